@@ -1,0 +1,49 @@
+# make run  - install what is missing, build the program (Release) and run it
+# make test - install what is missing, build the suite with ASan+UBSan and run it
+# make bench - build and run the benchmarks (Release)
+
+JOBS ?= $(shell nproc)
+BUILD_DIR ?= build
+GENERATOR := $(shell command -v ninja >/dev/null 2>&1 && echo "-G Ninja")
+
+.PHONY: deps run app test test-build bench tsan fuzz clean
+
+deps:
+	tools/install-deps.sh
+
+app: deps
+	cmake -S . -B $(BUILD_DIR)/release $(GENERATOR) -DCMAKE_BUILD_TYPE=Release -DQUORVAN_BUILD_TESTS=OFF
+	cmake --build $(BUILD_DIR)/release -j $(JOBS)
+
+run: app
+	tools/run.sh $(BUILD_DIR)/release
+
+test-build: deps
+	cmake -S . -B $(BUILD_DIR)/asan $(GENERATOR) -DCMAKE_BUILD_TYPE=Debug -DSANITIZE=address \
+	      -DQUORVAN_BUILD_APP=OFF -DQUORVAN_BUILD_TESTS=ON
+	cmake --build $(BUILD_DIR)/asan -j $(JOBS)
+
+test: test-build
+	tools/run-tests.sh $(BUILD_DIR)/asan
+
+bench: deps
+	cmake -S . -B $(BUILD_DIR)/bench $(GENERATOR) -DCMAKE_BUILD_TYPE=Release -DQUORVAN_BUILD_TESTS=OFF \
+	      -DQUORVAN_BUILD_APP=OFF -DQUORVAN_BUILD_BENCH=ON
+	cmake --build $(BUILD_DIR)/bench -j $(JOBS)
+	for b in $(BUILD_DIR)/bench/bench/bench_*; do $$b; done
+
+# Outside CI: the same suite under ThreadSanitizer.
+tsan: deps
+	cmake -S . -B $(BUILD_DIR)/tsan $(GENERATOR) -DCMAKE_BUILD_TYPE=Debug -DSANITIZE=thread \
+	      -DQUORVAN_BUILD_APP=OFF -DQUORVAN_BUILD_TESTS=ON
+	cmake --build $(BUILD_DIR)/tsan -j $(JOBS)
+	TSAN_OPTIONS="suppressions=$(CURDIR)/tools/tsan.supp" tools/run-tests.sh $(BUILD_DIR)/tsan
+
+# Outside CI: libFuzzer targets, built with clang.
+fuzz: deps
+	CC=clang CXX=clang++ cmake -S . -B $(BUILD_DIR)/fuzz $(GENERATOR) -DCMAKE_BUILD_TYPE=Debug -DFUZZ=ON \
+	      -DQUORVAN_BUILD_APP=OFF -DQUORVAN_BUILD_TESTS=OFF
+	cmake --build $(BUILD_DIR)/fuzz -j $(JOBS)
+
+clean:
+	rm -rf $(BUILD_DIR)

@@ -1,0 +1,90 @@
+#include "Shared/Util/Log.h"
+
+#include "Shared/Util/AppLogger.h"
+#include "Shared/Util/TextConvert.h"
+#include "Shared/Util/WinUtilities.h"
+
+#include <boost/log/core.hpp>
+#include <boost/log/expressions.hpp>
+#include <boost/log/utility/setup/common_attributes.hpp>
+#include <boost/log/utility/setup/file.hpp>
+
+#include <atomic>
+#include <iostream>
+
+namespace logging = boost::log;
+namespace keywords = boost::log::keywords;
+
+namespace {
+
+// The backend throws when it cannot open or write the file; logging must
+// never end the program, so say it once on stderr and go on without the file.
+void reportBackendFailure()
+{
+    static std::atomic_flag reported = ATOMIC_FLAG_INIT;
+    std::string what = "unknown error";
+    try {
+        throw;
+    } catch (const std::exception& error) {
+        what = error.what();
+    } catch (...) {
+    }
+    if (!reported.test_and_set())
+        std::cerr << "Log: cannot write the log file: " << what << std::endl;
+}
+
+} // namespace
+
+Log::Log(const std::wstring& filePath, int rotationSizeMiB)
+    : Log(filePath, Options{static_cast<std::uintmax_t>(rotationSizeMiB) << 20, false})
+{
+}
+
+Log::Log(const std::wstring& filePath, const Options& options)
+    : m_fileName(TextConvert::toUtf8(filePath))
+{
+    auto core = logging::core::get();
+    core->set_exception_handler(&reportBackendFailure);
+    const std::ios_base::openmode mode =
+        options.append ? (std::ios_base::out | std::ios_base::app) : (std::ios_base::out | std::ios_base::trunc);
+    try {
+        logging::add_file_log(keywords::file_name = m_fileName,
+                              keywords::rotation_size = options.rotationBytes,
+                              keywords::format = "[%TimeStamp%] [%ThreadID%]: %Message%",
+                              keywords::auto_flush = true,
+                              // Every record gets its own line feed, even one that ends in line
+                              // feeds already (the closing record's two empty lines).
+                              keywords::auto_newline_mode = logging::sinks::auto_newline_mode::always_insert,
+                              keywords::open_mode = mode);
+    } catch (...) {
+        reportBackendFailure();
+    }
+    core->set_filter(logging::trivial::severity >= logging::trivial::info);
+    logging::add_common_attributes();
+    writeBanner();
+}
+
+void Log::writeBanner()
+{
+    APP_LOG << "Application Started";
+    APP_LOG << "OS Version " << TextConvert::toUtf8(WinUtil::GetOsVersionStr());
+    APP_LOG << "Username " << TextConvert::toUtf8(WinUtil::GetUserNameW());
+    APP_LOG << "Computer name " << TextConvert::toUtf8(WinUtil::GetComputerNameW());
+    APP_LOG << "Platform " << TextConvert::toUtf8(WinUtil::GetPlatformName());
+    std::wstring company;
+    WinUtil::GetPrimaryModuleProductInfo(company, m_productName, m_productVersion);
+    APP_LOG << "Product: " << "name:" << TextConvert::toUtf8(m_productName) << ", version:"
+            << TextConvert::toUtf8(m_productVersion);
+}
+
+Log::~Log()
+{
+    APP_LOG << "Application Finished, " << "name:" << TextConvert::toUtf8(m_productName) << ", version:"
+            << TextConvert::toUtf8(m_productVersion) << "\n\n";
+}
+
+Log& Log::operator<<(const std::string& message)
+{
+    APP_LOG << message.c_str();
+    return *this;
+}

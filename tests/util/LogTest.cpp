@@ -1,0 +1,202 @@
+#include "Shared/Util/AppLogger.h"
+#include "Shared/Util/Log.h"
+#include "Shared/Util/TextConvert.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <thread>
+#include <vector>
+
+namespace {
+
+QStringList readLines(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QStringList lines = QString::fromUtf8(file.readAll()).split('\n');
+    return lines;
+}
+
+// "[2026-12-12 15:00:00.123456] [0x00007f...]: " in front of every record.
+const QString kPrefix = QStringLiteral(R"(^\[\d{4}-\d{2}-\d{2} \d{2}:\d{2}:\d{2}\.\d{6}\] \[0x[0-9a-f]+\]: )");
+
+QString messageOf(const QString& line)
+{
+    QString copy = line;
+    return copy.remove(QRegularExpression(kPrefix));
+}
+
+class LogTest : public testing::Test
+{
+protected:
+    QString path() const { return m_dir.filePath("logs/VelkTavoZavudidiredo.log"); }
+    std::wstring widePath() const { return path().toStdWString(); }
+
+    QTemporaryDir m_dir;
+};
+
+TEST_F(LogTest, BannerRecordsAndClosingLineHaveTheExactLayout)
+{
+    {
+        Log log(widePath(), 30);
+        log << "protocol line";
+        APP_LOG << "QtUiThread::login" << "; " << "user=" << 42;
+    }
+    const QStringList lines = readLines(path());
+    ASSERT_GE(lines.size(), 11) << lines.join("\n").toStdString();
+
+    for (int i = 0; i < 9; ++i)
+        EXPECT_TRUE(QRegularExpression(kPrefix).match(lines[i]).hasMatch()) << lines[i].toStdString();
+
+    EXPECT_EQ(messageOf(lines[0]), "Application Started");
+    EXPECT_TRUE(QRegularExpression(R"(^OS Version \d+\.\d+\.\d+ )").match(messageOf(lines[1])).hasMatch())
+        << lines[1].toStdString();
+    EXPECT_TRUE(messageOf(lines[2]).startsWith("Username "));
+    EXPECT_TRUE(messageOf(lines[3]).startsWith("Computer name "));
+#if defined(__x86_64__)
+    EXPECT_EQ(messageOf(lines[4]), "Platform x64");
+#endif
+    EXPECT_EQ(messageOf(lines[5]), "Product: name:Quorvan Tavo Zavudidiredo, version:1.0.0");
+    EXPECT_EQ(messageOf(lines[6]), "protocol line");
+    EXPECT_EQ(messageOf(lines[7]), "QtUiThread::login; user=42");
+    EXPECT_EQ(messageOf(lines[8]), "Application Finished, name:Quorvan Tavo Zavudidiredo, version:1.0.0");
+    // Two empty lines follow the closing record.
+    EXPECT_EQ(lines.mid(9), QStringList({"", "", ""}));
+}
+
+TEST_F(LogTest, MessagesAreCutAtTheirFirstNulAndMayBeEmpty)
+{
+    {
+        Log log(widePath(), 30);
+        log << std::string("visible\0hidden", 14);
+        log << "";
+    }
+    const QStringList lines = readLines(path());
+    ASSERT_GE(lines.size(), 8);
+    EXPECT_EQ(messageOf(lines[6]), "visible");
+    EXPECT_TRUE(lines[7].endsWith("]: ")) << lines[7].toStdString();
+}
+
+TEST_F(LogTest, EachStartEmptiesTheFile)
+{
+    QDir().mkpath(m_dir.filePath("logs"));
+    {
+        QFile old(path());
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("previous run\n");
+    }
+    {
+        Log log(widePath(), 30);
+    }
+    EXPECT_FALSE(readLines(path()).join("\n").contains("previous run"));
+    EXPECT_EQ(messageOf(readLines(path()).first()), "Application Started");
+}
+
+// The second copy of the program writes to a log of its own and keeps what
+// is there. (A separate test: the core keeps every sink of the process, so a
+// second Log on the same path in one process would share the file.)
+TEST_F(LogTest, AnAppendingLogKeepsWhatIsThere)
+{
+    QDir().mkpath(m_dir.filePath("logs"));
+    {
+        QFile old(path());
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("previous run\n");
+    }
+    {
+        Log::Options options;
+        options.append = true;
+        Log log(widePath(), options);
+    }
+    const QStringList lines = readLines(path());
+    EXPECT_EQ(lines.first(), "previous run");
+    EXPECT_EQ(messageOf(lines[1]), "Application Started");
+}
+
+TEST_F(LogTest, RotationStartsAFreshFileUnderTheSameName)
+{
+    Log::Options options;
+    options.rotationBytes = 2048;
+    Log log(widePath(), options);
+    const std::string filler(100, 'x');
+    qint64 lastSize = 0;
+    int rotatedAt = -1;
+    for (int i = 0; i < 60 && rotatedAt < 0; ++i) {
+        log << "record " + std::to_string(i) + " " + filler;
+        const qint64 size = QFileInfo(path()).size();
+        if (size < lastSize)
+            rotatedAt = i;
+        lastSize = size;
+        EXPECT_LT(size, 2048);
+    }
+    ASSERT_GE(rotatedAt, 0) << "the file never started afresh";
+    const QStringList lines = readLines(path());
+    // The record that would have crossed the limit is the new file's first line.
+    EXPECT_EQ(messageOf(lines.first()), QString::fromStdString("record " + std::to_string(rotatedAt) + " " + filler));
+    EXPECT_EQ(QDir(m_dir.filePath("logs")).entryList(QDir::Files).size(), 1) << "no older file is kept";
+}
+
+TEST_F(LogTest, AnUnwritableFolderDoesNotEndTheProgram)
+{
+    // A regular file where a folder should be: the file cannot be created,
+    // whatever the user's rights.
+    QFile blocker(m_dir.filePath("blocker"));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    const std::wstring unwritable = m_dir.filePath("blocker/sub/VelkTavoZavudidiredo.log").toStdWString();
+
+    testing::internal::CaptureStderr();
+    {
+        Log log(unwritable, 30);
+        log << "one";
+        log << "two";
+        APP_LOG << "three";
+    }
+    const std::string stderrText = testing::internal::GetCapturedStderr();
+    EXPECT_NE(stderrText.find("cannot write the log file"), std::string::npos) << stderrText;
+    // Reported once, not for every record.
+    EXPECT_EQ(stderrText.find("cannot write the log file"), stderrText.rfind("cannot write the log file"));
+}
+
+TEST_F(LogTest, ConcurrentWritersProduceWholeLines)
+{
+    {
+        Log log(widePath(), 30);
+        std::vector<std::thread> threads;
+        for (int t = 0; t < 4; ++t)
+            threads.emplace_back([&log, t] {
+                for (int i = 0; i < 200; ++i)
+                    log << "thread " + std::to_string(t) + " record " + std::to_string(i) + " end";
+            });
+        for (auto& thread : threads)
+            thread.join();
+    }
+    int records = 0;
+    for (const QString& line : readLines(path())) {
+        const QString message = messageOf(line);
+        if (!message.startsWith("thread "))
+            continue;
+        ++records;
+        EXPECT_TRUE(QRegularExpression(R"(^thread \d record \d+ end$)").match(message).hasMatch())
+            << line.toStdString();
+    }
+    EXPECT_EQ(records, 800);
+}
+
+TEST_F(LogTest, NonLatinPathNamesTheRightFile)
+{
+    const QString folder = m_dir.filePath(QString::fromUtf8("журнал"));
+    {
+        Log log((folder + "/x.log").toStdWString(), 30);
+    }
+    EXPECT_TRUE(QFile::exists(folder + "/x.log"));
+}
+
+} // namespace

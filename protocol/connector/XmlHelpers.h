@@ -1,0 +1,77 @@
+#pragma once
+
+// XML reading and writing helpers of the protocol library.
+//
+// Reading (libxml2):
+//  - ensureXmlInit(): initialises libxml2 once per process (std::call_once) and
+//    routes its error messages to the protocol log instead of stderr. Every
+//    parse entry point calls it; calling it again is cheap.
+//  - parseXml(text): parses a document from memory, without network access
+//    and without entity substitution. Returns null for text that is not
+//    well-formed XML. Prefer the owner XmlDocHolder(text), then
+//    XPathContextHolder(doc) and XPathObjectHolder(expression, context).
+//  - xpathValue(expression, context): text content of the first node the
+//    expression selects; "" when nothing (or a non-element) is selected. A miss
+//    writes one level-1 line: "Can't find value=" (bad expression),
+//    "Can't find value for node=" (nothing selected) or
+//    "Can't find value is not node=" (not an element), each + expression.
+//  - xpathAttribute(expression, attribute, context): the named attribute of the
+//    first selected element; same miss lines with "attribute" for "value".
+//    A present element without the attribute gives "" and no line.
+//  - xpathValueOrEmpty: "" for an empty expression, else xpathValue.
+//  - xmlElementExists(xml, expression): the text parses and the expression
+//    selects an element first.
+//  - nodeText, childText, nodeAttribute, nodeAttributeIsTrue (exactly "true"),
+//    findNodeByName (first node of a sibling chain with that name; libxml2 names
+//    character data "text", so a search for "text" may hit it).
+//
+// Paths: eventRootPath("X", false) "/XEvent", with true "/XEvent/";
+// responseRootPath("X") "/XResponse"; eventPath("X", "c") "/XEvent//c"
+// (a descendant step); responsePath("X", "c") "/XResponse/c".
+//
+// Writing:
+//  - escapeXml: the five XML specials to entities; the C0 control bytes that
+//    XML 1.0 forbids (all below 0x20 except tab, LF, CR) become a blank;
+//    everything else, UTF-8 sequences included, is copied.
+//  - escapeXmlWide: toUtf8 then escapeXml.
+//  - appendEscapedText: the five specials only, stops at the first NUL.
+//  - appendElement: "<name>value</name>" with the value as given (the caller
+//    escapes); nothing when the value is empty. appendEscapedElement escapes.
+//
+// Conversions: toUtf8 / fromUtf8 never throw; a bad sequence or a code point
+// that is no Unicode scalar value becomes U+FFFD. wchar_t is 32 bits here.
+//
+// All functions may run on several threads at once, each on its own document.
+
+#include <libxml/tree.h>
+#include <libxml/xpath.h>
+
+#include <string>
+
+void ensureXmlInit();
+xmlDocPtr parseXml(const std::string& text);
+
+std::string xpathValue(const char* expression, xmlXPathContextPtr context);
+std::string xpathAttribute(const char* expression, const char* attribute, xmlXPathContextPtr context);
+std::string xpathValueOrEmpty(const std::string& expression, xmlXPathContextPtr context);
+bool xmlElementExists(const std::string& xml, const std::string& expression);
+
+std::string nodeText(const xmlNode* node);
+std::string childText(const xmlNode* node, const std::string& name);
+std::string nodeAttribute(const xmlNode* node, const char* name);
+bool nodeAttributeIsTrue(const xmlNode* node, const char* name);
+xmlNodePtr findNodeByName(xmlNodePtr first, const std::string& name);
+
+std::string eventRootPath(const std::string& name, bool trailingSlash);
+std::string responseRootPath(const std::string& name);
+std::string eventPath(const std::string& name, const std::string& child);
+std::string responsePath(const std::string& name, const std::string& child);
+
+std::string escapeXml(const std::string& text);
+std::string escapeXmlWide(const std::wstring& text);
+void appendEscapedText(std::string& out, const char* text);
+void appendElement(std::string& out, const char* name, const std::string& value);
+void appendEscapedElement(std::string& out, const char* name, const std::string& value);
+
+std::string toUtf8(const std::wstring& text);
+std::wstring fromUtf8(const std::string& text);

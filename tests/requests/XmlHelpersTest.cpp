@@ -1,0 +1,307 @@
+#include "protocol/connector/XPathContextHolder.h"
+#include "protocol/connector/XPathObjectHolder.h"
+#include "protocol/connector/XmlContent.h"
+#include "protocol/connector/XmlDocHolder.h"
+#include "protocol/connector/XmlHelpers.h"
+#include "requests/ProtocolLogCapture.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+#include <vector>
+
+namespace {
+
+// A parsed document with its context, for the reader tests.
+struct Parsed
+{
+    explicit Parsed(const std::string& xml)
+        : doc(xml)
+        , context(doc)
+    {
+    }
+    XmlDocHolder doc;
+    XPathContextHolder context;
+};
+
+const char* const kAnswer = "<r a=\"1\"><item id=\"x\">one</item><item>two</item>"
+                            "<empty/><nested><inner>deep<b>er</b></inner></nested></r>";
+
+TEST(XmlReaders, XpathValueReadsFirstElementAndLogsEachKindOfMiss)
+{
+    ProtocolLogCapture log;
+    Parsed p(kAnswer);
+    ASSERT_TRUE(p.doc);
+    ASSERT_TRUE(p.context);
+
+    EXPECT_EQ(xpathValue("/r/item", p.context.get()), "one");
+    EXPECT_EQ(xpathValue("/r/nested/inner", p.context.get()), "deeper");
+    // A present but empty element reads as empty without a line.
+    EXPECT_EQ(xpathValue("/r/empty", p.context.get()), "");
+    EXPECT_TRUE(log.sink().messages().empty());
+
+    EXPECT_EQ(xpathValue("/r/missing", p.context.get()), "");
+    EXPECT_TRUE(log.sink().contains("Can't find value for node=/r/missing"));
+    EXPECT_EQ(xpathValue("/r/@a", p.context.get()), "");
+    EXPECT_TRUE(log.sink().contains("Can't find value is not node=/r/@a"));
+    EXPECT_EQ(xpathValue("/r/[", p.context.get()), "");
+    EXPECT_TRUE(log.sink().contains("Can't find value=/r/["));
+}
+
+TEST(XmlReaders, XpathAttributeReadsAttributeOfFirstElement)
+{
+    ProtocolLogCapture log;
+    Parsed p(kAnswer);
+    EXPECT_EQ(xpathAttribute("/r", "a", p.context.get()), "1");
+    EXPECT_EQ(xpathAttribute("/r/item", "id", p.context.get()), "x");
+    // Present element without the attribute: empty and silent.
+    EXPECT_EQ(xpathAttribute("/r/empty", "id", p.context.get()), "");
+    EXPECT_TRUE(log.sink().messages().empty());
+
+    EXPECT_EQ(xpathAttribute("/r/none", "id", p.context.get()), "");
+    EXPECT_TRUE(log.sink().contains("Can't find attribute for node=/r/none"));
+    EXPECT_EQ(xpathAttribute("/r/item/text()", "id", p.context.get()), "");
+    EXPECT_TRUE(log.sink().contains("Can't find attribute is not node=/r/item/text()"));
+    EXPECT_EQ(xpathAttribute("((", "id", p.context.get()), "");
+    EXPECT_TRUE(log.sink().contains("Can't find attribute=(("));
+
+    EXPECT_EQ(xpathValueOrEmpty("", p.context.get()), "");
+    EXPECT_EQ(xpathValueOrEmpty("/r/item", p.context.get()), "one");
+}
+
+TEST(XmlReaders, NodeReadersAndSiblingSearch)
+{
+    Parsed p(kAnswer);
+    XPathObjectHolder root("/r", p.context);
+    xmlNodePtr r = root.node(0);
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(childText(r, "item"), "one");
+    EXPECT_EQ(childText(r, "nothing"), "");
+    EXPECT_EQ(childText(nullptr, "item"), "");
+    EXPECT_EQ(nodeAttribute(r, "a"), "1");
+    EXPECT_EQ(nodeAttribute(r, "b"), "");
+    EXPECT_EQ(nodeAttribute(nullptr, "a"), "");
+    EXPECT_EQ(nodeText(nullptr), "");
+
+    xmlNodePtr second = findNodeByName(findNodeByName(r->children, "item")->next, "item");
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(nodeText(second), "two");
+    EXPECT_EQ(findNodeByName(r->children, "absent"), nullptr);
+    EXPECT_EQ(findNodeByName(nullptr, "item"), nullptr);
+
+    // Character data is named "text" by libxml2.
+    Parsed mixed("<m>loose<text>element</text></m>");
+    XPathObjectHolder m("/m", mixed.context);
+    xmlNodePtr hit = findNodeByName(m.node(0)->children, "text");
+    ASSERT_NE(hit, nullptr);
+    EXPECT_EQ(hit->type, XML_TEXT_NODE);
+
+    Parsed flags("<f a=\"true\" b=\"True\" c=\"1\"/>");
+    XPathObjectHolder f("/f", flags.context);
+    EXPECT_TRUE(nodeAttributeIsTrue(f.node(0), "a"));
+    EXPECT_FALSE(nodeAttributeIsTrue(f.node(0), "b"));
+    EXPECT_FALSE(nodeAttributeIsTrue(f.node(0), "c"));
+    EXPECT_FALSE(nodeAttributeIsTrue(f.node(0), "d"));
+}
+
+TEST(XmlReaders, ElementExistsOnlyForParsedElements)
+{
+    EXPECT_TRUE(xmlElementExists("<AssignDeviceResponse/>", "/AssignDeviceResponse"));
+    EXPECT_FALSE(xmlElementExists("<Other/>", "/AssignDeviceResponse"));
+    EXPECT_FALSE(xmlElementExists("<a b=\"1\"/>", "/a/@b"));
+    EXPECT_FALSE(xmlElementExists("not xml", "/a"));
+    EXPECT_FALSE(xmlElementExists("", "/a"));
+}
+
+TEST(XmlReaders, ObjectHolderGuardsEmptyAndNonNodeResults)
+{
+    Parsed p(kAnswer);
+    XPathObjectHolder none("/r/none", p.context);
+    EXPECT_TRUE(none);
+    EXPECT_EQ(none.nodeCount(), 0);
+    EXPECT_EQ(none.node(0), nullptr);
+    XPathObjectHolder number("count(/r/item)", p.context);
+    EXPECT_EQ(number.nodeCount(), 0);
+    XPathObjectHolder two("/r/item", p.context);
+    EXPECT_EQ(two.nodeCount(), 2);
+    EXPECT_EQ(two.node(-1), nullptr);
+    EXPECT_EQ(two.node(2), nullptr);
+
+    XmlDocHolder bad("<unclosed>");
+    EXPECT_FALSE(bad);
+    XPathContextHolder noContext(bad);
+    EXPECT_FALSE(noContext);
+    XPathObjectHolder noResult("/a", noContext);
+    EXPECT_FALSE(noResult);
+}
+
+TEST(XmlReaders, ContentToInt64)
+{
+    struct Case
+    {
+        const char* xml;
+        int64_t value;
+        const char* text;
+    } cases[] = {
+        {"<n>-42</n>", -42, "-42"},
+        {"<n>9223372036854775807</n>", INT64_MAX, "9223372036854775807"},
+        {"<n>9223372036854775808</n>", 0, "9223372036854775808"},
+        {"<n>12ab</n>", 12, "12ab"},
+        {"<n>ab</n>", 0, "ab"},
+        {"<n/>", 0, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.xml);
+        Parsed p(c.xml);
+        XPathObjectHolder n("/n", p.context);
+        XmlContent content(n.node(0));
+        EXPECT_EQ(content.toInt64(), c.value);
+        EXPECT_EQ(content.toString(), c.text);
+    }
+    XmlContent none(nullptr);
+    EXPECT_EQ(none.toString(), "");
+    EXPECT_EQ(none.toInt64(), 0);
+    EXPECT_EQ(none.length(), 0);
+}
+
+// No external entity, DTD or network is touched, and internal entities are
+// not substituted into the tree.
+TEST(XmlReaders, ParsingLoadsNothingFromOutside)
+{
+    const std::string xxe = "<?xml version=\"1.0\"?><!DOCTYPE r [<!ENTITY x SYSTEM \"file:///etc/passwd\">]>"
+                            "<r>&x;</r>";
+    Parsed p(xxe);
+    ASSERT_TRUE(p.doc);
+    EXPECT_EQ(xpathValue("/r", p.context.get()).find("root:"), std::string::npos);
+
+    const std::string dtd = "<?xml version=\"1.0\"?><!DOCTYPE r SYSTEM \"http://127.0.0.1:9/r.dtd\"><r>ok</r>";
+    Parsed q(dtd);
+    ASSERT_TRUE(q.doc);
+    EXPECT_EQ(xpathValue("/r", q.context.get()), "ok");
+}
+
+TEST(XmlReaders, ParserErrorsGoToProtocolLogNotStderr)
+{
+    ProtocolLogCapture log;
+    testing::internal::CaptureStderr();
+    XmlDocHolder doc("this is no <xml");
+    Parsed p("<a/>");
+    xpathValue("/a/[", p.context.get());
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(doc);
+    EXPECT_EQ(err, "");
+    EXPECT_TRUE(log.sink().contains("XML error"));
+}
+
+// The first parses of a process may start on several threads at once.
+TEST(XmlReaders, ConcurrentParsesOnFreshThreads)
+{
+    std::vector<std::thread> threads;
+    std::vector<int> ok(8, 0);
+    for (int t = 0; t < 8; ++t) {
+        threads.emplace_back([t, &ok] {
+            for (int i = 0; i < 50; ++i) {
+                Parsed p("<r><v>" + std::to_string(t) + "</v></r>");
+                XmlDocHolder bad("<broken");
+                if (xpathValue("/r/v", p.context.get()) == std::to_string(t) && !bad)
+                    ++ok[t];
+            }
+        });
+    }
+    for (auto& thread : threads)
+        thread.join();
+    for (int count : ok)
+        EXPECT_EQ(count, 50);
+}
+
+TEST(XmlPaths, Builders)
+{
+    EXPECT_EQ(eventRootPath("ServiceList", false), "/ServiceListEvent");
+    EXPECT_EQ(eventRootPath("ServiceList", true), "/ServiceListEvent/");
+    EXPECT_EQ(eventPath("ServiceList", "Service"), "/ServiceListEvent//Service");
+    EXPECT_EQ(responseRootPath("ServiceList"), "/ServiceListResponse");
+    EXPECT_EQ(responsePath("ServiceList", "Service"), "/ServiceListResponse/Service");
+}
+
+TEST(XmlWriters, EscapeXmlTable)
+{
+    struct Case
+    {
+        std::string in;
+        std::string out;
+    } cases[] = {
+        {"plain 123 text", "plain 123 text"},
+        {"\"&'<>", "&quot;&amp;&apos;&lt;&gt;"},
+        {"a\tb\nc\rd", "a\tb\nc\rd"},
+        {std::string("a\x1b" "b\x02" "c\x11" "d", 7), "a b c d"},
+        {std::string("\x00\x01\x08\x0b\x0c\x0e\x1f", 7), "       "},
+        {"\x7f", "\x7f"},
+        {"caf\xc3\xa9 \xf0\x9f\x98\x80", "caf\xc3\xa9 \xf0\x9f\x98\x80"},
+        {"", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.in);
+        EXPECT_EQ(escapeXml(c.in), c.out);
+    }
+    EXPECT_EQ(escapeXmlWide(L"J\u00fcrgen <&>"), "J\xc3\xbcrgen &lt;&amp;&gt;");
+}
+
+TEST(XmlWriters, EscapedTextStopsAtNulAndKeepsControlBytes)
+{
+    std::string out = "x";
+    appendEscapedText(out, "a<b\x1b" "c\0ignored");
+    EXPECT_EQ(out, "xa&lt;b\x1b" "c");
+    appendEscapedText(out, nullptr);
+    EXPECT_EQ(out, "xa&lt;b\x1b" "c");
+}
+
+TEST(XmlWriters, ElementsSkipEmptyValues)
+{
+    std::string out;
+    appendElement(out, "n", "");
+    appendEscapedElement(out, "n", "");
+    EXPECT_EQ(out, "");
+    appendElement(out, "n", "a<b");
+    EXPECT_EQ(out, "<n>a<b</n>");
+    out.clear();
+    appendEscapedElement(out, "n", "a<b");
+    EXPECT_EQ(out, "<n>a&lt;b</n>");
+}
+
+TEST(Utf8Conversion, RoundTripOfValidText)
+{
+    const std::wstring wide = L"Ascii \u00e9\u4e2d\U0001F600";
+    const std::string utf8 = "Ascii \xc3\xa9\xe4\xb8\xad\xf0\x9f\x98\x80";
+    EXPECT_EQ(toUtf8(wide), utf8);
+    EXPECT_EQ(fromUtf8(utf8), wide);
+    EXPECT_EQ(toUtf8(L""), "");
+    EXPECT_EQ(fromUtf8(""), L"");
+}
+
+TEST(Utf8Conversion, BadInputBecomesReplacementCharacter)
+{
+    struct Case
+    {
+        std::string in;
+        std::wstring out;
+    } cases[] = {
+        {"a\xff" "b", L"a\uFFFDb"},
+        {"a\xc3", L"a\uFFFD"},                        // truncated at the end
+        {"\xe4\xb8" "x", L"\uFFFDx"},                   // truncated in the middle
+        {"\xc0\xaf", L"\uFFFD\uFFFD"},                // overlong
+        {"\xed\xa0\x80", L"\uFFFD\uFFFD\uFFFD"},      // surrogate
+        {"\xf4\x90\x80\x80", L"\uFFFD\uFFFD\uFFFD\uFFFD"}, // above U+10FFFF
+        {"\x80", L"\uFFFD"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.in);
+        EXPECT_EQ(fromUtf8(c.in), c.out);
+    }
+    std::wstring badWide;
+    badWide += static_cast<wchar_t>(0xD800);
+    badWide += static_cast<wchar_t>(0x110000);
+    badWide += L'z';
+    EXPECT_EQ(toUtf8(badWide), "\xef\xbf\xbd\xef\xbf\xbdz");
+}
+
+} // namespace

@@ -1,0 +1,147 @@
+#include "app/SystemTrayIcon.h"
+
+#include "support/AppLogRecorder.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QSignalSpy>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+namespace {
+
+QStringList visibleItems(const QMenu* menu)
+{
+    QStringList items;
+    for (const QAction* action : menu->actions()) {
+        if (!action->isVisible())
+            continue;
+        items << (action->isSeparator() ? QStringLiteral("-")
+                                        : action->text() + (action->isEnabled() ? "" : " (greyed)"));
+    }
+    return items;
+}
+
+} // namespace
+
+TEST(SystemTrayIconTest, MenuFollowsTheLoginState)
+{
+    const struct
+    {
+        bool loggedIn;
+        bool animating;
+        QStringList items;
+    } cases[] = {
+        {false, false, {"Login", "Options...", "-", "About...", "-", "Exit"}},
+        {false, true, {"Login (greyed)", "Options...", "-", "About...", "-", "Exit"}},
+        {true, false, {"Logout", "Options...", "-", "About...", "-", "Exit"}},
+    };
+    for (const auto& c : cases) {
+        SystemTrayIcon icon;
+        icon.setLoggedIn(c.loggedIn);
+        if (c.animating)
+            icon.startProgress(SystemTrayIcon::progressToolTip());
+        emit icon.contextMenu()->aboutToShow();
+        EXPECT_EQ(visibleItems(icon.contextMenu()), c.items) << c.loggedIn << c.animating;
+    }
+}
+
+TEST(SystemTrayIconTest, LoginIsOfferedAgainWhenTheAttemptEnds)
+{
+    SystemTrayIcon icon;
+    icon.startProgress(SystemTrayIcon::progressToolTip());
+    EXPECT_FALSE(icon.action(SystemTrayIcon::LoginCommand)->isEnabled());
+    icon.stopProgress(SystemTrayIcon::LoggedOutIcon);
+    EXPECT_TRUE(icon.action(SystemTrayIcon::LoginCommand)->isEnabled());
+    EXPECT_TRUE(icon.action(SystemTrayIcon::LoginCommand)->isVisible());
+}
+
+TEST(SystemTrayIconTest, MenuCommandsBecomeSignals)
+{
+    SystemTrayIcon icon;
+    const struct
+    {
+        SystemTrayIcon::Command command;
+        void (SystemTrayIcon::*signal)();
+    } cases[] = {
+        {SystemTrayIcon::LoginCommand, &SystemTrayIcon::loginRequested},
+        {SystemTrayIcon::LogoutCommand, &SystemTrayIcon::logoutRequested},
+        {SystemTrayIcon::OptionsCommand, &SystemTrayIcon::optionsRequested},
+        {SystemTrayIcon::AboutCommand, &SystemTrayIcon::aboutRequested},
+        {SystemTrayIcon::ExitCommand, &SystemTrayIcon::exitRequested},
+    };
+    for (const auto& c : cases) {
+        QSignalSpy spy(&icon, c.signal);
+        icon.action(c.command)->trigger();
+        EXPECT_EQ(spy.count(), 1) << c.command;
+    }
+}
+
+TEST(SystemTrayIconTest, ProgressAnimatesAndAlwaysStops)
+{
+    SystemTrayIcon icon;
+    EXPECT_EQ(icon.iconId(), SystemTrayIcon::LoggedOutIcon);
+    EXPECT_EQ(icon.toolTip(), "Quorvan Tavo Zavudidiredo");
+
+    QSignalSpy frames(&icon, &SystemTrayIcon::iconChanged);
+    icon.startProgress(SystemTrayIcon::progressToolTip());
+    EXPECT_TRUE(icon.isAnimating());
+    EXPECT_EQ(icon.toolTip(), "The login is in progress");
+    ASSERT_TRUE(frames.wait(5000));
+    EXPECT_EQ(frames.takeFirst().at(0).toInt(), SystemTrayIcon::LoggedInIcon);
+
+    // The failed attempt: the normal tip and the logged-out icon come back.
+    icon.stopProgress(SystemTrayIcon::LoggedOutIcon);
+    EXPECT_FALSE(icon.isAnimating());
+    EXPECT_EQ(icon.toolTip(), "Quorvan Tavo Zavudidiredo");
+    EXPECT_EQ(icon.iconId(), SystemTrayIcon::LoggedOutIcon);
+
+    // The next animation goes on where the last one stopped.
+    frames.clear();
+    icon.startProgress(SystemTrayIcon::progressToolTip());
+    ASSERT_TRUE(frames.wait(5000));
+    EXPECT_EQ(frames.takeFirst().at(0).toInt(), SystemTrayIcon::LoggedOutIcon);
+    icon.stopProgress(SystemTrayIcon::LoggedInIcon);
+    EXPECT_EQ(icon.iconId(), SystemTrayIcon::LoggedInIcon);
+    EXPECT_FALSE(icon.isAnimating());
+}
+
+TEST(SystemTrayIconTest, CallsFromOtherThreadsRunOnTheGuiThread)
+{
+    SystemTrayIcon icon;
+    QThread* iconThread = nullptr;
+    QObject::connect(&icon, &SystemTrayIcon::iconChanged, &icon,
+                     [&iconThread] { iconThread = QThread::currentThread(); }, Qt::DirectConnection);
+    QSignalSpy changes(&icon, &SystemTrayIcon::iconChanged);
+
+    std::thread attempt([&icon] {
+        icon.startProgress(SystemTrayIcon::progressToolTip());
+        icon.setLoggedIn(true);
+        icon.stopProgress(SystemTrayIcon::LoggedInIcon);
+    });
+    attempt.join();
+    // Nothing has happened yet: it all waits for the GUI thread, in order.
+    EXPECT_FALSE(icon.isLoggedIn());
+    ASSERT_TRUE(changes.wait(5000));
+
+    EXPECT_EQ(iconThread, icon.thread());
+    EXPECT_FALSE(icon.isAnimating());
+    EXPECT_TRUE(icon.isLoggedIn());
+    EXPECT_EQ(icon.iconId(), SystemTrayIcon::LoggedInIcon);
+    EXPECT_EQ(icon.toolTip(), "Quorvan Tavo Zavudidiredo");
+}
+
+TEST(SystemTrayIconTest, MissingTrayHostIsLoggedOnceAndTheIconLivesOn)
+{
+    // The offscreen platform has no notification area.
+    AppLogRecorder recorder;
+    SystemTrayIcon icon;
+    EXPECT_EQ(recorder.count("no notification area host"), 1u);
+    icon.setLoggedIn(true);
+    icon.stopProgress(SystemTrayIcon::LoggedInIcon);
+    EXPECT_EQ(recorder.count("no notification area host"), 1u);
+    EXPECT_EQ(icon.iconId(), SystemTrayIcon::LoggedInIcon);
+}

@@ -1,0 +1,125 @@
+#include "protocol/events/EventParams.h"
+#include "protocol/events/EventSlots.h"
+
+#include <boost/function.hpp>
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+enum Passing
+{
+    Ref,
+    Ptr,
+    None
+};
+
+struct SlotRow
+{
+    int slot;
+    Passing passing;
+};
+
+#define QUORVAN_SLOT_ROW(slot, Params, passing) {slot, passing},
+const SlotRow kSlots[] = {QUORVAN_EVENT_SLOTS(QUORVAN_SLOT_ROW)};
+#undef QUORVAN_SLOT_ROW
+
+enum Handler
+{
+    Generic,
+    WithName,
+    WithoutParams,
+    ChatMessage,
+    ChatHistory,
+    AbList,
+    Pending
+};
+
+struct RootRow
+{
+    std::string root;
+    int slot;
+    Handler handler;
+    const char* boundName;
+};
+
+#define QUORVAN_ROOT_ROW(root, slot, EventClass, handler, boundName) {root, slot, handler, boundName},
+const RootRow kRoots[] = {QUORVAN_EVENT_ROOTS(QUORVAN_ROOT_ROW)};
+#undef QUORVAN_ROOT_ROW
+
+// Every slot's callback type must be formable from the list: this is what the
+// handler table is generated from.
+#define QUORVAN_SIGNATURE_Ref(P) void(const P&)
+#define QUORVAN_SIGNATURE_Ptr(P) void(const P*)
+#define QUORVAN_SIGNATURE_None(P) void()
+#define QUORVAN_SLOT_MEMBER(n, Params, passing) boost::function<QUORVAN_SIGNATURE_##passing(Params)> slot##n;
+struct AllSlots
+{
+    QUORVAN_EVENT_SLOTS(QUORVAN_SLOT_MEMBER)
+};
+#undef QUORVAN_SLOT_MEMBER
+
+} // namespace
+
+TEST(EventSlots, SlotsRunFromZeroTo133InOrder)
+{
+    ASSERT_EQ(std::size(kSlots), size_t(QUORVAN_EVENT_SLOT_COUNT));
+    for (size_t i = 0; i < std::size(kSlots); ++i) {
+        EXPECT_EQ(kSlots[i].slot, int(i));
+    }
+    AllSlots slots;
+    EXPECT_TRUE(slots.slot0.empty());
+}
+
+TEST(EventSlots, PointerAndArgumentlessSlotsAreTheTablesOnes)
+{
+    std::vector<int> pointers, argumentless;
+    for (const SlotRow& row : kSlots) {
+        if (row.passing == Ptr) {
+            pointers.push_back(row.slot);
+        } else if (row.passing == None) {
+            argumentless.push_back(row.slot);
+        }
+    }
+    EXPECT_EQ(pointers, (std::vector<int>{41, 42, 76, 77, 78, 79, 82, 83}));
+    EXPECT_EQ(argumentless, (std::vector<int>{7, 57, 58, 59, 61, 62, 73, 114, 116, 119}));
+}
+
+TEST(EventSlots, RootsAreDistinctAndMatchTheirSlots)
+{
+    ASSERT_EQ(std::size(kRoots), size_t(QUORVAN_EVENT_ROOT_COUNT));
+    std::set<std::string> names;
+    std::multiset<int> slotsUsed;
+    for (const RootRow& row : kRoots) {
+        EXPECT_TRUE(names.insert(row.root).second) << row.root;
+        slotsUsed.insert(row.slot);
+        ASSERT_GE(row.slot, -1);
+        ASSERT_LT(row.slot, QUORVAN_EVENT_SLOT_COUNT);
+        if (row.slot >= 0) {
+            // A root without params has a slot without arguments, and back.
+            EXPECT_EQ(row.handler == WithoutParams, kSlots[row.slot].passing == None) << row.root;
+        }
+        if (row.handler == WithName) {
+            EXPECT_NE(row.boundName, nullptr) << row.root;
+        }
+    }
+    EXPECT_EQ(slotsUsed.count(18), 2u);
+    EXPECT_EQ(slotsUsed.count(122), 7u);
+    for (int unfed : {7, 24, 73}) {
+        EXPECT_EQ(slotsUsed.count(unfed), 0u) << unfed;
+    }
+    for (int slot = 0; slot < QUORVAN_EVENT_SLOT_COUNT; ++slot) {
+        if (slot != 7 && slot != 24 && slot != 73 && slot != 18 && slot != 122) {
+            EXPECT_EQ(slotsUsed.count(slot), 1u) << slot;
+        }
+    }
+    // Case and spelling are protocol: no suffix where the server sends none.
+    for (const char* root : {"callParkInfo", "AssignDeviceInfo", "VELKGroupsListChangedEvent", "HeldEvent",
+                             "HoldEvent", "RetrieveEvent", "MailboxNodeChanged", "ablist"}) {
+        EXPECT_EQ(names.count(root), 1u) << root;
+    }
+    EXPECT_EQ(names.count("AssignDeviceInfoEvent"), 0u);
+}

@@ -1,0 +1,43 @@
+#include "protocol/connector/Frame.h"
+
+std::string MakeFrame(const std::string& body, int invokeId)
+{
+    const size_t total = body.size() + Frame::HeaderSize;
+    std::string frame;
+    frame.reserve(total);
+    frame.push_back('\0');
+    frame.push_back(static_cast<char>((total >> 16) & 0xFF));
+    frame.push_back(static_cast<char>((total >> 8) & 0xFF));
+    frame.push_back(static_cast<char>(total & 0xFF));
+    std::string id = std::to_string(invokeId);
+    if (id.size() < 4)
+        id.insert(0, 4 - id.size(), '0');
+    frame.append(id, 0, 4);
+    frame.append(body);
+    return frame;
+}
+
+size_t ReadFrameLength(const char* data)
+{
+    const auto* bytes = reinterpret_cast<const unsigned char*>(data);
+    return (static_cast<size_t>(bytes[1]) << 16) | (static_cast<size_t>(bytes[2]) << 8) | bytes[3];
+}
+
+int ReadInvokeId(const std::string& frame)
+{
+    size_t position = 4;
+    const size_t end = frame.size() < Frame::HeaderSize ? frame.size() : Frame::HeaderSize;
+    while (position < end && (frame[position] == ' ' || frame[position] == '\t'))
+        ++position;
+    int id = 0;
+    while (position < end && frame[position] >= '0' && frame[position] <= '9') {
+        id = id * 10 + (frame[position] - '0');
+        ++position;
+    }
+    return id;
+}
+
+std::string FrameBody(const std::string& frame)
+{
+    return frame.size() > Frame::HeaderSize ? frame.substr(Frame::HeaderSize) : std::string();
+}

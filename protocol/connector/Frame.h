@@ -1,0 +1,31 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+// The wire frame: byte 0 zero, bytes 1-3 the whole frame's length (header
+// included) as a 24-bit big-endian number, bytes 4-7 the invoke id as four
+// ASCII digits, then the UTF-8 XML body.
+namespace Frame {
+
+constexpr size_t HeaderSize = 8;
+constexpr size_t MaxLength = 0xFFFFFF;
+// A longer body would wrap the 24-bit length.
+constexpr size_t MaxBodySize = MaxLength - HeaderSize;
+constexpr int EventInvokeId = 9999;
+
+} // namespace Frame
+
+// The frame for body and invokeId (0..9999). The caller refuses bodies over
+// Frame::MaxBodySize.
+std::string MakeFrame(const std::string& body, int invokeId);
+
+// The 24-bit length of the frame that starts at data (at least 4 bytes).
+size_t ReadFrameLength(const char* data);
+
+// The invoke id in bytes 4-7 of a frame: leading blanks skipped, digits up to
+// the first non-digit, none gives 0. Never reads past byte 7.
+int ReadInvokeId(const std::string& frame);
+
+// The body of a complete frame.
+std::string FrameBody(const std::string& frame);

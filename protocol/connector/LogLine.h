@@ -1,0 +1,42 @@
+#pragma once
+
+#include <optional>
+#include <sstream>
+#include <string>
+
+class LogBase;
+
+// One log statement of the protocol library: LogLine(1) << "text" << value;
+// When the statement ends, its text (cut to 3072 bytes, at a character
+// boundary) goes to the installed sink; the level stays here. With no sink
+// installed nothing is formatted or written. A sink that throws is ignored.
+class LogLine
+{
+public:
+    static constexpr size_t MaxTextSize = 3072;
+
+    explicit LogLine(int level);
+    ~LogLine();
+    LogLine(const LogLine&) = delete;
+    LogLine& operator=(const LogLine&) = delete;
+
+    template <typename T>
+    LogLine& operator<<(const T& value)
+    {
+        if (m_text)
+            *m_text << value;
+        return *this;
+    }
+
+    int level() const { return m_level; }
+
+    // The process-wide sink (not owned); null turns logging off.
+    static void installSink(LogBase* sink);
+    static LogBase* sink();
+    // text cut to at most MaxTextSize bytes without splitting a UTF-8 sequence.
+    static std::string cutText(std::string text);
+
+private:
+    int m_level;
+    std::optional<std::ostringstream> m_text;
+};

@@ -1,0 +1,3 @@
+#include "protocol/connector/CSTAGeneralResponse.h"
+
+CSTAGeneralResponse::~CSTAGeneralResponse() = default;

@@ -1,0 +1,40 @@
+#include "protocol/connector/ErrorMessage.h"
+
+#include "protocol/connector/XPathContextHolder.h"
+#include "protocol/connector/XmlDocHolder.h"
+#include "protocol/connector/XmlHelpers.h"
+
+namespace {
+std::unique_ptr<CSTAGeneralResponse> errorAnswer()
+{
+    auto answer = std::make_unique<CSTAGeneralResponse>();
+    answer->isError = true;
+    return answer;
+}
+} // namespace
+
+ErrorMessage::ErrorMessage()
+    : ResponseParser(errorAnswer())
+{
+}
+
+ErrorMessage::~ErrorMessage() = default;
+
+bool ErrorMessage::parseResponse(const std::string& xml)
+{
+    XmlDocHolder doc(xml);
+    if (!doc)
+        return true;
+    XPathContextHolder context(doc);
+    if (!context)
+        return true;
+    // Only these two error categories are read; an answer of another ECMA-323
+    // category (security, stateIncompatibility, ...) is not accepted here.
+    const std::string privateCode = xpathValue("/CSTAErrorCode/privateErrorCode", context.get());
+    const std::string operation = xpathValue("/CSTAErrorCode/operation", context.get());
+    if (!privateCode.empty())
+        response->errorText = privateCode;
+    else if (!operation.empty())
+        response->errorText = operation;
+    return !privateCode.empty() || !operation.empty();
+}

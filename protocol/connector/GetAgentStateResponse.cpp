@@ -1,0 +1,3 @@
+#include "protocol/connector/GetAgentStateResponse.h"
+
+GetAgentStateResponse::~GetAgentStateResponse() = default;

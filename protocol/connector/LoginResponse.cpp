@@ -1,0 +1,3 @@
+#include "protocol/connector/LoginResponse.h"
+
+LoginResponse::~LoginResponse() = default;

@@ -1,0 +1,3 @@
+#include "protocol/connector/MakeCallResponse.h"
+
+MakeCallResponse::~MakeCallResponse() = default;

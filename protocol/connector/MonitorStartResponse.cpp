@@ -1,0 +1,3 @@
+#include "protocol/connector/MonitorStartResponse.h"
+
+MonitorStartResponse::~MonitorStartResponse() = default;

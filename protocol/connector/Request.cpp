@@ -1,0 +1,3 @@
+#include "protocol/connector/Request.h"
+
+Request::~Request() = default;

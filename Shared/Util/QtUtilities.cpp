@@ -1,7 +1,16 @@
 #include "Shared/Util/QtUtilities.h"
 
+#include "Shared/Util/AppLogger.h"
+#include "Shared/Util/PasswordCipher.h"
 #include "Shared/Util/ProxySelector.h"
+#include "Shared/Util/TextConvert.h"
+#include "Shared/Util/WinUtilities.h"
+#include "Version.h"
 
+#include <QDir>
+#include <QFileInfo>
+
+#include <limits>
 #include <sstream>
 #include <stdexcept>
 
@@ -22,6 +31,199 @@ void CheckQtResult(bool ok, const std::string& file, const std::string& function
     if (ok)
         return;
     throw std::runtime_error(FormatError("General QT error", file, function, line));
+}
+
+QString PathInAppFolder(const QString& fileName)
+{
+    const QString program = QString::fromStdWString(WinUtil::GetPrimaryModuleName());
+    return QFileInfo(program).path() + "/" + fileName;
+}
+
+void VerifyPath(const std::wstring& path)
+{
+    const QString folder = QString::fromStdWString(path);
+    if (QDir(folder).exists())
+        return;
+    WinUtil::CheckResult(QDir().mkpath(folder), WINUTIL_WIDEN(__FILE__), L"QtUtil::VerifyPath", __LINE__);
+}
+
+QScopedPointer<QSettings> CreateSettings(QSettings::Scope scope)
+{
+    // The build's names stand in when the program's own file cannot be read.
+    std::wstring company = TextConvert::fromUtf8(QUORVAN_COMPANY_NAME);
+    std::wstring product = TextConvert::fromUtf8(QUORVAN_PRODUCT_NAME);
+    std::wstring version;
+    WinUtil::GetPrimaryModuleProductInfo(company, product, version);
+    return QScopedPointer<QSettings>(new QSettings(QSettings::NativeFormat, scope, QString::fromStdWString(company),
+                                                   QString::fromStdWString(product)));
+}
+
+namespace {
+
+QVariant readValue(QSettings::Scope scope, const QString& key)
+{
+    QScopedPointer<QSettings> settings(CreateSettings(scope));
+    const QVariant value = settings->value(key);
+    if (settings->status() != QSettings::NoError)
+        APP_LOG << "QtUtil::ReadSetting" << "; " << "settings store unreadable, key=" << key.toStdString();
+    return value;
+}
+
+void writeValue(QSettings::Scope scope, const QString& key, const QVariant& value)
+{
+    QScopedPointer<QSettings> settings(CreateSettings(scope));
+    if (settings->status() != QSettings::NoError) {
+        // Writing now would replace a store we could not read.
+        APP_LOG << "QtUtil::WriteSetting" << "; " << "settings store unreadable, not written, key="
+                << key.toStdString();
+        return;
+    }
+    settings->setValue(key, value);
+    settings->sync();
+    if (settings->status() != QSettings::NoError)
+        APP_LOG << "QtUtil::WriteSetting" << "; " << "settings store not written, key=" << key.toStdString();
+}
+
+} // namespace
+
+QString ReadSetting(QSettings::Scope scope, const QString& key)
+{
+    return readValue(scope, key).toString();
+}
+
+QString ReadSetting(QSettings::Scope scope, const std::string& key)
+{
+    return ReadSetting(scope, QString::fromStdString(key));
+}
+
+QString ReadSetting(QSettings::Scope scope, const char* key)
+{
+    return ReadSetting(scope, QString::fromUtf8(key));
+}
+
+void WriteSetting(QSettings::Scope scope, const QString& key, const QString& value)
+{
+    writeValue(scope, key, value);
+}
+
+void WriteSetting(QSettings::Scope scope, const std::string& key, const QString& value)
+{
+    WriteSetting(scope, QString::fromStdString(key), value);
+}
+
+void WriteSetting(QSettings::Scope scope, const char* key, const QString& value)
+{
+    WriteSetting(scope, QString::fromUtf8(key), value);
+}
+
+int ReadIntSetting(QSettings::Scope scope, const QString& key)
+{
+    const QVariant value = readValue(scope, key);
+    if (value.type() == QVariant::Int)
+        return value.toInt();
+    // QVariant's own toInt() wraps text beyond the int range; refuse it.
+    bool ok = false;
+    const qlonglong number = value.toLongLong(&ok);
+    if (!ok || number < std::numeric_limits<int>::min() || number > std::numeric_limits<int>::max())
+        return 0;
+    return static_cast<int>(number);
+}
+
+int ReadIntSetting(QSettings::Scope scope, const std::string& key)
+{
+    return ReadIntSetting(scope, QString::fromStdString(key));
+}
+
+int ReadIntSetting(QSettings::Scope scope, const char* key)
+{
+    return ReadIntSetting(scope, QString::fromUtf8(key));
+}
+
+void WriteIntSetting(QSettings::Scope scope, const QString& key, const int& value)
+{
+    writeValue(scope, key, QVariant(value));
+}
+
+void WriteIntSetting(QSettings::Scope scope, const std::string& key, const int& value)
+{
+    WriteIntSetting(scope, QString::fromStdString(key), value);
+}
+
+void WriteIntSetting(QSettings::Scope scope, const char* key, const int& value)
+{
+    WriteIntSetting(scope, QString::fromUtf8(key), value);
+}
+
+bool ReadBoolSetting(QSettings::Scope scope, const QString& key)
+{
+    return readValue(scope, key).toBool();
+}
+
+bool ReadBoolSetting(QSettings::Scope scope, const std::string& key)
+{
+    return ReadBoolSetting(scope, QString::fromStdString(key));
+}
+
+bool ReadBoolSetting(QSettings::Scope scope, const char* key)
+{
+    return ReadBoolSetting(scope, QString::fromUtf8(key));
+}
+
+void WriteBoolSetting(QSettings::Scope scope, const QString& key, const bool& value)
+{
+    writeValue(scope, key, QVariant(value));
+}
+
+void WriteBoolSetting(QSettings::Scope scope, const std::string& key, const bool& value)
+{
+    WriteBoolSetting(scope, QString::fromStdString(key), value);
+}
+
+void WriteBoolSetting(QSettings::Scope scope, const char* key, const bool& value)
+{
+    WriteBoolSetting(scope, QString::fromUtf8(key), value);
+}
+
+QString ReadEncryptedSetting(QSettings::Scope scope, const QString& key, const QString& cipherKey)
+{
+    return Decrypt(ReadSetting(scope, key), cipherKey);
+}
+
+QString ReadEncryptedSetting(QSettings::Scope scope, const std::string& key, const std::string& cipherKey)
+{
+    return ReadEncryptedSetting(scope, QString::fromStdString(key), QString::fromStdString(cipherKey));
+}
+
+void WriteEncryptedSetting(QSettings::Scope scope, const QString& key, const QString& value,
+                           const QString& cipherKey)
+{
+    WriteSetting(scope, key, value.isEmpty() ? QString() : Encrypt(value, cipherKey));
+}
+
+void WriteEncryptedSetting(QSettings::Scope scope, const std::string& key, const QString& value,
+                           const std::string& cipherKey)
+{
+    WriteEncryptedSetting(scope, QString::fromStdString(key), value, QString::fromStdString(cipherKey));
+}
+
+QString ReadEncryptedSetting(QSettings::Scope scope, const char* key, const char* cipherKey)
+{
+    return ReadEncryptedSetting(scope, QString::fromUtf8(key), QString::fromUtf8(cipherKey));
+}
+
+void WriteEncryptedSetting(QSettings::Scope scope, const char* key, const QString& value, const char* cipherKey)
+{
+    WriteEncryptedSetting(scope, QString::fromUtf8(key), value, QString::fromUtf8(cipherKey));
+}
+
+QString Encrypt(const QString& plainText, const QString& key)
+{
+    return PasswordCipher::encrypt(plainText, key);
+}
+
+QString Decrypt(const QString& cipherText, const QString& key)
+{
+    return PasswordCipher::decrypt(cipherText, key);
 }
 
 } // namespace QtUtil

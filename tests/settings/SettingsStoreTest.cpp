@@ -1,0 +1,190 @@
+#include "Shared/Util/QtUtilities.h"
+#include "Shared/Util/SettingsKeys.h"
+
+#include <gtest/gtest.h>
+
+#include <QFileInfo>
+
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+constexpr QSettings::Scope User = QSettings::UserScope;
+const char* const CipherKey = SettingsKeys::PasswordCipherKey;
+
+class SettingsStoreTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        QScopedPointer<QSettings> settings(QtUtil::CreateSettings(User));
+        settings->clear();
+        settings->sync();
+    }
+
+    // What a store file holds for key, as text.
+    static QString stored(const char* key) { return QtUtil::ReadSetting(User, key); }
+};
+
+QVariant readAs(SettingsKeys::Kind kind, const char* key)
+{
+    switch (kind) {
+    case SettingsKeys::Kind::Bool:
+        return QtUtil::ReadBoolSetting(User, key);
+    case SettingsKeys::Kind::Int:
+        return QtUtil::ReadIntSetting(User, key);
+    case SettingsKeys::Kind::EncryptedText:
+        return QtUtil::ReadEncryptedSetting(User, key, CipherKey);
+    case SettingsKeys::Kind::Text:
+        break;
+    }
+    return QtUtil::ReadSetting(User, std::string(key));
+}
+
+QVariant sampleFor(SettingsKeys::Kind kind, const char* key)
+{
+    switch (kind) {
+    case SettingsKeys::Kind::Bool:
+        return true;
+    case SettingsKeys::Kind::Int:
+        return -42;
+    case SettingsKeys::Kind::EncryptedText:
+        return QString::fromUtf8("pässwört of ") + key;
+    case SettingsKeys::Kind::Text:
+        break;
+    }
+    return QString::fromUtf8("välue; of=") + key;
+}
+
+void writeAs(SettingsKeys::Kind kind, const char* key, const QVariant& value)
+{
+    switch (kind) {
+    case SettingsKeys::Kind::Bool:
+        QtUtil::WriteBoolSetting(User, key, value.toBool());
+        return;
+    case SettingsKeys::Kind::Int:
+        QtUtil::WriteIntSetting(User, key, value.toInt());
+        return;
+    case SettingsKeys::Kind::EncryptedText:
+        QtUtil::WriteEncryptedSetting(User, key, value.toString(), CipherKey);
+        return;
+    case SettingsKeys::Kind::Text:
+        QtUtil::WriteSetting(User, std::string(key), value.toString());
+        return;
+    }
+}
+
+} // namespace
+
+TEST_F(SettingsStoreTest, StoreLivesUnderTheCompanyAndProductNames)
+{
+    QScopedPointer<QSettings> settings(QtUtil::CreateSettings(User));
+    EXPECT_EQ(settings->organizationName(), "Quorvan");
+    EXPECT_EQ(settings->applicationName(), "Quorvan Tavo Zavudidiredo");
+    EXPECT_TRUE(settings->fileName().endsWith("/Quorvan/Quorvan Tavo Zavudidiredo.conf"))
+        << settings->fileName().toStdString();
+}
+
+TEST_F(SettingsStoreTest, EveryKeyReadsItsEmptyValueWhenAbsentAndKeepsWhatIsWritten)
+{
+    const auto& keys = SettingsKeys::all();
+    ASSERT_EQ(keys.size(), 34u);
+    for (const auto& key : keys)
+        EXPECT_EQ(readAs(key.kind, key.name), SettingsKeys::absentValue(key.kind)) << key.name;
+    for (const auto& key : keys)
+        writeAs(key.kind, key.name, sampleFor(key.kind, key.name));
+    // Read back only after every key was written: no key overwrites another.
+    for (const auto& key : keys)
+        EXPECT_EQ(readAs(key.kind, key.name), sampleFor(key.kind, key.name)) << key.name;
+    // Enciphered keys do not hold the password in the clear.
+    EXPECT_FALSE(stored(SettingsKeys::VelkPassword).contains("pässwört"));
+    EXPECT_FALSE(stored(SettingsKeys::CrmPassword).isEmpty());
+}
+
+TEST_F(SettingsStoreTest, DialogShowsSomeAbsentKeysDifferentlyFromTheirReaders)
+{
+    // Visible on purpose: a fresh store shows auto login ticked, yet reads false.
+    const struct
+    {
+        const char* key;
+        QVariant shown;
+    } cases[] = {{SettingsKeys::AutoLogin, true},     {SettingsKeys::AutoReconnect, true},
+                 {SettingsKeys::PresenceSetting, true}, {SettingsKeys::EnabledLD, true},
+                 {SettingsKeys::LastDigits, 10},        {SettingsKeys::OnAppearance, true},
+                 {SettingsKeys::AutoLaunch, false},     {SettingsKeys::AdAuth, false},
+                 {SettingsKeys::AppUsed, 0},            {SettingsKeys::BindType, QString()},
+                 {SettingsKeys::ConfigRead, QVariant()}, {SettingsKeys::ConfigPath, QVariant()}};
+    for (const auto& c : cases) {
+        const SettingsKeys::Key* key = SettingsKeys::find(c.key);
+        ASSERT_NE(key, nullptr) << c.key;
+        EXPECT_EQ(key->shownWhenAbsent, c.shown) << c.key;
+    }
+    EXPECT_FALSE(QtUtil::ReadBoolSetting(User, SettingsKeys::AutoLogin));
+}
+
+TEST_F(SettingsStoreTest, KeysAreCaseSensitive)
+{
+    QtUtil::WriteSetting(User, SettingsKeys::BindType, "device");
+    EXPECT_EQ(QtUtil::ReadSetting(User, "bindtype"), "");
+    EXPECT_EQ(QtUtil::ReadSetting(User, QString("BindType")), "device");
+    EXPECT_EQ(SettingsKeys::find("bindtype"), nullptr);
+    EXPECT_NE(SettingsKeys::find("BindType"), nullptr);
+}
+
+TEST_F(SettingsStoreTest, PasswordsAreStoredInTheCipherFormat)
+{
+    EXPECT_EQ(QtUtil::ReadEncryptedSetting(User, SettingsKeys::VelkPassword, CipherKey), "");
+
+    QtUtil::WriteEncryptedSetting(User, SettingsKeys::VelkPassword, "", CipherKey);
+    EXPECT_EQ(stored(SettingsKeys::VelkPassword), "");
+    EXPECT_EQ(QtUtil::ReadEncryptedSetting(User, SettingsKeys::VelkPassword, CipherKey), "");
+
+    const struct
+    {
+        QString password;
+        int storedLength;
+    } cases[] = {{"abcde", 24}, {QString(16, 'x'), 44}, {QString(20, 'y'), 44}};
+    for (const auto& c : cases) {
+        QtUtil::WriteEncryptedSetting(User, std::string(SettingsKeys::CrmPassword), c.password,
+                                      std::string(CipherKey));
+        EXPECT_EQ(stored(SettingsKeys::CrmPassword).size(), c.storedLength) << c.password.toStdString();
+        EXPECT_EQ(QtUtil::ReadEncryptedSetting(User, std::string(SettingsKeys::CrmPassword), std::string(CipherKey)),
+                  c.password);
+    }
+}
+
+TEST_F(SettingsStoreTest, NumbersAndFlagsConvertFromStoredText)
+{
+    const struct
+    {
+        const char* text;
+        int number;
+        bool flag;
+    } cases[] = {{"7", 7, true},      {"-3", -3, true},           {"abc", 0, true},
+                 {"", 0, false},      {"99999999999", 0, true},   {"true", 0, true},
+                 {"false", 0, false}, {"0", 0, false}};
+    for (const auto& c : cases) {
+        QtUtil::WriteSetting(User, SettingsKeys::LastDigits, c.text);
+        EXPECT_EQ(QtUtil::ReadIntSetting(User, SettingsKeys::LastDigits), c.number) << c.text;
+        EXPECT_EQ(QtUtil::ReadBoolSetting(User, SettingsKeys::LastDigits), c.flag) << c.text;
+    }
+}
+
+TEST_F(SettingsStoreTest, WritersOnSeveralThreadsLoseNothing)
+{
+    constexpr int Threads = 4;
+    constexpr int KeysEach = 20;
+    std::vector<std::thread> writers;
+    for (int t = 0; t < Threads; ++t)
+        writers.emplace_back([t] {
+            for (int i = 0; i < KeysEach; ++i)
+                QtUtil::WriteIntSetting(User, QString("Thread%1Key%2").arg(t).arg(i), t * 1000 + i);
+        });
+    for (auto& writer : writers)
+        writer.join();
+    for (int t = 0; t < Threads; ++t)
+        for (int i = 0; i < KeysEach; ++i)
+            EXPECT_EQ(QtUtil::ReadIntSetting(User, QString("Thread%1Key%2").arg(t).arg(i)), t * 1000 + i);
+}

@@ -1,3 +1,4 @@
+#include "QtPrinters.h"
 #include "app/SystemTrayIcon.h"
 
 #include "support/AppLogRecorder.h"

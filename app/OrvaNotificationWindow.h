@@ -1,0 +1,81 @@
+#pragma once
+
+#include <QFrame>
+#include <QPoint>
+#include <QRect>
+#include <QSize>
+#include <QTextBrowser>
+
+class QHBoxLayout;
+class QLabel;
+class QVBoxLayout;
+
+namespace PopupNtf {
+class INotificationCmdHandler;
+}
+
+namespace Orva {
+
+class IOrvaNotificationInfo;
+
+// A small frameless notice shown just above the notification area: a header
+// with a picture, the bold title and a close picture, the text below, on a
+// gradient of the notice's severity. The window holds a reference to its
+// notice for its whole life. It does not delete itself when closed; its
+// creator does (with deleteLater when that may happen inside one of its
+// own signals). GUI thread only.
+class OrvaNotificationWindow : public QFrame
+{
+    Q_OBJECT
+
+public:
+    static constexpr int Width = 200;
+    static constexpr int Height = 145;
+
+    // A text browser that asks for no more than its frame, so that the
+    // layout gives it whatever room is left.
+    class CompactBrowser : public QTextBrowser
+    {
+    public:
+        explicit CompactBrowser(QWidget* parent) : QTextBrowser(parent) {}
+        QSize sizeHint() const override { return minimumSizeHint(); }
+    };
+
+    OrvaNotificationWindow(IOrvaNotificationInfo* info, PopupNtf::INotificationCmdHandler* cmdHandler);
+    ~OrvaNotificationWindow() override;
+
+    // Sizes, paints and places the window; the creator calls it once before show().
+    void placeAndPaint();
+
+    // Where a window of this size goes: its bottom-right corner on the top-right
+    // corner of the tray rectangle, below the tray when there is no room above
+    // (a panel at the top), always inside the available area. An invalid tray
+    // rectangle counts as the whole area.
+    static QPoint popupPosition(const QSize& size, const QRect& trayArea, const QRect& availableArea);
+
+signals:
+    // Emitted once, when the window is destroyed.
+    void onClose();
+
+public slots:
+    void doClose();
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+    IOrvaNotificationInfo* info;
+    PopupNtf::INotificationCmdHandler* cmdHandler;
+    QVBoxLayout* mainLayout = nullptr;
+    QHBoxLayout* headerLayout = nullptr;
+    QLabel* pictureLabel = nullptr;
+    QLabel* titleLabel = nullptr;
+    QLabel* closeLabel = nullptr;
+    CompactBrowser* browser = nullptr;
+
+private:
+    void setupLayout();
+    void paintBackground();
+};
+
+} // namespace Orva

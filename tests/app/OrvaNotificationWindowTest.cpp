@@ -1,0 +1,269 @@
+#include "QtPrinters.h"
+#include "app/OrvaNotificationInfoBase.h"
+#include "app/OrvaNotificationWindow.h"
+
+#include "platform/TrayGeometry.h"
+
+#include <QGuiApplication>
+#include <QLabel>
+#include <QScreen>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using Orva::NotificationInfoPtr;
+using Orva::OrvaNotificationInfoBase;
+using Orva::OrvaNotificationWindow;
+
+namespace {
+
+// Tells when the last reference to a notice is gone.
+class ObservedInfo : public OrvaNotificationInfoBase
+{
+public:
+    ObservedInfo(bool* deleted, int severity = 0)
+        : OrvaNotificationInfoBase("caption", severity, LogoIcon, "text", "title"), m_deleted(deleted)
+    {
+    }
+
+protected:
+    ~ObservedInfo() override { *m_deleted = true; }
+
+private:
+    bool* m_deleted;
+};
+
+NotificationInfoPtr makeInfo(int severity, int iconType, const QString& text = "text",
+                             const QString& title = "title")
+{
+    return NotificationInfoPtr(new OrvaNotificationInfoBase("caption", severity, iconType, text, title), false);
+}
+
+template <typename T>
+T* part(OrvaNotificationWindow& window, const char* name)
+{
+    T* widget = window.findChild<T*>(QString::fromLatin1(name));
+    EXPECT_NE(widget, nullptr) << name;
+    return widget;
+}
+
+} // namespace
+
+TEST(OrvaNotificationInfoTest, PicturesFollowIconTypeAndSeverity)
+{
+    const struct
+    {
+        int iconType;
+        int severity;
+        const char* header;
+        const char* icon;
+        const char* close;
+    } cases[] = {
+        {0, 0, ":/callback_large.png", ":/ntf_callback_info.png", ":/ntf_close_btn_info.png"},
+        {1, 1, ":/tb_bluestyle_chat.png", ":/ntf_chat_warn.png", ":/ntf_close_btn_warn.png"},
+        {2, 2, ":/fax.png", ":/ntf_fax_error.png", ":/ntf_close_btn_error.png"},
+        {3, 0, ":/orva32x32.png", ":/ntf_logo_info.png", ":/ntf_close_btn_info.png"},
+        {4, 1, ":/tb_bluestyle_instant_message.png", ":/ntf_im_warn.png", ":/ntf_close_btn_warn.png"},
+        {5, 1, ":/tb_bluestyle_voice_call.png", ":/ntf_phone_warn.png", ":/ntf_close_btn_warn.png"},
+        {6, 2, ":/orva32x32.png", ":/ntf_userrole_error.png", ":/ntf_close_btn_error.png"},
+        {7, 0, ":/tb_bluestyle_voice_mail.png", ":/ntf_vm_info.png", ":/ntf_close_btn_info.png"},
+        {8, 0, "", "", ":/ntf_close_btn_info.png"},
+        {-1, 2, "", "", ":/ntf_close_btn_error.png"},
+        {5, 3, ":/tb_bluestyle_voice_call.png", "", ""},
+    };
+    for (const auto& c : cases) {
+        auto info = makeInfo(c.severity, c.iconType);
+        EXPECT_EQ(info->pictureFile(), QString(c.header)) << c.iconType;
+        EXPECT_EQ(OrvaNotificationInfoBase::severityIconPath(c.iconType, c.severity), QString(c.icon));
+        EXPECT_EQ(OrvaNotificationInfoBase::closeButtonPath(c.severity), QString(c.close));
+        // Every named picture but two is in the program's resources.
+        EXPECT_EQ(info->pixmap().isNull(), QString(c.header).isEmpty() || c.iconType == 7) << c.iconType;
+        EXPECT_EQ(info->iconPixmap().isNull(), QString(c.icon).isEmpty());
+        EXPECT_EQ(info->closeButtonPixmap().isNull(), QString(c.close).isEmpty());
+    }
+    EXPECT_TRUE(makeInfo(2, OrvaNotificationInfoBase::LogoIcon)->iconPixmap().isNull());
+}
+
+TEST(OrvaNotificationInfoTest, ColoursBySeverityAndRole)
+{
+    EXPECT_EQ(makeInfo(0, 3)->color(1), QColor(140, 174, 207));
+    EXPECT_EQ(makeInfo(1, 3)->color(2), QColor(255, 254, 190));
+    EXPECT_EQ(makeInfo(2, 3)->color(5), QColor(255, 159, 134));
+    EXPECT_EQ(makeInfo(1, 3)->color(4), QColor(255, 240, 175));
+    EXPECT_EQ(makeInfo(2, 3)->color(3), QColor(255, 255, 255));
+    EXPECT_FALSE(makeInfo(0, 3)->color(6).isValid());
+    EXPECT_FALSE(makeInfo(0, 3)->color(-1).isValid());
+    EXPECT_FALSE(makeInfo(3, 3)->color(1).isValid());
+}
+
+TEST(OrvaNotificationInfoTest, LastReferenceFreesTheNotice)
+{
+    bool deleted = false;
+    auto* info = new ObservedInfo(&deleted);
+    info->addRef();
+    EXPECT_EQ(info->release(), 1);
+    EXPECT_FALSE(deleted);
+    EXPECT_EQ(info->release(), 0);
+    EXPECT_TRUE(deleted);
+}
+
+TEST(OrvaNotificationWindowTest, WindowKeepsItsNoticeAliveUntilItIsDeleted)
+{
+    bool deleted = false;
+    auto* info = new ObservedInfo(&deleted);
+    auto window = std::make_unique<OrvaNotificationWindow>(info, nullptr);
+    // The creator replaces its notice before the window, as the controller does.
+    info->release();
+    EXPECT_FALSE(deleted);
+    window->placeAndPaint();
+    window->show();
+    EXPECT_FALSE(window->grab().isNull());
+
+    QSignalSpy closed(window.get(), &OrvaNotificationWindow::onClose);
+    window.reset();
+    EXPECT_EQ(closed.count(), 1);
+    EXPECT_TRUE(deleted);
+}
+
+TEST(OrvaNotificationWindowTest, ServerTextIsShownAsPlainText)
+{
+    const QString title = "<img src='file:///etc/passwd'>Alice & <i>Bob</i>";
+    const QString text = "Line <a href='file:///x'>one</a> &amp;\nLine two  <b>x</b>";
+    auto info = makeInfo(2, OrvaNotificationInfoBase::LogoIcon, text, title);
+    OrvaNotificationWindow window(info.get(), nullptr);
+
+    auto* titleLabel = part<QLabel>(window, "titleLabel");
+    ASSERT_NE(titleLabel, nullptr);
+    EXPECT_EQ(titleLabel->text(),
+              "<b>&lt;img src='file:///etc/passwd'&gt;Alice &amp; &lt;i&gt;Bob&lt;/i&gt;</b>");
+
+    auto* browser = part<QTextBrowser>(window, "browser");
+    ASSERT_NE(browser, nullptr);
+    EXPECT_EQ(browser->toPlainText(), text);
+    EXPECT_EQ(browser->document()->blockCount(), 2);
+    EXPECT_FALSE(browser->openLinks());
+    EXPECT_FALSE(browser->openExternalLinks());
+    EXPECT_FALSE(browser->toHtml().contains("<a href"));
+}
+
+TEST(OrvaNotificationWindowTest, FixedSizeWhateverTheText)
+{
+    const QString longText = QString("A rather long line of notice text. ").repeated(40);
+    for (const QString& text : {QString(), QString("short"), longText}) {
+        auto info = makeInfo(0, OrvaNotificationInfoBase::PhoneIcon, text);
+        OrvaNotificationWindow window(info.get(), nullptr);
+        window.placeAndPaint();
+        window.show();
+        EXPECT_EQ(window.size(), QSize(200, 145));
+    }
+    auto info = makeInfo(0, OrvaNotificationInfoBase::PhoneIcon, longText);
+    OrvaNotificationWindow window(info.get(), nullptr);
+    window.placeAndPaint();
+    window.show();
+    auto* browser = part<QTextBrowser>(window, "browser");
+    ASSERT_NE(browser, nullptr);
+    EXPECT_GT(browser->verticalScrollBar()->maximum(), 0);
+}
+
+TEST(OrvaNotificationWindowTest, OnlyALeftReleaseOnTheClosePictureCloses)
+{
+    auto info = makeInfo(1, OrvaNotificationInfoBase::ChatIcon);
+    OrvaNotificationWindow window(info.get(), nullptr);
+    window.placeAndPaint();
+    window.show();
+    auto* closeLabel = part<QLabel>(window, "closeLabel");
+    auto* titleLabel = part<QLabel>(window, "titleLabel");
+    ASSERT_TRUE(closeLabel && titleLabel);
+
+    QTest::mouseClick(&window, Qt::LeftButton, {}, titleLabel->geometry().center());
+    EXPECT_TRUE(window.isVisible());
+    QTest::mouseClick(&window, Qt::RightButton, {}, closeLabel->geometry().center());
+    EXPECT_TRUE(window.isVisible());
+    QTest::mouseClick(&window, Qt::LeftButton, {}, closeLabel->geometry().center());
+    EXPECT_FALSE(window.isVisible());
+
+    // Closing hides; the owner deletes.
+    QSignalSpy closed(&window, &OrvaNotificationWindow::onClose);
+    window.show();
+    window.doClose();
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_EQ(closed.count(), 0);
+}
+
+TEST(OrvaNotificationWindowTest, SeverityOutsideTheTablesShowsWithoutClosePicture)
+{
+    auto info = makeInfo(3, OrvaNotificationInfoBase::PhoneIcon);
+    OrvaNotificationWindow window(info.get(), nullptr);
+    window.placeAndPaint();
+    window.show();
+    auto* closeLabel = part<QLabel>(window, "closeLabel");
+    ASSERT_NE(closeLabel, nullptr);
+    EXPECT_TRUE(closeLabel->pixmap(Qt::ReturnByValue).isNull());
+    EXPECT_FALSE(window.grab().isNull());
+}
+
+TEST(OrvaNotificationWindowTest, BackgroundFadesFromTopToBottomColour)
+{
+    auto info = makeInfo(2, OrvaNotificationInfoBase::PhoneIcon);
+    OrvaNotificationWindow window(info.get(), nullptr);
+    window.placeAndPaint();
+    const QImage background = window.palette().brush(window.backgroundRole()).texture().toImage();
+    ASSERT_EQ(background.size(), QSize(200, 145));
+    EXPECT_EQ(QColor(background.pixel(0, 0)), QColor(255, 255, 255));
+    EXPECT_EQ(QColor(background.pixel(0, 144)), QColor(255, 159, 134));
+    // Integer steps truncated toward zero: 255 + (159 - 255) * 72 / 144.
+    EXPECT_EQ(QColor(background.pixel(0, 72)).green(), 255 - 48);
+}
+
+TEST(OrvaNotificationWindowTest, PlacementForPanelsAtEachEdge)
+{
+    const QSize size(200, 145);
+    const struct
+    {
+        const char* panel;
+        QRect tray;
+        QRect area;
+        QPoint expected;
+    } cases[] = {
+        // Bottom panel: bottom-right corner on the tray's top-right corner.
+        {"bottom", QRect(1800, 1050, 120, 30), QRect(0, 0, 1920, 1050), QPoint(1720, 905)},
+        // Top panel: no room above, so just below the tray.
+        {"top", QRect(1850, 0, 24, 30), QRect(0, 30, 1920, 1050), QPoint(1674, 30)},
+        // Left panel: kept right of the panel.
+        {"left", QRect(0, 1000, 40, 24), QRect(40, 0, 1880, 1080), QPoint(40, 855)},
+        // Right panel: kept left of the panel.
+        {"right", QRect(1880, 1000, 40, 24), QRect(0, 0, 1880, 1080), QPoint(1680, 855)},
+        // Right panel with the tray at its top: no room above, so below it.
+        {"right-top", QRect(1880, 0, 40, 24), QRect(0, 0, 1880, 1080), QPoint(1680, 24)},
+        // No tray rectangle: the bottom-right corner of the area.
+        {"none", QRect(), QRect(0, 0, 1920, 1040), QPoint(1720, 895)},
+        {"area as tray", QRect(0, 0, 1920, 1040), QRect(0, 0, 1920, 1040), QPoint(1720, 895)},
+        // A second screen to the right of the first.
+        {"second screen", QRect(3700, 1050, 100, 30), QRect(1920, 0, 1920, 1050), QPoint(3600, 905)},
+        // A screen smaller than the pop-up: its top-left corner stays visible.
+        {"tiny screen", QRect(100, 90, 20, 10), QRect(0, 0, 150, 90), QPoint(0, 0)},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(OrvaNotificationWindow::popupPosition(size, c.tray, c.area), c.expected) << c.panel;
+}
+
+TEST(OrvaNotificationWindowTest, PlaceAndPaintUsesTheTrayGeometry)
+{
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    const QRect tray(area.right() - 50, area.bottom() - 10, 24, 24);
+    platform::TrayGeometry::setSource([tray] { return tray; });
+    auto info = makeInfo(0, OrvaNotificationInfoBase::LogoIcon);
+    OrvaNotificationWindow window(info.get(), nullptr);
+    window.placeAndPaint();
+    EXPECT_EQ(window.pos(), OrvaNotificationWindow::popupPosition(QSize(200, 145), tray, area));
+
+    // Without one the screen's area stands in.
+    platform::TrayGeometry::setSource(nullptr);
+    OrvaNotificationWindow fallback(info.get(), nullptr);
+    fallback.placeAndPaint();
+    EXPECT_EQ(fallback.pos(), QPoint(area.x() + area.width() - 200, area.y() + area.height() - 145));
+}

@@ -309,6 +309,19 @@ void TcpSocket::close()
     }
 }
 
+void TcpSocket::abort()
+{
+    std::lock_guard<std::mutex> lock(m_fdMutex);
+    if (m_fd >= 0) {
+        linger option = {};
+        option.l_onoff = 1;
+        option.l_linger = 0;
+        ::setsockopt(m_fd, SOL_SOCKET, SO_LINGER, &option, sizeof option);
+        ::close(m_fd);
+        m_fd = -1;
+    }
+}
+
 TcpListener::~TcpListener()
 {
     close();

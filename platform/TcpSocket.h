@@ -89,6 +89,8 @@ public:
 
     void shutdownBoth();
     void close();
+    // Closes so that the peer sees a reset (RST) instead of an orderly end.
+    void abort();
     bool isOpen() const { return m_fd >= 0; }
     int descriptor() const { return m_fd; }
     int lastError() const { return m_lastError; }

@@ -1,5 +1,7 @@
 #include "protocol/connector/Frame.h"
 
+#include "protocol/connector/XmlHelpers.h"
+
 std::string MakeFrame(const std::string& body, int invokeId)
 {
     const size_t total = body.size() + Frame::HeaderSize;
@@ -40,4 +42,16 @@ int ReadInvokeId(const std::string& frame)
 std::string FrameBody(const std::string& frame)
 {
     return frame.size() > Frame::HeaderSize ? frame.substr(Frame::HeaderSize) : std::string();
+}
+
+std::string GetRootName(const std::string& xml)
+{
+    xmlDocPtr document = parseXml(xml);
+    if (!document)
+        return {};
+    std::string name;
+    if (const xmlNode* root = xmlDocGetRootElement(document))
+        name = reinterpret_cast<const char*>(root->name);
+    xmlFreeDoc(document);
+    return name;
 }

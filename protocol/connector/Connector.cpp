@@ -1,0 +1,827 @@
+#include "protocol/connector/Connector.h"
+
+#include "protocol/connector/AsyncResponseParams.h"
+#include "protocol/connector/Frame.h"
+#include "protocol/connector/LogLine.h"
+#include "protocol/connector/SecretMask.h"
+#include "platform/SystemError.h"
+
+#include <cerrno>
+#include <exception>
+#include <system_error>
+
+namespace {
+
+constexpr size_t MaxAddressLength = 2047;
+constexpr size_t ReadChunk = 16384;
+// Bytes read in one pass before the loop looks at its queue and timers again.
+constexpr size_t ReadBudgetPerPass = 256 * 1024;
+
+std::string bodyText(const std::string& frame)
+{
+    std::string body = FrameBody(frame);
+    const size_t zero = body.find('\0');
+    if (zero != std::string::npos)
+        body.resize(zero);
+    return body;
+}
+
+// Strict port text: 1-65535, digits only.
+int parsePort(const std::string& text)
+{
+    if (text.empty() || text.size() > 5)
+        return 0;
+    int port = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9')
+            return 0;
+        port = port * 10 + (c - '0');
+    }
+    return port >= 1 && port <= 65535 ? port : 0;
+}
+
+long long millisecondsUntil(std::chrono::steady_clock::time_point then, std::chrono::steady_clock::time_point now)
+{
+    if (then <= now)
+        return 0;
+    // Rounded up, so the thread never wakes just before the moment and spins.
+    return std::chrono::duration_cast<std::chrono::milliseconds>(then - now).count() + 1;
+}
+
+template <typename Call>
+void runGuarded(const char* what, Call&& call)
+{
+    try {
+        call();
+    } catch (const std::exception& error) {
+        LogLine(3) << what << " threw: " << error.what();
+    } catch (...) {
+        LogLine(3) << what << " threw an unknown exception";
+    }
+}
+
+} // namespace
+
+Connector::Connector(const std::string& address, bool useTls, const CstaHandlerTable& handlers, bool chunkMode,
+                     const ConnectorOptions& options)
+    : m_options(options)
+    , m_handlers(handlers)
+    , m_timeoutMs(static_cast<int>(options.answerTimeout.count()))
+    , m_useTls(useTls)
+    , m_chunkMode(chunkMode)
+{
+    ParseAddress(address);
+    m_lastKeepalive = Now();
+    m_dispatch.reset(new ThreadQueue([this](ThreadQueue::Item& item) { DispatchItem(item); }));
+    m_dispatchThreadId.store(m_dispatch->threadId());
+    LogLine(1) << "CSTA connector object created";
+}
+
+Connector::~Connector()
+{
+    LogLine(1) << "CSTA connector started to destroy";
+    m_writeQueue.clear();
+    Stop();
+    StopDispatch();
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_handlerMutex);
+        m_eventHandlers.clear();
+        m_handlers.clear();
+    }
+    LogLine(1) << "CSTA connector object destroyed";
+}
+
+int Connector::timeoutSeconds() const
+{
+    return m_timeoutMs.load() / 1000;
+}
+
+bool Connector::isOwnThread() const
+{
+    const std::thread::id self = std::this_thread::get_id();
+    return self == m_connectorThreadId.load() || self == m_dispatchThreadId.load();
+}
+
+void Connector::ParseAddress(const std::string& address)
+{
+    m_host.clear();
+    m_port = 0;
+    if (address.size() > MaxAddressLength) {
+        LogLine(3) << "Address longer than " << MaxAddressLength << " characters, not used";
+        return;
+    }
+    std::string portText;
+    bool hasPort = false;
+    const size_t bracketEnd = address.find("]:");
+    if (!address.empty() && address[0] == '[' && bracketEnd != std::string::npos) {
+        // "[v6 address]:port"
+        m_host = address.substr(1, bracketEnd - 1);
+        portText = address.substr(bracketEnd + 2);
+        hasPort = true;
+    } else {
+        const size_t colon = address.find(':');
+        m_host = address.substr(0, colon);
+        if (colon != std::string::npos) {
+            portText = address.substr(colon + 1);
+            hasPort = true;
+        }
+    }
+    if (hasPort) {
+        m_port = parsePort(portText);
+        if (m_port == 0)
+            LogLine(3) << "Invalid port \"" << portText << "\" in address " << address;
+    } else {
+        m_port = m_useTls ? m_options.defaultTlsPort : m_options.defaultPlainPort;
+    }
+    LogLine(1) << "Parsed addr: " << m_host << ", port: " << m_port;
+}
+
+int Connector::Start(const ConnectCallback& connectCallback)
+{
+    m_connectCallback = connectCallback;
+    return StartWithReport(nullptr);
+}
+
+int Connector::StartWithReport(std::function<void(int code)> report)
+{
+    m_timeoutMs.store(static_cast<int>(m_options.answerTimeout.count()));
+    if (report)
+        m_connectReport = std::move(report);
+    std::lock_guard<std::mutex> lock(m_threadMutex);
+    if (!m_connectorThread.joinable()) {
+        try {
+            m_connectorThread = std::thread([this] { ConnectorThreadMain(); });
+        } catch (const std::system_error& error) {
+            LogLine(3) << "Connector thread not started: " << error.what();
+            m_lastError.store(255);
+            return 1;
+        }
+    }
+    m_lastError.store(0);
+    return 0;
+}
+
+int Connector::Logout()
+{
+    const int id = NextInvokeId();
+    if (!WritePacket("<logout/>", id, false)) {
+        m_lastError.store(255);
+        return 1;
+    }
+    m_lastError.store(0);
+    return 0;
+}
+
+int Connector::NextInvokeId()
+{
+    int id;
+    {
+        std::lock_guard<std::mutex> lock(m_invokeIdLock);
+        id = m_nextInvokeId;
+        m_nextInvokeId = m_nextInvokeId + 1 >= Frame::EventInvokeId ? 0 : m_nextInvokeId + 1;
+    }
+    std::string stale;
+    if (m_syncResponses.take(id, stale)) {
+        LogLine(3) << "Unexpected existed response before request, clean it, invokeId=" << id
+                   << ", resp=" << MaskReceivedSecrets(stale);
+    }
+    return id;
+}
+
+bool Connector::WritePacket(const std::string& body, int invokeId, bool throttled)
+{
+    LogLine(1) << "WritePacket invokeId=" << invokeId;
+    if (body.size() > Frame::MaxBodySize) {
+        LogLine(3) << "WritePacket refused: a body of " << body.size() << " bytes does not fit a frame, invokeId="
+                   << invokeId;
+        return false;
+    }
+    if (m_stopSignal.load()) {
+        LogLine(2) << "WritePacket dropped: the connection is stopped, invokeId=" << invokeId;
+        return false;
+    }
+    m_writeQueue.push(MakeFrame(body, invokeId), throttled, m_chunkMode);
+    m_wakeup.signal();
+    return true;
+}
+
+void Connector::AdaptChunkSize(time_t sendTime, int invokeId)
+{
+    // A synchronous answer has no send time: release frames, keep the size.
+    const double duration = sendTime == 0 ? -1.0 : std::difftime(std::time(nullptr), sendTime);
+    m_writeQueue.adaptChunkSize(duration, invokeId);
+    m_wakeup.signal();
+}
+
+// ---------------------------------------------------------------------------
+// Connection set-up and tear-down (connector thread)
+
+int Connector::Connect()
+{
+    if (m_port <= 0) {
+        LogLine(3) << "Not connecting: no valid port for host " << m_host;
+        return -1;
+    }
+    const platform::ResolveResult resolved = platform::TcpSocket::resolve(m_host, m_port);
+    if (resolved.error != 0) {
+        LogLine(3) << "Error returned by getaddrinfo: " << resolved.errorText;
+        return 1;
+    }
+    const int connectTimeoutMs = static_cast<int>(m_options.connectTimeout.count());
+    bool anySocket = false;
+    bool connected = false;
+    for (const platform::SocketAddress& address : resolved.addresses) {
+        if (m_stopSignal.load())
+            break;
+        if (!m_socket.open(address)) {
+            LogLine(3) << "No socket for " << address.text() << " (" << m_socket.lastError() << ")";
+            continue;
+        }
+        anySocket = true;
+        if (!m_socket.setKeepAlive()) {
+            LogLine(3) << "Set socket option failed";
+            m_socket.close();
+            return 1;
+        }
+        m_socket.setNoDelay();
+        int errorCode = 0;
+        const auto outcome = m_socket.connect(address, connectTimeoutMs, &m_wakeup, errorCode);
+        if (outcome == platform::TcpSocket::Connected) {
+            connected = true;
+            break;
+        }
+        if (outcome == platform::TcpSocket::ConnectWoken)
+            errorCode = ECANCELED;
+        LogLine(3) << "Connect to socket failed (" << errorCode << ")";
+        LogLine(3) << "Connect to " << address.text() << " failed: " << platform::SystemError::describe(errorCode);
+        m_socket.close();
+        if (outcome == platform::TcpSocket::ConnectWoken)
+            return 1;
+    }
+    if (!anySocket) {
+        LogLine(3) << "Could not connect\n";
+        return 1;
+    }
+    if (!connected)
+        return 1;
+
+    if (m_useTls) {
+        const TlsConnection::Outcome outcome = m_tls.connect(m_socket, connectTimeoutMs, &m_wakeup);
+        switch (outcome) {
+        case TlsConnection::Established:
+            break;
+        case TlsConnection::ContextFailed:
+            LogLine(3) << "SSL: initialization failed";
+            m_socket.close();
+            return -1;
+        case TlsConnection::SessionFailed:
+            LogLine(3) << "SSL: create context failed";
+            m_socket.close();
+            return -1;
+        case TlsConnection::AttachFailed:
+            LogLine(3) << "SSL: set the file descriptor failed";
+            m_socket.close();
+            return 1;
+        case TlsConnection::HandshakeFailed:
+        case TlsConnection::HandshakeTimedOut:
+        case TlsConnection::HandshakeWoken:
+            LogLine(3) << "SSL: connect failed (" << m_tls.sslError() << ")";
+            LogLine(3) << "SSL: " << m_tls.errorText();
+            m_tls.release();
+            m_socket.close();
+            return 1;
+        }
+        const TlsConnection::PeerInfo peer = m_tls.peerInfo();
+        if (peer.hasCertificate) {
+            LogLine(1) << "Server certificate: " << peer.subject;
+            LogLine(1) << "Server certificate issuer: " << peer.issuer;
+            if (peer.issuer.find("O=Quorvan") == std::string::npos)
+                LogLine(2) << "Invaild certificate issuer";
+            LogLine(1) << "Server certificate SHA-256 fingerprint: " << peer.sha256Fingerprint;
+            LogLine(1) << "TCP SSL Connection OK";
+        } else {
+            LogLine(2) << "TCP SSL Connection Failed: Server did not present a certificate.";
+        }
+        LogLine(1) << "TLS protocol: " << peer.protocol << ", cipher: " << peer.cipher;
+    } else {
+        LogLine(1) << "TCP Connection OK";
+    }
+    m_connected = true;
+    m_lastKeepalive = Now();
+    return 0;
+}
+
+int Connector::InternalDisconnect()
+{
+    LogLine(1) << "CSTA connector InternalDisconnect";
+    m_tls.release();
+    if (m_socket.isOpen()) {
+        m_socket.shutdownBoth();
+        m_socket.close();
+    }
+    m_connected = false;
+    LogLine(1) << "CSTA connector InternalDisconnect Done";
+    return 0;
+}
+
+void Connector::SetStopSignal()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_waitersMutex);
+        m_stopSignal.store(1);
+    }
+    m_waiters.notify_all();
+    m_wakeup.signal();
+}
+
+void Connector::StopDispatch()
+{
+    std::unique_ptr<ThreadQueue> dispatch;
+    {
+        std::lock_guard<std::mutex> lock(m_dispatchMutex);
+        dispatch = std::move(m_dispatch);
+    }
+    dispatch.reset(); // joins the dispatch thread outside the lock
+}
+
+void Connector::Stop()
+{
+    LogLine(1) << "Connector thread Stop()";
+    if (isOwnThread()) {
+        LogLine(3) << "Connector thread Stop() refused: called on the connection's own thread";
+        return;
+    }
+    {
+        std::lock_guard<std::mutex> lock(m_waitersMutex);
+        m_stopRequested.store(true);
+        m_stopSignal.store(1);
+    }
+    m_waiters.notify_all();
+    m_wakeup.signal();
+    // Makes a call blocked in the kernel return; the connector thread still
+    // owns and closes the descriptor.
+    m_socket.shutdownBoth();
+    {
+        std::lock_guard<std::mutex> lock(m_threadMutex);
+        if (m_connectorThread.joinable()) {
+            LogLine(1) << "Connector thread Stop() after set stopsignal";
+            m_connectorThread.join();
+            LogLine(1) << "Connector thread Stop() after wait";
+        }
+    }
+    StopDispatch();
+}
+
+int Connector::Disconnect()
+{
+    LogLine(1) << "CSTA connector Disconnect";
+    Stop();
+    LogLine(1) << "CSTA connector Disconnect Done";
+    return 0;
+}
+
+void Connector::Detach()
+{
+    std::lock_guard<std::recursive_mutex> lock(m_handlerMutex);
+    m_eventHandlers.clear();
+    m_handlers.clear();
+}
+
+// ---------------------------------------------------------------------------
+// The connector thread
+
+void Connector::ReportConnect(int code)
+{
+    if (m_connectReport) {
+        runGuarded("Connect callback", [&] { m_connectReport(code); });
+    } else if (!m_connectCallback.empty()) {
+        _AsyncResponseParams params;
+        params.code = code;
+        params.response = nullptr;
+        runGuarded("Connect callback", [&] { m_connectCallback(params); });
+    }
+}
+
+void Connector::ConnectorThreadMain()
+{
+    m_connectorThreadId.store(std::this_thread::get_id());
+    LogLine(1) << "CSTAConnectorThread started, _this=" << this;
+    const int result = Connect();
+    const int code = result == 0 ? 0 : 2;
+    bool callbackCalled = false;
+    if ((m_connectReport || !m_connectCallback.empty()) && !m_stopSignal.load()) {
+        ReportConnect(code);
+        callbackCalled = true;
+    }
+    if (result != 0) {
+        if (!callbackCalled) {
+            LogLine(3) << "Bad connect callback";
+            bool slotSet;
+            {
+                std::lock_guard<std::recursive_mutex> lock(m_handlerMutex);
+                slotSet = !m_handlers.slot<24>().empty();
+            }
+            if (slotSet) {
+                if (!m_stopSignal.load()) {
+                    FailurePath("Bad connect callback", true);
+                    return;
+                }
+                DisconnectPath();
+                return;
+            }
+        }
+        if (m_stopSignal.load()) {
+            DisconnectPath();
+            return;
+        }
+        // No socket to wait on: the failure the loop's first wait would meet.
+        LogLine(2) << "Probably network error";
+        LogLine(3) << "Socket error " << EBADF;
+        FailurePath("Socket error <" + std::to_string(EBADF) + ">.");
+        return;
+    }
+    RunLoop();
+}
+
+void Connector::RunLoop()
+{
+    const auto period = m_options.keepalivePeriod;
+    for (;;) {
+        if (m_stopSignal.load()) {
+            DisconnectPath();
+            return;
+        }
+
+        const auto now = Now();
+        if (!m_keepaliveQueued &&
+            std::chrono::duration_cast<std::chrono::seconds>(now - m_lastKeepalive).count() > period.count()) {
+            m_lastKeepalive = now;
+            m_keepaliveFrame = MakeFrame("<keepalive/>", NextInvokeId());
+            m_keepaliveQueued = true;
+        }
+
+        if (SendStep() == SendResult::Failed) {
+            LogLine(3) << "Socket error during sending data " << m_sendErrorCode;
+            FailurePath("Socket error during sending data <" + std::to_string(m_sendErrorCode) + ">.");
+            return;
+        }
+        if (m_sendStalled && Now() - m_sendStalledSince >= m_options.sendTimeout) {
+            m_sendErrorCode = ETIMEDOUT;
+            LogLine(3) << "Send timed out: the server took no data for " << m_options.sendTimeout.count() << " ms";
+            LogLine(3) << "Socket error during sending data " << m_sendErrorCode;
+            FailurePath("Socket error during sending data <" + std::to_string(m_sendErrorCode) + ">.");
+            return;
+        }
+
+        bool readable = false;
+        if (m_tls.hasPendingBytes()) {
+            readable = true;
+        } else {
+            const auto waitNow = Now();
+            long long timeoutMs = millisecondsUntil(m_lastKeepalive + period + std::chrono::seconds(1), waitNow);
+            if (m_sendStalled)
+                timeoutMs = std::min(timeoutMs, millisecondsUntil(m_sendStalledSince + m_options.sendTimeout, waitNow));
+            if (timeoutMs > 24LL * 3600 * 1000)
+                timeoutMs = 24LL * 3600 * 1000;
+            const bool waitWritable = m_sending && m_sendStalled && !m_writeWantsRead;
+            const platform::SocketWait waited =
+                m_socket.wait(true, waitWritable, static_cast<int>(timeoutMs), &m_wakeup);
+            switch (waited.outcome) {
+            case platform::SocketWait::Failed:
+                LogLine(2) << "Probably network error";
+                if (waited.errorCode == EINTR || waited.errorCode == EAGAIN)
+                    continue;
+                LogLine(3) << "Socket error " << waited.errorCode;
+                FailurePath("Socket error <" + std::to_string(waited.errorCode) + ">.");
+                return;
+            case platform::SocketWait::Woken:
+                m_wakeup.clear();
+                continue;
+            case platform::SocketWait::TimedOut:
+                continue;
+            case platform::SocketWait::Ready:
+                readable = waited.readable;
+                break;
+            }
+        }
+        if (readable) {
+            if (m_stopSignal.load()) {
+                DisconnectPath();
+                return;
+            }
+            if (!ReadAvailable())
+                return;
+        }
+    }
+}
+
+Connector::SendResult Connector::SendStep()
+{
+    for (;;) {
+        if (!m_sending) {
+            if (m_keepaliveQueued) {
+                m_current = Outgoing();
+                m_current.frame = std::move(m_keepaliveFrame);
+                m_current.keepalive = true;
+                m_keepaliveQueued = false;
+            } else {
+                WriteQueue::Item item;
+                if (!m_writeQueue.takeFront(m_chunkMode, item))
+                    return SendResult::Idle;
+                m_current = Outgoing();
+                m_current.frame = std::move(item.frame);
+                m_current.fromQueue = true;
+                m_current.ready = item.ready;
+            }
+            m_sending = true;
+            m_sendStalled = false;
+        }
+        while (m_current.offset < m_current.frame.size()) {
+            const char* data = m_current.frame.data() + m_current.offset;
+            const size_t left = m_current.frame.size() - m_current.offset;
+            long written = 0;
+            bool blocked = false;
+            bool failed = false;
+            if (m_useTls) {
+                TlsConnection::IoStatus status;
+                written = m_tls.write(data, left, status);
+                m_writeWantsRead = status == TlsConnection::WantRead;
+                blocked = status == TlsConnection::WantRead || status == TlsConnection::WantWrite;
+                failed = status == TlsConnection::Failed || status == TlsConnection::Closed;
+                if (failed) {
+                    m_sendErrorCode = platform::SystemError::lastCode();
+                    if (m_sendErrorCode == 0)
+                        m_sendErrorCode = EPIPE;
+                }
+            } else {
+                written = m_socket.send(data, left);
+                if (written < 0) {
+                    if (platform::TcpSocket::isWouldBlock(m_socket.lastError()))
+                        blocked = true;
+                    else {
+                        failed = true;
+                        m_sendErrorCode = m_socket.lastError();
+                    }
+                } else if (written == 0) {
+                    blocked = true;
+                }
+            }
+            if (failed) {
+                if (m_current.fromQueue) {
+                    // The frame stays at the front of the queue.
+                    WriteQueue::Item item;
+                    item.frame = std::move(m_current.frame);
+                    item.ready = m_current.ready;
+                    m_writeQueue.putBackFront(std::move(item));
+                }
+                m_sending = false;
+                return SendResult::Failed;
+            }
+            if (blocked) {
+                if (!m_sendStalled) {
+                    m_sendStalled = true;
+                    m_sendStalledSince = Now();
+                }
+                return SendResult::Blocked;
+            }
+            m_current.offset += static_cast<size_t>(written);
+            m_sendStalled = false;
+        }
+        m_sending = false;
+        m_sendStalled = false;
+        m_writeWantsRead = false;
+        FrameSent(m_current);
+    }
+}
+
+void Connector::FrameSent(const Outgoing& sent)
+{
+    if (sent.keepalive) {
+        LogLine(1) << "Send keepalive message";
+        return;
+    }
+    const int id = ReadInvokeId(sent.frame);
+    const std::string masked = MaskSentSecrets(bodyText(sent.frame));
+    LogLine(1) << "Packet sent <" << id << "> size(" << ReadFrameLength(sent.frame.data()) << ") - " << masked;
+    if (masked.find("<logout/>") != std::string::npos || masked.find("<SnapshotDevice") != std::string::npos)
+        HandleLogoutSent(id);
+}
+
+void Connector::HandleLogoutSent(int invokeId)
+{
+    AsyncPacketInfo info;
+    bool found = false;
+    {
+        std::lock_guard<std::mutex> lock(m_pendingLock);
+        auto entry = m_pending.find(invokeId);
+        if (entry != m_pending.end()) {
+            info = std::move(entry->second);
+            m_pending.erase(entry);
+            found = true;
+        }
+    }
+    if (found) {
+        // No request of this client makes such an entry; kept for the
+        // protocol's SnapshotDevice. The callback gets no answer to read.
+        std::lock_guard<std::recursive_mutex> lock(m_handlerMutex);
+        if (!info.callback.empty() && !m_stopSignal.load() && !m_stopRequested.load()) {
+            _AsyncResponseParams params;
+            params.code = 0;
+            params.response = nullptr;
+            runGuarded("Logout callback", [&] { info.callback(params); });
+            LogLine(1) << "Logout or SnapshotDevice callback ok";
+        } else {
+            LogLine(2) << "Logout or SnapshotDevice callback = 0";
+        }
+    } else {
+        {
+            std::lock_guard<std::mutex> lock(m_waitersMutex);
+        }
+        m_waiters.notify_all();
+    }
+    LogLine(1) << "Logout or SnapshotDevice signal";
+}
+
+bool Connector::ReadAvailable()
+{
+    char buffer[ReadChunk];
+    size_t total = 0;
+    while (total < ReadBudgetPerPass) {
+        long got = 0;
+        bool closed = false;
+        bool failed = false;
+        int errorCode = 0;
+        if (m_useTls) {
+            TlsConnection::IoStatus status;
+            got = m_tls.read(buffer, sizeof buffer, status);
+            if (status == TlsConnection::WantRead || status == TlsConnection::WantWrite)
+                break;
+            closed = status == TlsConnection::Closed;
+            failed = status == TlsConnection::Failed;
+            if (failed) {
+                errorCode = platform::SystemError::lastCode();
+                if (errorCode == 0)
+                    errorCode = EPROTO;
+            }
+        } else {
+            got = m_socket.receive(buffer, sizeof buffer);
+            if (got < 0) {
+                if (platform::TcpSocket::isWouldBlock(m_socket.lastError()))
+                    break;
+                failed = true;
+                errorCode = m_socket.lastError();
+            } else if (got == 0) {
+                closed = true;
+            }
+        }
+        if (closed) {
+            LogLine(2) << "Probably remote host will disconnect. Closing connection...";
+            FailurePath("Remote host refused connection");
+            return false;
+        }
+        if (failed) {
+            LogLine(3) << "Socket error during read data " << errorCode;
+            FailurePath("The connection to VELK is not available.");
+            return false;
+        }
+        m_assembler.append(buffer, static_cast<size_t>(got));
+        total += static_cast<size_t>(got);
+        if (!DeliverAssembled())
+            return false;
+    }
+    return true;
+}
+
+bool Connector::DeliverAssembled()
+{
+    std::string frame;
+    for (;;) {
+        if (m_stopSignal.load()) {
+            DisconnectPath();
+            return false;
+        }
+        switch (m_assembler.next(frame)) {
+        case FrameAssembler::NeedMore:
+            return true;
+        case FrameAssembler::BadLength:
+            LogLine(3) << "Invalid frame length " << m_assembler.badLength() << ", shorter than the frame header";
+            LogLine(3) << "Socket error during read data " << EPROTO;
+            FailurePath("The connection to VELK is not available.");
+            return false;
+        case FrameAssembler::FrameReady:
+            RouteFrame(frame);
+            break;
+        }
+    }
+}
+
+void Connector::RouteFrame(const std::string& frame)
+{
+    const int id = ReadInvokeId(frame);
+    if (id == Frame::EventInvokeId) {
+        PushDispatch(AsyncPacketInfo(), frame);
+        return;
+    }
+    AsyncPacketInfo info;
+    bool found = false;
+    {
+        std::lock_guard<std::mutex> lock(m_pendingLock);
+        auto entry = m_pending.find(id);
+        if (entry != m_pending.end()) {
+            info = std::move(entry->second);
+            m_pending.erase(entry);
+            found = true;
+        }
+    }
+    if (found) {
+        PushDispatch(std::move(info), frame);
+        return;
+    }
+    {
+        std::lock_guard<std::mutex> lock(m_waitersMutex);
+        m_syncResponses.put(frame);
+    }
+    m_waiters.notify_all();
+}
+
+void Connector::PushDispatch(AsyncPacketInfo info, const std::string& frame)
+{
+    std::lock_guard<std::mutex> lock(m_dispatchMutex);
+    if (!m_dispatch)
+        return;
+    ThreadQueue::Item item;
+    item.info = std::move(info);
+    item.frame = frame;
+    m_dispatch->push(std::move(item));
+}
+
+void Connector::DisconnectPath()
+{
+    LogLine(1) << "CSTA Connector: Disconnecting... ";
+    SetStopSignal();
+    InternalDisconnect();
+    LogLine(1) << "CSTA Connector: Disconnect ok, _this=" << this;
+}
+
+void Connector::FailurePath(const std::string& reason, bool keepDispatch)
+{
+    // Waiters first, so a synchronous request on the dispatch thread returns
+    // at once and the dispatch thread can be joined without delay.
+    SetStopSignal();
+    if (!keepDispatch)
+        StopDispatch();
+    RaiseNetworkError(reason);
+    DisconnectPath();
+}
+
+void Connector::RaiseNetworkError(const std::string& reason)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_handlerMutex);
+    if (m_stopRequested.load())
+        return;
+    const auto& slot = m_handlers.slot<24>();
+    if (slot.empty())
+        return;
+    _NetworkErrParams params;
+    params.reason = reason;
+    runGuarded("Network error callback", [&] { slot(params); });
+}
+
+// ---------------------------------------------------------------------------
+// The dispatch thread
+
+void Connector::DispatchItem(ThreadQueue::Item& item)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_handlerMutex);
+    if (m_stopRequested.load())
+        return;
+    const int id = ReadInvokeId(item.frame);
+    const std::string body = bodyText(item.frame);
+    LogLine(1) << "Async Response <" << id << "> - " << MaskReceivedSecrets(body);
+    if (id == Frame::EventInvokeId) {
+        DispatchEvent(item.frame);
+        return;
+    }
+    if (item.info.callback.empty()) {
+        LogLine(3) << "Callback ptr = 0";
+        return;
+    }
+    if (!item.info.handler.empty())
+        item.info.handler(item.info, body);
+    if (m_chunkMode) {
+        AdaptChunkSize(item.info.time, id);
+        LogLine(1) << "CSTA Response after prepare chunk to send";
+    }
+}
+
+void Connector::DispatchEvent(const std::string& frame)
+{
+    const std::string root = GetRootName(bodyText(frame));
+    if (root.empty()) {
+        LogLine(1) << "This is status message";
+        return;
+    }
+    auto handler = m_eventHandlers.find(root);
+    if (handler != m_eventHandlers.end() && !handler->second.empty())
+        handler->second(frame);
+}

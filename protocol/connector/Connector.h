@@ -1,0 +1,194 @@
+#pragma once
+
+#include "platform/TcpSocket.h"
+#include "platform/WakeupSignal.h"
+#include "protocol/connector/AsyncPacketInfo.h"
+#include "protocol/connector/ConnectorOptions.h"
+#include "protocol/connector/CstaHandlerTable.h"
+#include "protocol/connector/FrameAssembler.h"
+#include "protocol/connector/SyncResponses.h"
+#include "protocol/connector/ThreadQueue.h"
+#include "protocol/connector/TlsConnection.h"
+#include "protocol/connector/WriteQueue.h"
+
+#include <boost/function.hpp>
+
+#include <atomic>
+#include <condition_variable>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+struct _AsyncResponseParams;
+
+// One connection to the phone system's server and everything that runs on
+// it: the connector thread (connect, send, keepalive, read, route), the
+// dispatch thread (answers and events, in arrival order), the queues and the
+// copy of the handler table.
+//
+// Threads and locks:
+// - The connector thread owns the socket and the TLS objects. It sleeps in
+//   poll() on the socket and a wake-up signal; a queued frame, a due
+//   keepalive or Stop() wakes it. Every wait is bounded.
+// - The handler mutex is held while an event handler, an answer callback or
+//   slot 24 runs, and by Detach() to empty them. Lock order: handler mutex,
+//   then pending-map lock, then write-queue lock; waiters' mutex before the
+//   synchronous map's lock. A callback must not wait for a thread that is
+//   inside Detach() (it would never return).
+// - After Stop() (or the facade's destruction) no callback runs any more,
+//   slot 24 included, and both threads are joined. A connection that fails
+//   by itself raises slot 24 exactly once.
+class Connector
+{
+public:
+    using ConnectCallback = boost::function<void(_AsyncResponseParams&)>;
+
+    Connector(const std::string& address, bool useTls, const CstaHandlerTable& handlers, bool chunkMode,
+              const ConnectorOptions& options = ConnectorOptions());
+    ~Connector();
+    Connector(const Connector&) = delete;
+    Connector& operator=(const Connector&) = delete;
+
+    // Starts the connector thread, which connects and then calls the connect
+    // callback with code 0 (connected) or 2 (failed). 0, or 1 when the thread
+    // could not be started.
+    int Start(const ConnectCallback& connectCallback);
+    // As Start(), with the outcome as a plain code (0 or 2).
+    int StartWithReport(std::function<void(int code)> report);
+
+    // Queues "<logout/>"; 0, or 1 when the connection is stopped.
+    int Logout();
+
+    void ParseAddress(const std::string& address);
+    const std::string& host() const { return m_host; }
+    int port() const { return m_port; }
+
+    // Connector thread only: 0 connected, 1 or -1 failed.
+    int Connect();
+    int InternalDisconnect();
+    // Ends both threads and waits for them; refused on the connection's own threads.
+    void Stop();
+    int Disconnect();
+    // Empties the event handlers and the table copy; waits for a handler that runs.
+    void Detach();
+
+    // Frames body with invokeId and queues it for the connector thread. false
+    // (nothing queued, a log line) for a body too long for the frame or on a
+    // stopped connection.
+    bool WritePacket(const std::string& body, int invokeId, bool throttled);
+    std::string DumpWriteQueue() const { return m_writeQueue.dump(); }
+    void AdaptChunkSize(time_t sendTime, int invokeId);
+
+    int NextInvokeId();
+
+    int lastError() const { return m_lastError.load(); }
+    void setLastError(int code) { m_lastError.store(code); }
+    int timeoutSeconds() const;
+    bool isStopped() const { return m_stopSignal.load() != 0; }
+    // True on the connector or the dispatch thread of this connection.
+    bool isOwnThread() const;
+    bool chunkMode() const { return m_chunkMode; }
+    const ConnectorOptions& options() const { return m_options; }
+
+    // Makes the connector thread look at its queue and timers at once (tests
+    // that move an injected clock use it).
+    void WakeConnectorThread() { m_wakeup.signal(); }
+
+private:
+    enum class SendResult
+    {
+        Idle,    // nothing left to send
+        Blocked, // the socket takes no more bytes for now
+        Failed
+    };
+    struct Outgoing
+    {
+        std::string frame;
+        size_t offset = 0;
+        bool keepalive = false;
+        bool fromQueue = false;
+        bool ready = true;
+    };
+
+    void ConnectorThreadMain();
+    void RunLoop();
+    SendResult SendStep();
+    bool ReadAvailable();
+    bool DeliverAssembled();
+    void RouteFrame(const std::string& frame);
+    void HandleLogoutSent(int invokeId);
+    void ReportConnect(int code);
+
+    // Every end of the connector thread: stop signal, close, log.
+    void DisconnectPath();
+    // A failed or lost connection: stop, end the dispatch thread (unless
+    // keepDispatch), raise slot 24 unless stopped deliberately, then DisconnectPath().
+    void FailurePath(const std::string& reason, bool keepDispatch = false);
+    void RaiseNetworkError(const std::string& reason);
+    void SetStopSignal();
+    void StopDispatch();
+    void PushDispatch(AsyncPacketInfo info, const std::string& frame);
+    void DispatchItem(ThreadQueue::Item& item);
+    void DispatchEvent(const std::string& frame);
+    void FrameSent(const Outgoing& sent);
+
+    std::chrono::steady_clock::time_point Now() const { return m_options.now(); }
+
+    const ConnectorOptions m_options;
+    std::atomic<int> m_stopSignal{0};
+    // Set only by Stop(): a deliberate end raises no slot 24.
+    std::atomic<bool> m_stopRequested{false};
+    ConnectCallback m_connectCallback;
+    std::function<void(int)> m_connectReport;
+
+    std::mutex m_pendingLock;
+    std::map<int, AsyncPacketInfo> m_pending;
+
+    std::recursive_mutex m_handlerMutex;
+    std::map<std::string, boost::function<void(const std::string&)>> m_eventHandlers;
+    CstaHandlerTable m_handlers;
+
+    WriteQueue m_writeQueue;
+    SyncResponses m_syncResponses;
+    std::mutex m_waitersMutex;
+    std::condition_variable m_waiters;
+
+    std::atomic<int> m_lastError{0};
+    std::atomic<int> m_timeoutMs;
+    std::string m_host;
+    int m_port = 0;
+
+    // Connector thread only.
+    FrameAssembler m_assembler;
+    platform::TcpSocket m_socket;
+    TlsConnection m_tls;
+    bool m_useTls;
+    bool m_connected = false;
+    Outgoing m_current;
+    bool m_sending = false;
+    bool m_writeWantsRead = false; // TLS needs to read before it can write on
+    int m_sendErrorCode = 0;
+    std::string m_keepaliveFrame;
+    bool m_keepaliveQueued = false;
+    std::chrono::steady_clock::time_point m_sendStalledSince;
+    bool m_sendStalled = false;
+    std::chrono::steady_clock::time_point m_lastKeepalive;
+
+    platform::WakeupSignal m_wakeup;
+    std::thread m_connectorThread;
+    std::atomic<std::thread::id> m_connectorThreadId{};
+    std::mutex m_threadMutex; // guards starting and joining the threads
+
+    std::atomic<int> m_serverApiVersion{11};
+    std::mutex m_invokeIdLock;
+    int m_nextInvokeId = 0;
+
+    std::mutex m_dispatchMutex;
+    std::unique_ptr<ThreadQueue> m_dispatch;
+    std::atomic<std::thread::id> m_dispatchThreadId{};
+
+    const bool m_chunkMode;
+};

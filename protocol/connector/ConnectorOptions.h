@@ -1,0 +1,32 @@
+#pragma once
+
+#include <chrono>
+#include <functional>
+
+// The limits and the clock of a Connector. The defaults are the product's;
+// tests inject short limits and a clock they move themselves.
+struct ConnectorOptions
+{
+    using Clock = std::function<std::chrono::steady_clock::time_point()>;
+
+    // How long a synchronous request waits for its answer.
+    std::chrono::milliseconds answerTimeout{std::chrono::seconds(60)};
+    // How long one address may take to accept the TCP connection, and the
+    // TLS handshake may take after it.
+    std::chrono::milliseconds connectTimeout{std::chrono::seconds(60)};
+    // How long a frame may wait for the socket to take more bytes.
+    std::chrono::milliseconds sendTimeout{std::chrono::seconds(60)};
+    // A keepalive goes out once more than this many whole seconds have
+    // passed since the last one.
+    std::chrono::seconds keepalivePeriod{60};
+    // Ports for an address without one.
+    int defaultTlsPort = 8070;
+    int defaultPlainPort = 7777;
+    // Steady time for the keepalive and the send time-out; empty: the system's.
+    Clock clock;
+
+    std::chrono::steady_clock::time_point now() const
+    {
+        return clock ? clock() : std::chrono::steady_clock::now();
+    }
+};

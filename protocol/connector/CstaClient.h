@@ -1,0 +1,86 @@
+#pragma once
+
+#include "protocol/connector/ConnectorOptions.h"
+#include "protocol/connector/CstaHandlerTable.h"
+
+#include <boost/function.hpp>
+
+#include <memory>
+#include <mutex>
+
+class Connector;
+class LogBase;
+struct _AsyncResponseParams;
+
+// Facade result codes.
+enum CstaResult
+{
+    CstaOk = 0,
+    CstaFailed = 1,
+    CstaNoConnection = -1
+};
+
+// Last-error codes stored in the Connector by each facade operation.
+enum CstaLastError
+{
+    CstaErrorNone = 0,
+    CstaErrorNoAnswer = 4,
+    CstaErrorBadAnswer = 5,
+    CstaErrorInternal = 255
+};
+
+// Process-wide: before the first connection (ignores SIGPIPE, so a write to a
+// closed socket fails instead of ending the process; starts OpenSSL and libxml2).
+void CstaStartup();
+// Process-wide: after the last Connector is gone. OpenSSL 3 and libxml2 clean
+// up at exit by themselves.
+void CstaCleanup();
+// Installs the library's log sink (not owned; null: log nothing).
+void CstaSetLogSink(LogBase* sink);
+
+// The facade the application calls: at most one Connector and a copy of the
+// handler table, taken at construction.
+//
+// Every operation may be called from any thread. The Connector is held by a
+// shared pointer; each operation works on its own copy, so a reconnect or the
+// facade's destruction never frees a Connector that another thread is using:
+// they swap the pointer, stop the old Connector (which wakes blocked
+// synchronous callers at once), wait until the other users have let go, and
+// destroy it on the calling thread. Replacing or destroying it from one of its
+// own threads (a callback) is refused with a log line.
+class CstaClient
+{
+public:
+    explicit CstaClient(const CstaHandlerTable& table, const ConnectorOptions& options = ConnectorOptions());
+    ~CstaClient();
+    CstaClient(const CstaClient&) = delete;
+    CstaClient& operator=(const CstaClient&) = delete;
+
+    // Replaces the Connector with a new one for address ("host", "host:port"
+    // or "[v6]:port") and starts it; the connect callback runs on the
+    // connector thread with code 0 (connected) or 2 (failed). 0, or 1 when the
+    // thread could not start (or the call came from the old connection's own
+    // thread).
+    int CstaAsyncConnect(const char* address, bool useTls,
+                         const boost::function<void(_AsyncResponseParams&)>& connectCallback, bool chunkMode);
+    // Stops the connection (threads joined; no callback runs afterwards).
+    int CstaDisconnect();
+    // Queues "<logout/>"; no answer is awaited.
+    int CstaLogout();
+
+    // The last-error code of the current Connector, -1 without one.
+    int lastError() const;
+    // The current Connector (tests and the request operations).
+    std::shared_ptr<Connector> connector() const;
+
+private:
+    struct Retired;
+    // Stops and destroys the current Connector; false when refused.
+    bool retireConnector();
+
+    mutable std::mutex m_mutex;
+    std::shared_ptr<Connector> m_connector;
+    std::shared_ptr<Retired> m_retired; // the release signal of m_connector
+    CstaHandlerTable m_handlers;
+    const ConnectorOptions m_options;
+};

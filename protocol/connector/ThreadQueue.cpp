@@ -1,0 +1,68 @@
+#include "protocol/connector/ThreadQueue.h"
+
+#include "protocol/connector/LogLine.h"
+
+#include <exception>
+
+ThreadQueue::ThreadQueue(Dispatch dispatch)
+    : m_dispatch(std::move(dispatch))
+{
+    m_thread = std::thread([this] { run(); });
+    m_threadId = m_thread.get_id();
+}
+
+ThreadQueue::~ThreadQueue()
+{
+    LogLine(1) << "~ThreadQueue started";
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_stop = true;
+        m_items.clear();
+    }
+    m_changed.notify_all();
+    if (m_thread.joinable())
+        m_thread.join();
+    LogLine(1) << "~ThreadQueue finished";
+}
+
+void ThreadQueue::push(Item item)
+{
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        if (m_stop)
+            return;
+        m_items.push_back(std::move(item));
+    }
+    m_changed.notify_one();
+}
+
+size_t ThreadQueue::size() const
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    return m_items.size();
+}
+
+void ThreadQueue::run()
+{
+    LogLine(1) << "ThreadQueue thread started _this=" << this;
+    for (;;) {
+        Item item;
+        {
+            std::unique_lock<std::mutex> lock(m_lock);
+            m_changed.wait(lock, [&] { return m_stop || !m_items.empty(); });
+            if (m_stop)
+                break;
+            item = std::move(m_items.front());
+            m_items.pop_front();
+        }
+        // Nothing the server sends may end the process.
+        try {
+            m_dispatch(item);
+        } catch (const std::exception& error) {
+            LogLine(3) << "Dispatch failed: " << error.what();
+        } catch (...) {
+            LogLine(3) << "Dispatch failed: unknown exception";
+        }
+    }
+    LogLine(1) << "ThreadQueue thread finished";
+}

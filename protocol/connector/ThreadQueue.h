@@ -1,0 +1,47 @@
+#pragma once
+
+#include "protocol/connector/AsyncPacketInfo.h"
+
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+
+// The dispatch thread of a connection: runs answer callbacks and event
+// handlers one at a time, in the order the frames arrived. It sleeps on a
+// condition variable while the queue is empty.
+class ThreadQueue
+{
+public:
+    struct Item
+    {
+        AsyncPacketInfo info; // empty for an event
+        std::string frame;    // the whole frame, header included
+    };
+    using Dispatch = std::function<void(Item&)>;
+
+    // Starts the thread at once.
+    explicit ThreadQueue(Dispatch dispatch);
+    // Drops what is still queued, lets the item in progress finish and joins
+    // the thread. Must not run on the dispatch thread itself.
+    ~ThreadQueue();
+    ThreadQueue(const ThreadQueue&) = delete;
+    ThreadQueue& operator=(const ThreadQueue&) = delete;
+
+    void push(Item item);
+    std::thread::id threadId() const { return m_threadId; }
+    size_t size() const;
+
+private:
+    void run();
+
+    Dispatch m_dispatch;
+    mutable std::mutex m_lock;
+    std::condition_variable m_changed;
+    std::deque<Item> m_items;
+    bool m_stop = false;
+    std::thread m_thread;
+    std::thread::id m_threadId;
+};

@@ -1,0 +1,133 @@
+#pragma once
+
+// Shared pieces of the connection tests: a recording sink installed for the
+// test, a handler table that records slot 24, and a movable test clock.
+
+#include "protocol/connector/Connector.h"
+#include "protocol/connector/LogLine.h"
+
+#include "support/FakeServer.h"
+#include "support/RecordingLogSink.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <future>
+#include <mutex>
+#include <string>
+#include <vector>
+
+// Slot-24 reports and connect outcomes, waited for without sleeping.
+class ConnectionEvents
+{
+public:
+    void networkError(const std::string& reason)
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_networkErrors.push_back(reason);
+        }
+        m_changed.notify_all();
+    }
+    void connected(int code)
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_connectCodes.push_back(code);
+        }
+        m_changed.notify_all();
+    }
+    bool waitForNetworkError(std::chrono::milliseconds timeout = std::chrono::seconds(10))
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        return m_changed.wait_for(lock, timeout, [&] { return !m_networkErrors.empty(); });
+    }
+    // The connect outcome, -1 when none came.
+    int waitForConnect(std::chrono::milliseconds timeout = std::chrono::seconds(10))
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        if (!m_changed.wait_for(lock, timeout, [&] { return !m_connectCodes.empty(); }))
+            return -1;
+        return m_connectCodes.front();
+    }
+    void reset()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_networkErrors.clear();
+        m_connectCodes.clear();
+    }
+    std::vector<std::string> networkErrors() const
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_networkErrors;
+    }
+
+private:
+    mutable std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::vector<std::string> m_networkErrors;
+    std::vector<int> m_connectCodes;
+};
+
+// A steady clock that moves only when the test says so.
+class TestClock
+{
+public:
+    std::chrono::steady_clock::time_point now() const
+    {
+        return std::chrono::steady_clock::time_point(std::chrono::milliseconds(m_milliseconds.load()));
+    }
+    void advance(std::chrono::milliseconds step) { m_milliseconds += step.count(); }
+
+private:
+    std::atomic<long long> m_milliseconds{1000000};
+};
+
+class ConnectorTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { LogLine::installSink(&log); }
+    void TearDown() override
+    {
+        connector.reset();
+        LogLine::installSink(nullptr);
+    }
+
+    CstaHandlerTable tableWithSlot24()
+    {
+        CstaHandlerTable table;
+        table.slot<24>() = [this](const _NetworkErrParams& params) { events.networkError(params.reason); };
+        return table;
+    }
+
+    // Short limits so no test waits out a product time-out.
+    static ConnectorOptions fastOptions()
+    {
+        ConnectorOptions options;
+        options.connectTimeout = std::chrono::milliseconds(5000);
+        options.answerTimeout = std::chrono::milliseconds(5000);
+        options.sendTimeout = std::chrono::milliseconds(5000);
+        return options;
+    }
+
+    // A started Connector to address, with slot 24 recorded.
+    void start(const std::string& address, bool tls, ConnectorOptions options = fastOptions())
+    {
+        connector.reset(new Connector(address, tls, tableWithSlot24(), false, options));
+        ASSERT_EQ(connector->StartWithReport([this](int code) { events.connected(code); }), 0);
+    }
+
+    // Runs Stop() (or anything) and reports whether it returned within the bound.
+    template <typename Call>
+    static bool returnsWithin(Call call, std::chrono::seconds bound = std::chrono::seconds(10))
+    {
+        auto done = std::async(std::launch::async, call);
+        return done.wait_for(bound) == std::future_status::ready;
+    }
+
+    RecordingLogSink log;
+    ConnectionEvents events;
+    std::unique_ptr<Connector> connector;
+};

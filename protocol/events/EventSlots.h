@@ -175,23 +175,23 @@
 #define QUORVAN_EVENT_SLOT_COUNT 134
 
 #define QUORVAN_EVENT_ROOTS(X) \
-    X("DeliveredEvent", 0, DeliveredEvent, Pending, nullptr) \
-    X("ConnectionClearedEvent", 1, ConnectionClearedEvent, Pending, nullptr) \
-    X("EstablishedEvent", 2, EstablishedEvent, Pending, nullptr) \
-    X("FailedEvent", 3, FailedEvent, Pending, nullptr) \
-    X("NetworkReachedEvent", 4, NetworkReachedEvent, Pending, nullptr) \
-    X("OriginatedEvent", 5, OriginatedEvent, Pending, nullptr) \
-    X("ServiceInitiatedEvent", 6, ServiceInitiatedEvent, Pending, nullptr) \
-    X("callParkInfo", 8, ParkedEvent, Pending, nullptr) \
-    X("DivertedEvent", 9, DivertedEvent, Pending, nullptr) \
-    X("HeldEvent", 10, HoldEvent, Pending, nullptr) \
-    X("HoldEvent", 11, HoldEvent, Pending, nullptr) \
-    X("RetrievedEvent", 12, RetrievedEvent, Pending, nullptr) \
-    X("RetrieveEvent", 13, RetrievedEvent, Pending, nullptr) \
-    X("RecordingStateEvent", 14, RecordingEvent, Pending, nullptr) \
-    X("CADTemplateEvent", 15, CadChangedEvent, Pending, "CADTemplate") \
-    X("CADValueListEvent", 16, CadChangedEvent, Pending, "CADValueList") \
-    X("presence", 17, StatusMessageEvent, Pending, nullptr) \
+    X("DeliveredEvent", 0, DeliveredEvent, Generic, nullptr) \
+    X("ConnectionClearedEvent", 1, ConnectionClearedEvent, Generic, nullptr) \
+    X("EstablishedEvent", 2, EstablishedEvent, Generic, nullptr) \
+    X("FailedEvent", 3, FailedEvent, Generic, nullptr) \
+    X("NetworkReachedEvent", 4, NetworkReachedEvent, Generic, nullptr) \
+    X("OriginatedEvent", 5, OriginatedEvent, Generic, nullptr) \
+    X("ServiceInitiatedEvent", 6, ServiceInitiatedEvent, Generic, nullptr) \
+    X("callParkInfo", 8, ParkedEvent, Generic, nullptr) \
+    X("DivertedEvent", 9, DivertedEvent, Generic, nullptr) \
+    X("HeldEvent", 10, HoldEvent, Generic, nullptr) \
+    X("HoldEvent", 11, HoldEvent, Generic, nullptr) \
+    X("RetrievedEvent", 12, RetrievedEvent, Generic, nullptr) \
+    X("RetrieveEvent", 13, RetrievedEvent, Generic, nullptr) \
+    X("RecordingStateEvent", 14, RecordingEvent, Generic, nullptr) \
+    X("CADTemplateEvent", 15, CadChangedEvent, WithName, "CADTemplate") \
+    X("CADValueListEvent", 16, CadChangedEvent, WithName, "CADValueList") \
+    X("presence", 17, StatusMessageEvent, Generic, nullptr) \
     X("messageHist", 18, ServerMessageEvent, ChatMessage, nullptr) \
     X("message", 18, ServerMessageEvent, ChatMessage, nullptr) \
     X("messageHistChunks", 19, ServerMessageHistoryEvent, ChatHistory, nullptr) \
@@ -199,9 +199,9 @@
     X("velkCapabEvent", 21, VelkCapabEvent, Pending, nullptr) \
     X("MsgFileParamsEvent", 22, MsgFileParamsEvent, Pending, nullptr) \
     X("FileTransferParamsEvent", 23, FileTransferParamsEvent, Pending, nullptr) \
-    X("AssignDeviceInfo", 25, AssignDeviceEvent, Pending, nullptr) \
-    X("AssignDeviceByCallEvent", 26, AssignDeviceByCallEvent, Pending, nullptr) \
-    X("CSTAErrorCode", 27, CstaErrorEvent, Pending, nullptr) \
+    X("AssignDeviceInfo", 25, AssignDeviceEvent, Generic, nullptr) \
+    X("AssignDeviceByCallEvent", 26, AssignDeviceByCallEvent, Generic, nullptr) \
+    X("CSTAErrorCode", 27, CstaErrorEvent, Generic, nullptr) \
     X("FaxBoxUpToDate", 28, FaxUpToDateEvent, Pending, nullptr) \
     X("FaxQueuedEvent", 29, FaxQueuedEvent, Pending, nullptr) \
     X("FaxSentDeleteEvent", 30, FaxSentDeleteEvent, Pending, nullptr) \
@@ -225,16 +225,16 @@
     X("UserProfileUpdatedEvent", 48, UserProfileUpdatedEvent, Pending, nullptr) \
     X("LocationChangedEvent", 49, LocationChangedEvent, Pending, nullptr) \
     X("EmergencyCallEvent", 50, EmergencyCallEvent, Pending, nullptr) \
-    X("AgentLoginChangeEvent", 51, AgentLoginChangedEvent, Pending, nullptr) \
-    X("AgentsInfoEvent", 52, AgentInfosEvent, Pending, nullptr) \
-    X("AgentAddEvent", 53, AgentRoleAddedEvent, Pending, nullptr) \
-    X("AgentUpdateEvent", 54, AgentInfoUpdatedEvent, Pending, nullptr) \
-    X("AgentDeleteEvent", 55, AgentRoleDeletedEvent, Pending, nullptr) \
+    X("AgentLoginChangeEvent", 51, AgentLoginChangedEvent, Generic, nullptr) \
+    X("AgentsInfoEvent", 52, AgentInfosEvent, Generic, nullptr) \
+    X("AgentAddEvent", 53, AgentRoleAddedEvent, Generic, nullptr) \
+    X("AgentUpdateEvent", 54, AgentInfoUpdatedEvent, Generic, nullptr) \
+    X("AgentDeleteEvent", 55, AgentRoleDeletedEvent, Generic, nullptr) \
     X("UpdateLogEvent", 56, UpdateLogEvent, Pending, nullptr) \
     X("UploadCurrentLogEvent", 57, void, WithoutParams, nullptr) \
     X("UploadDumpsLogEvent", 58, void, WithoutParams, nullptr) \
     X("UploadAllLogEvent", 59, void, WithoutParams, nullptr) \
-    X("callloginfo", 60, CallLogEvent, Pending, nullptr) \
+    X("callloginfo", 60, CallLogEvent, Generic, nullptr) \
     X("CallLogUpToDateEvent", 61, void, WithoutParams, nullptr) \
     X("CallLogTimeoutEvent", 62, void, WithoutParams, nullptr) \
     X("contactList", 63, BuddiesEvent, Pending, nullptr) \
@@ -244,9 +244,9 @@
     X("GreetingActiveEvent", 67, GreetInfoEvent, Pending, "GreetingActiveEvent") \
     X("GreetingDeleteEvent", 68, GreetInfoEvent, Pending, "GreetingDeleteEvent") \
     X("MailSendEvent", 69, MailSendEvent, Pending, nullptr) \
-    X("ParkAddedEvent", 70, ParkAddedEvent, Pending, nullptr) \
-    X("ParkUpdatedEvent", 71, ParkUpdatedEvent, Pending, nullptr) \
-    X("ParkDeletedEvent", 72, ParkDeletedEvent, Pending, nullptr) \
+    X("ParkAddedEvent", 70, ParkAddedEvent, Generic, nullptr) \
+    X("ParkUpdatedEvent", 71, ParkUpdatedEvent, Generic, nullptr) \
+    X("ParkDeletedEvent", 72, ParkDeletedEvent, Generic, nullptr) \
     X("ScreenSharingTokenEvent", 74, ScreenSharingTokenEvent, Pending, nullptr) \
     X("VideoRoomCreatedEvent", 75, VideoRooomCreatedEvent, Pending, nullptr) \
     X("StartScreenSharingEvent", 76, ScreenSharingStartedEvent, Pending, nullptr) \
@@ -295,13 +295,13 @@
     X("SpeedDialChangedEvent", 119, void, WithoutParams, nullptr) \
     X("ServiceListEvent", 120, ServiceListEvent, Pending, nullptr) \
     X("agentPresence", 121, ServicePresenceEvent, Pending, nullptr) \
-    X("AgentReadyEvent", 122, AgentReadyEvent, Pending, nullptr) \
-    X("AgentNotReadyEvent", 122, AgentNotReadyEvent, Pending, nullptr) \
-    X("AgentLoggedOffEvent", 122, AgentLoggedOffEvent, Pending, nullptr) \
-    X("AgentBusyEvent", 122, AgentBusyEvent, Pending, nullptr) \
-    X("AgentWorkingAfterCallEvent", 122, AgentWorkingAfterCallEvent, Pending, nullptr) \
-    X("AgentActiveEvent", 122, AgentActiveEvent, Pending, nullptr) \
-    X("AgentOnThePhoneEvent", 122, AgentOnThePhoneEvent, Pending, nullptr) \
+    X("AgentReadyEvent", 122, AgentReadyEvent, Generic, nullptr) \
+    X("AgentNotReadyEvent", 122, AgentNotReadyEvent, Generic, nullptr) \
+    X("AgentLoggedOffEvent", 122, AgentLoggedOffEvent, Generic, nullptr) \
+    X("AgentBusyEvent", 122, AgentBusyEvent, Generic, nullptr) \
+    X("AgentWorkingAfterCallEvent", 122, AgentWorkingAfterCallEvent, Generic, nullptr) \
+    X("AgentActiveEvent", 122, AgentActiveEvent, Generic, nullptr) \
+    X("AgentOnThePhoneEvent", 122, AgentOnThePhoneEvent, Generic, nullptr) \
     X("AgentForcedLogoutEvent", 123, AgentForceLogoutEvent, Pending, nullptr) \
     X("CallGroupMembersAddedEvent", 124, CallGroupMembersEvent, Pending, nullptr) \
     X("CallGroupMembersUpdatedEvent", 125, CallGroupMembersEvent, Pending, nullptr) \

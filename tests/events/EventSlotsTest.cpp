@@ -1,10 +1,12 @@
 #include "protocol/events/EventParams.h"
 #include "protocol/events/EventSlots.h"
+#include "protocol/events/Events.h"
 
 #include <boost/function.hpp>
 #include <gtest/gtest.h>
 
 #include <set>
+#include <type_traits>
 #include <string>
 #include <vector>
 
@@ -61,6 +63,27 @@ struct AllSlots
     QUORVAN_EVENT_SLOTS(QUORVAN_SLOT_MEMBER)
 };
 #undef QUORVAN_SLOT_MEMBER
+
+// Each built event class hands its slot exactly what the slot takes; the
+// handler generated from the root list relies on it.
+template <typename Event, typename Slot, bool withName>
+constexpr bool deliversToSlot()
+{
+    static_assert(std::is_base_of_v<EventParser, Event>);
+    static_assert(withName ? std::is_constructible_v<Event, std::string> : std::is_default_constructible_v<Event>);
+    using Delivered = decltype(std::declval<const Event&>().params());
+    static_assert(std::is_invocable_v<Slot, Delivered>);
+    return true;
+}
+#define QUORVAN_CHECK_Generic(Event, n) static_assert(deliversToSlot<Event, decltype(AllSlots::slot##n), false>());
+#define QUORVAN_CHECK_WithName(Event, n) static_assert(deliversToSlot<Event, decltype(AllSlots::slot##n), true>());
+#define QUORVAN_CHECK_WithoutParams(Event, n)
+#define QUORVAN_CHECK_ChatMessage(Event, n)
+#define QUORVAN_CHECK_ChatHistory(Event, n)
+#define QUORVAN_CHECK_AbList(Event, n)
+#define QUORVAN_CHECK_Pending(Event, n)
+#define QUORVAN_CHECK_ROOT(root, n, Event, handler, boundName) QUORVAN_CHECK_##handler(Event, n)
+QUORVAN_EVENT_ROOTS(QUORVAN_CHECK_ROOT)
 
 } // namespace
 

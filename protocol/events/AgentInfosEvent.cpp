@@ -1,0 +1,14 @@
+#include "protocol/events/AgentInfosEvent.h"
+
+#include "protocol/connector/AgentRecordReaders.h"
+#include "protocol/events/AgentRowReader.h"
+
+bool AgentInfosEvent::parse(const std::string& xml)
+{
+    AgentRowReader::readRows(xml, "/AgentsInfoEvent", "/AgentsInfoEvent/agentInfo", [this](xmlXPathObjectPtr rows, int i) {
+        AgentInfoParams info;
+        parseAgentInfoEntry(rows, i, info);
+        m_params.push_back(info);
+    });
+    return true;
+}

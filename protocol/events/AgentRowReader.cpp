@@ -1,0 +1,38 @@
+#include "protocol/events/AgentRowReader.h"
+
+#include "protocol/connector/NumberParse.h"
+#include "protocol/connector/XPathContextHolder.h"
+#include "protocol/connector/XPathObjectHolder.h"
+#include "protocol/connector/XmlDocHolder.h"
+#include "protocol/connector/XmlHelpers.h"
+
+#include <algorithm>
+
+namespace AgentRowReader {
+
+void readRows(const std::string& xml, const char* rootPath, const char* rowsPath,
+              const std::function<void(xmlXPathObjectPtr, int)>& readRow)
+{
+    XmlDocHolder doc(xml);
+    if (!doc) {
+        return;
+    }
+    XPathContextHolder context(doc);
+    if (!context) {
+        return;
+    }
+    const int32_t count = parseIntAtoi(xpathAttribute(rootPath, "rowCount", context.get()));
+    if (count <= 0) {
+        return;
+    }
+    XPathObjectHolder rows(rowsPath, context);
+    if (!rows) {
+        return;
+    }
+    const int present = std::min<int>(count, rows.nodeCount());
+    for (int i = 0; i < present; ++i) {
+        readRow(rows.get(), i);
+    }
+}
+
+} // namespace AgentRowReader

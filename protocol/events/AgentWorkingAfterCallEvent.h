@@ -1,0 +1,9 @@
+#pragma once
+
+#include "protocol/events/AgentStatusEvent.h"
+
+class AgentWorkingAfterCallEvent : public AgentStatusEvent
+{
+public:
+    bool parse(const std::string& xml) override { return parseStatus(xml, "WorkingAfterCall"); }
+};

@@ -14,8 +14,7 @@ AssignDeviceRequest::AssignDeviceRequest(const char* deviceType_, const char* de
     , deviceType(narrow(deviceType_))
     , deviceId(narrow(deviceId_))
     , mode(narrow(mode_))
-{
-}
+{}
 
 AssignDeviceRequest::~AssignDeviceRequest() = default;
 

@@ -1,8 +1,8 @@
 #include "protocol/connector/ErrorMessage.h"
 
-#include "protocol/connector/XPathContextHolder.h"
 #include "protocol/connector/XmlDocHolder.h"
 #include "protocol/connector/XmlHelpers.h"
+#include "protocol/connector/XPathContextHolder.h"
 
 namespace {
 std::unique_ptr<CSTAGeneralResponse> errorAnswer()
@@ -15,8 +15,7 @@ std::unique_ptr<CSTAGeneralResponse> errorAnswer()
 
 ErrorMessage::ErrorMessage()
     : ResponseParser(errorAnswer())
-{
-}
+{}
 
 ErrorMessage::~ErrorMessage() = default;
 

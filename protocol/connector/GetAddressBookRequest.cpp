@@ -2,8 +2,7 @@
 
 GetAddressBookRequest::GetAddressBookRequest()
     : Request(std::make_unique<CSTAGeneralResponse>())
-{
-}
+{}
 
 GetAddressBookRequest::~GetAddressBookRequest() = default;
 

@@ -2,10 +2,10 @@
 
 #include "protocol/connector/AgentRecordReaders.h"
 #include "protocol/connector/NumberParse.h"
-#include "protocol/connector/XPathContextHolder.h"
-#include "protocol/connector/XPathObjectHolder.h"
 #include "protocol/connector/XmlDocHolder.h"
 #include "protocol/connector/XmlHelpers.h"
+#include "protocol/connector/XPathContextHolder.h"
+#include "protocol/connector/XPathObjectHolder.h"
 
 #include <algorithm>
 
@@ -20,8 +20,7 @@ GetAgentStateRequest::GetAgentStateRequest(const wchar_t* device_, const wchar_t
     : Request(std::make_unique<GetAgentStateResponse>())
     , device(wide(device_))
     , group(wide(group_))
-{
-}
+{}
 
 GetAgentStateRequest::~GetAgentStateRequest() = default;
 

@@ -3,10 +3,10 @@
 #include "protocol/connector/LogLine.h"
 #include "protocol/connector/NumberParse.h"
 #include "protocol/connector/PasswordEncoding.h"
-#include "protocol/connector/XPathContextHolder.h"
-#include "protocol/connector/XPathObjectHolder.h"
 #include "protocol/connector/XmlDocHolder.h"
 #include "protocol/connector/XmlHelpers.h"
+#include "protocol/connector/XPathContextHolder.h"
+#include "protocol/connector/XPathObjectHolder.h"
 
 namespace {
 
@@ -22,9 +22,9 @@ struct BitWord
 };
 
 // Written in this order; media bit 2 comes before bit 1.
-const BitWord kCapabilities[] = {{1, "Audio"},           {2, "Video"},      {4, "Im"},          {8, "911Support"},
-                                 {16, "BinIm"},          {32, "WebChat"},   {64, "ScreenSharing"}, {128, "VideoConf"},
-                                 {256, "SchedConf"},     {512, "HttpFileTransfer"}};
+const BitWord kCapabilities[] = {
+    {1, "Audio"},    {2, "Video"},          {4, "Im"},          {8, "911Support"},  {16, "BinIm"},
+    {32, "WebChat"}, {64, "ScreenSharing"}, {128, "VideoConf"}, {256, "SchedConf"}, {512, "HttpFileTransfer"}};
 const BitWord kMediaCapabilities[] = {{2, "Voicemail"}, {1, "Fax"}, {4, "CallRec"}};
 
 template <size_t N> std::string wordList(int32_t bits, const BitWord (&table)[N])
@@ -63,13 +63,12 @@ bool selects(const XPathContextHolder& context, const char* path)
 
 LoginRequest::LoginRequest()
     : Request(std::make_unique<LoginResponse>())
-{
-}
+{}
 
 LoginRequest::LoginRequest(const wchar_t* type_, const wchar_t* platform_, const wchar_t* version_,
-                           const wchar_t* userName_, const wchar_t* password_, int32_t clientType_,
-                           int32_t serverType_, int32_t passwordMode, bool abNotify_, int32_t loginCapab_,
-                           int32_t mediaCapab_, bool forced_, const wchar_t* dcmode_)
+                           const wchar_t* userName_, const wchar_t* password_, int32_t clientType_, int32_t serverType_,
+                           int32_t passwordMode, bool abNotify_, int32_t loginCapab_, int32_t mediaCapab_, bool forced_,
+                           const wchar_t* dcmode_)
     : Request(std::make_unique<LoginResponse>())
     , type(wide(type_))
     , platform(wide(platform_))
@@ -179,8 +178,8 @@ bool LoginRequest::parseResponse(const std::string& xml)
         answer.proto = xpathAttribute(root, "proto", ctx);
         answer.velkPort = parseIntAtoi(xpathAttribute(root, "velkport", ctx));
         answer.wwwUuid = xpathAttribute(root, "wwwUuid", ctx);
-        answer.maxFileSizeMb = parseIntAtoi(
-            xpathAttribute(root, answer.apiVersion >= 19 ? "maxFTFileSizeMb" : "maxMsgFileSizeMb", ctx));
+        answer.maxFileSizeMb =
+            parseIntAtoi(xpathAttribute(root, answer.apiVersion >= 19 ? "maxFTFileSizeMb" : "maxMsgFileSizeMb", ctx));
         const std::string capabilities = xpathAttribute(root, "velkCapab", ctx);
         if (capabilities.find("sms") != std::string::npos)
             answer.smsCapable = true;

@@ -1,8 +1,8 @@
 #include "protocol/connector/MakeCallRequest.h"
 
-#include "protocol/connector/XPathContextHolder.h"
 #include "protocol/connector/XmlDocHolder.h"
 #include "protocol/connector/XmlHelpers.h"
+#include "protocol/connector/XPathContextHolder.h"
 
 namespace {
 std::wstring wide(const wchar_t* text)
@@ -19,8 +19,7 @@ MakeCallRequest::MakeCallRequest(const wchar_t* callingDevice_, const wchar_t* c
     , group(wide(group_))
     , callerID(wide(callerID_))
     , callerName(wide(callerName_))
-{
-}
+{}
 
 MakeCallRequest::~MakeCallRequest() = default;
 

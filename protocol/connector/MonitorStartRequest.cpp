@@ -1,13 +1,12 @@
 #include "protocol/connector/MonitorStartRequest.h"
 
-#include "protocol/connector/XPathContextHolder.h"
 #include "protocol/connector/XmlDocHolder.h"
 #include "protocol/connector/XmlHelpers.h"
+#include "protocol/connector/XPathContextHolder.h"
 
 MonitorStartRequest::MonitorStartRequest()
     : Request(std::make_unique<MonitorStartResponse>())
-{
-}
+{}
 
 MonitorStartRequest::~MonitorStartRequest() = default;
 

@@ -2,7 +2,6 @@
 
 ResponseParser::ResponseParser(std::unique_ptr<CSTAGeneralResponse> answer)
     : response(std::move(answer))
-{
-}
+{}
 
 ResponseParser::~ResponseParser() = default;

@@ -6,8 +6,7 @@ SetStatusRequest::SetStatusRequest(const wchar_t* status_, bool autoStatus_)
     : Request(std::make_unique<CSTAGeneralResponse>())
     , status(status_ ? std::wstring(status_) : std::wstring())
     , autoStatus(autoStatus_)
-{
-}
+{}
 
 SetStatusRequest::~SetStatusRequest() = default;
 

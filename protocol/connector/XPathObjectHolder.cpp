@@ -1,12 +1,11 @@
 #include "protocol/connector/XPathObjectHolder.h"
 
-#include "protocol/connector/XPathContextHolder.h"
 #include "protocol/connector/XmlHelpers.h"
+#include "protocol/connector/XPathContextHolder.h"
 
 XPathObjectHolder::XPathObjectHolder(const std::string& expression, const XPathContextHolder& context)
     : XPathObjectHolder(expression, context.get())
-{
-}
+{}
 
 XPathObjectHolder::XPathObjectHolder(const std::string& expression, xmlXPathContextPtr context)
 {

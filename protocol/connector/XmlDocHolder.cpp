@@ -4,8 +4,7 @@
 
 XmlDocHolder::XmlDocHolder(const std::string& text)
     : m_doc(parseXml(text))
-{
-}
+{}
 
 XmlDocHolder::~XmlDocHolder()
 {

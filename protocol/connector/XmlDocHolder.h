@@ -14,8 +14,7 @@ public:
     explicit XmlDocHolder(const std::string& text);
     explicit XmlDocHolder(xmlDocPtr doc)
         : m_doc(doc)
-    {
-    }
+    {}
     ~XmlDocHolder();
     XmlDocHolder(const XmlDocHolder&) = delete;
     XmlDocHolder& operator=(const XmlDocHolder&) = delete;

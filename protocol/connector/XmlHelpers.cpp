@@ -1,9 +1,9 @@
 #include "protocol/connector/XmlHelpers.h"
 
 #include "protocol/connector/LogLine.h"
+#include "protocol/connector/XmlDocHolder.h"
 #include "protocol/connector/XPathContextHolder.h"
 #include "protocol/connector/XPathObjectHolder.h"
-#include "protocol/connector/XmlDocHolder.h"
 
 #include <libxml/parser.h>
 #include <libxml/xmlerror.h>

@@ -1,18 +1,19 @@
 #include "protocol/connector/AgentRecordReaders.h"
+#include "protocol/connector/XmlDocHolder.h"
 #include "protocol/connector/XPathContextHolder.h"
 #include "protocol/connector/XPathObjectHolder.h"
-#include "protocol/connector/XmlDocHolder.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-const char* const kRows = "<rows>"
-                          "<row><roleId>a</roleId><roleType>operator</roleType><roleExt>1</roleExt></row>\n"
-                          "<row>\n  <roleId>b</roleId>\n  <enabled>false</enabled>\n  <mailboxAccess>true</mailboxAccess>"
-                          "\n  <recordingAccess/>\n  <isSupervisor>true</isSupervisor>\n  <priority>7abc</priority>"
-                          "\n  <canCall>no</canCall>\n  <canChat>true</canChat>\n  <roleType>unknown</roleType>\n</row>"
-                          "</rows>";
+const char* const kRows =
+    "<rows>"
+    "<row><roleId>a</roleId><roleType>operator</roleType><roleExt>1</roleExt></row>\n"
+    "<row>\n  <roleId>b</roleId>\n  <enabled>false</enabled>\n  <mailboxAccess>true</mailboxAccess>"
+    "\n  <recordingAccess/>\n  <isSupervisor>true</isSupervisor>\n  <priority>7abc</priority>"
+    "\n  <canCall>no</canCall>\n  <canChat>true</canChat>\n  <roleType>unknown</roleType>\n</row>"
+    "</rows>";
 
 struct Rows
 {
@@ -20,8 +21,7 @@ struct Rows
         : doc(kRows)
         , context(doc)
         , rows("/rows/row", context)
-    {
-    }
+    {}
     XmlDocHolder doc;
     XPathContextHolder context;
     XPathObjectHolder rows;

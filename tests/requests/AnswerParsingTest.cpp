@@ -27,8 +27,7 @@ std::string fixture(const char* name)
 }
 
 const char* const kNotXml = "This is not <xml";
-const char* const kErrorAnswer =
-    "<CSTAErrorCode><operation>invalidDeviceID</operation></CSTAErrorCode>";
+const char* const kErrorAnswer = "<CSTAErrorCode><operation>invalidDeviceID</operation></CSTAErrorCode>";
 
 TEST(ErrorMessageParse, ReadsPrivateCodeThenOperation)
 {
@@ -245,8 +244,8 @@ TEST(AgentStateAnswer, ReadsRolesFromPrettyPrintedAnswer)
     EXPECT_FALSE(a.roles[1].loginAvailable); // "True" is not "true"
 }
 
-std::string agentAnswer(const std::string& listAttributes, int rows, const std::string& head =
-                                                                    "<readyState>false</readyState><presence>Busy</presence>")
+std::string agentAnswer(const std::string& listAttributes, int rows,
+                        const std::string& head = "<readyState>false</readyState><presence>Busy</presence>")
 {
     std::string xml = "<GetAgentStateResponse>" + head;
     if (listAttributes != "-") {

@@ -6,9 +6,9 @@
 #include "protocol/connector/MakeCallRequest.h"
 #include "protocol/connector/MonitorStartRequest.h"
 #include "protocol/connector/SetStatusRequest.h"
+#include "protocol/connector/XmlDocHolder.h"
 #include "protocol/connector/XPathContextHolder.h"
 #include "protocol/connector/XPathObjectHolder.h"
-#include "protocol/connector/XmlDocHolder.h"
 #include "requests/ProtocolLogCapture.h"
 
 #include <gtest/gtest.h>
@@ -40,8 +40,7 @@ std::vector<RequestCase> requestCases()
          "<userName>bob</userName><pwd>5en6G6MezRroT3XKqkdPOmY/BfQ=\n</pwd></loginRequest>"},
         {"login with every attribute and escaped values",
          [] {
-             return LoginRequest(L"User", L"", L"2.0", L"a<b&c", L"p<&>", 3, 1, 0, true, 1023, 7, true, L"x&y")
-                 .toXml();
+             return LoginRequest(L"User", L"", L"2.0", L"a<b&c", L"p<&>", 3, 1, 0, true, 1023, 7, true, L"x&y").toXml();
          },
          "<loginRequest type=\"User\"  version=\"2.0\" abNotify=\"true\" clientType=\"CRM\" serverType=\"SMS\""
          " loginCapab=\"Audio|Video|Im|911Support|BinIm|WebChat|ScreenSharing|VideoConf|SchedConf|HttpFileTransfer\""
@@ -85,25 +84,20 @@ std::vector<RequestCase> requestCases()
              "\"><callingDevice>200&lt;</callingDevice><calledDirectoryNumber>1&lt;2</calledDirectoryNumber>"
              "<group>sales&amp;</group><callerID>id&quot;</callerID><callerName>N&apos;me \xc3\xa9</callerName>"
              "</MakeCall>"},
-        {"agent state as the application sends it",
-         [] { return GetAgentStateRequest(L"", nullptr).toXml(); },
+        {"agent state as the application sends it", [] { return GetAgentStateRequest(L"", nullptr).toXml(); },
          kDecl + "<GetAgentState xmlns=\"" + kNs + "\"><device></device></GetAgentState>"},
-        {"agent state with an escaped group",
-         [] { return GetAgentStateRequest(L"201", L"g<1").toXml(); },
+        {"agent state with an escaped group", [] { return GetAgentStateRequest(L"201", L"g<1").toXml(); },
          kDecl + "<GetAgentState xmlns=\"" + kNs + "\"><device>201</device><group>g&lt;1</group></GetAgentState>"},
         {"assign device as the application sends it",
          [] { return AssignDeviceRequest("Extension", "201", "").toXml(); },
          kDecl + "<AssignDevice ><deviceID type=\"Extension\">201</deviceID></AssignDevice>"},
         {"assign device without a type writes no device",
          [] { return AssignDeviceRequest("", "201", nullptr).toXml(); }, kDecl + "<AssignDevice ></AssignDevice>"},
-        {"assign device escapes every value",
-         [] { return AssignDeviceRequest("a\"b", "<x>", "m&").toXml(); },
+        {"assign device escapes every value", [] { return AssignDeviceRequest("a\"b", "<x>", "m&").toXml(); },
          kDecl + "<AssignDevice mode=\"m&amp;\"><deviceID type=\"a&quot;b\">&lt;x&gt;</deviceID></AssignDevice>"},
-        {"set status",
-         [] { return SetStatusRequest(L"Available", false).toXml(); },
+        {"set status", [] { return SetStatusRequest(L"Available", false).toXml(); },
          kDecl + "<presence status=\"Available\" />"},
-        {"set status automatic",
-         [] { return SetStatusRequest(L"NotAvaliable", true).toXml(); },
+        {"set status automatic", [] { return SetStatusRequest(L"NotAvaliable", true).toXml(); },
          kDecl + "<presence status=\"NotAvaliable\" type=\"auto\"/>"},
         {"set status escaped", [] { return SetStatusRequest(L"a\"b", false).toXml(); },
          kDecl + "<presence status=\"a&quot;b\" />"},
@@ -140,8 +134,8 @@ TEST(RequestText, HostileValuesCannotInjectElements)
         const char* path;
         int count;
     } checks[] = {
-        {&login, "//pwd", 1},      {&login, "//userName", 1},   {&call, "//*", 6},   {&agent, "//*", 3},
-        {&assign, "//*", 2},       {&status, "//*", 1},         {&monitorText, "//*", 4},
+        {&login, "//pwd", 1}, {&login, "//userName", 1}, {&call, "//*", 6},        {&agent, "//*", 3},
+        {&assign, "//*", 2},  {&status, "//*", 1},       {&monitorText, "//*", 4},
     };
     for (const Check& check : checks) {
         SCOPED_TRACE(*check.xml);

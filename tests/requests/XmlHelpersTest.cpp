@@ -1,8 +1,8 @@
-#include "protocol/connector/XPathContextHolder.h"
-#include "protocol/connector/XPathObjectHolder.h"
+#include "protocol/connector/XmlHelpers.h"
 #include "protocol/connector/XmlContent.h"
 #include "protocol/connector/XmlDocHolder.h"
-#include "protocol/connector/XmlHelpers.h"
+#include "protocol/connector/XPathContextHolder.h"
+#include "protocol/connector/XPathObjectHolder.h"
 #include "requests/ProtocolLogCapture.h"
 
 #include <gtest/gtest.h>
@@ -18,8 +18,7 @@ struct Parsed
     explicit Parsed(const std::string& xml)
         : doc(xml)
         , context(doc)
-    {
-    }
+    {}
     XmlDocHolder doc;
     XPathContextHolder context;
 };
@@ -233,7 +232,12 @@ TEST(XmlWriters, EscapeXmlTable)
         {"plain 123 text", "plain 123 text"},
         {"\"&'<>", "&quot;&amp;&apos;&lt;&gt;"},
         {"a\tb\nc\rd", "a\tb\nc\rd"},
-        {std::string("a\x1b" "b\x02" "c\x11" "d", 7), "a b c d"},
+        {std::string("a\x1b"
+                     "b\x02"
+                     "c\x11"
+                     "d",
+                     7),
+         "a b c d"},
         {std::string("\x00\x01\x08\x0b\x0c\x0e\x1f", 7), "       "},
         {"\x7f", "\x7f"},
         {"caf\xc3\xa9 \xf0\x9f\x98\x80", "caf\xc3\xa9 \xf0\x9f\x98\x80"},
@@ -249,10 +253,13 @@ TEST(XmlWriters, EscapeXmlTable)
 TEST(XmlWriters, EscapedTextStopsAtNulAndKeepsControlBytes)
 {
     std::string out = "x";
-    appendEscapedText(out, "a<b\x1b" "c\0ignored");
-    EXPECT_EQ(out, "xa&lt;b\x1b" "c");
+    appendEscapedText(out, "a<b\x1b"
+                           "c\0ignored");
+    EXPECT_EQ(out, "xa&lt;b\x1b"
+                   "c");
     appendEscapedText(out, nullptr);
-    EXPECT_EQ(out, "xa&lt;b\x1b" "c");
+    EXPECT_EQ(out, "xa&lt;b\x1b"
+                   "c");
 }
 
 TEST(XmlWriters, ElementsSkipEmptyValues)
@@ -285,11 +292,15 @@ TEST(Utf8Conversion, BadInputBecomesReplacementCharacter)
         std::string in;
         std::wstring out;
     } cases[] = {
-        {"a\xff" "b", L"a\uFFFDb"},
-        {"a\xc3", L"a\uFFFD"},                        // truncated at the end
-        {"\xe4\xb8" "x", L"\uFFFDx"},                   // truncated in the middle
-        {"\xc0\xaf", L"\uFFFD\uFFFD"},                // overlong
-        {"\xed\xa0\x80", L"\uFFFD\uFFFD\uFFFD"},      // surrogate
+        {"a\xff"
+         "b",
+         L"a\uFFFDb"},
+        {"a\xc3", L"a\uFFFD"}, // truncated at the end
+        {"\xe4\xb8"
+         "x",
+         L"\uFFFDx"},                                      // truncated in the middle
+        {"\xc0\xaf", L"\uFFFD\uFFFD"},                     // overlong
+        {"\xed\xa0\x80", L"\uFFFD\uFFFD\uFFFD"},           // surrogate
         {"\xf4\x90\x80\x80", L"\uFFFD\uFFFD\uFFFD\uFFFD"}, // above U+10FFFF
         {"\x80", L"\uFFFD"},
     };

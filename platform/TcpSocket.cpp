@@ -219,7 +219,7 @@ bool TcpSocket::setNoDelay()
 }
 
 TcpSocket::ConnectOutcome TcpSocket::connect(const SocketAddress& address, int timeoutMs, WakeupSignal* wakeup,
-                                             int& errorCode)
+                                             int& errorCode, const std::function<bool()>& shouldStop)
 {
     errorCode = 0;
     int rc;
@@ -233,7 +233,18 @@ TcpSocket::ConnectOutcome TcpSocket::connect(const SocketAddress& address, int t
         errorCode = m_lastError = errno;
         return ConnectFailed;
     }
-    const SocketWait waited = wait(false, true, timeoutMs, wakeup);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    SocketWait waited;
+    for (;;) {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+        waited = wait(false, true, left > 0 ? static_cast<int>(left) : 0, wakeup);
+        if (waited.outcome != SocketWait::Woken)
+            break;
+        if (!shouldStop || shouldStop())
+            return ConnectWoken;
+        wakeup->clear();
+    }
     switch (waited.outcome) {
     case SocketWait::Woken:
         return ConnectWoken;

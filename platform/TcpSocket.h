@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -75,8 +76,11 @@ public:
         ConnectWoken
     };
     // Connects the opened socket, waiting at most timeoutMs; errorCode gets
-    // errno on failure (ETIMEDOUT on a time-out).
-    ConnectOutcome connect(const SocketAddress& address, int timeoutMs, WakeupSignal* wakeup, int& errorCode);
+    // errno on failure (ETIMEDOUT on a time-out). A wake-up ends the wait
+    // when shouldStop() says so (or there is no shouldStop); otherwise it is
+    // consumed and the wait goes on.
+    ConnectOutcome connect(const SocketAddress& address, int timeoutMs, WakeupSignal* wakeup, int& errorCode,
+                           const std::function<bool()>& shouldStop = {});
 
     // Waits for readability and/or writability, the wake-up or the time-out
     // (timeoutMs < 0: no time-out; only for callers that own a wake-up).

@@ -245,7 +245,8 @@ int Connector::Connect()
         }
         m_socket.setNoDelay();
         int errorCode = 0;
-        const auto outcome = m_socket.connect(address, connectTimeoutMs, &m_wakeup, errorCode);
+        const auto outcome =
+            m_socket.connect(address, connectTimeoutMs, &m_wakeup, errorCode, [this] { return m_stopSignal.load() != 0; });
         if (outcome == platform::TcpSocket::Connected) {
             connected = true;
             break;
@@ -266,7 +267,7 @@ int Connector::Connect()
         return 1;
 
     if (m_useTls) {
-        const TlsConnection::Outcome outcome = m_tls.connect(m_socket, connectTimeoutMs, &m_wakeup);
+        const TlsConnection::Outcome outcome = m_tls.connect(m_socket, connectTimeoutMs, &m_wakeup, [this] { return m_stopSignal.load() != 0; });
         switch (outcome) {
         case TlsConnection::Established:
             break;

@@ -44,7 +44,7 @@ TlsConnection::~TlsConnection()
 }
 
 TlsConnection::Outcome TlsConnection::connect(platform::TcpSocket& socket, int timeoutMs,
-                                              platform::WakeupSignal* wakeup)
+                                              platform::WakeupSignal* wakeup, const std::function<bool()>& shouldStop)
 {
     release();
     m_sslError = 0;
@@ -99,8 +99,11 @@ TlsConnection::Outcome TlsConnection::connect(platform::TcpSocket& socket, int t
                                                         m_sslError == SSL_ERROR_WANT_WRITE, static_cast<int>(left),
                                                         wakeup);
         if (waited.outcome == platform::SocketWait::Woken) {
-            m_errorText = "stopped during the handshake";
-            return HandshakeWoken;
+            if (!shouldStop || shouldStop()) {
+                m_errorText = "stopped during the handshake";
+                return HandshakeWoken;
+            }
+            wakeup->clear(); // a queued frame: the loop sends it once connected
         }
         if (waited.outcome == platform::SocketWait::Failed) {
             m_errorText = platform::SystemError::describe(waited.errorCode);

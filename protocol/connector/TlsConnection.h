@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 
 typedef struct ssl_st SSL;
@@ -53,8 +54,10 @@ public:
     TlsConnection& operator=(const TlsConnection&) = delete;
 
     // Creates the context and the connection and runs the handshake for at
-    // most timeoutMs. sslError() and errorText() describe a failure.
-    Outcome connect(platform::TcpSocket& socket, int timeoutMs, platform::WakeupSignal* wakeup);
+    // most timeoutMs. A wake-up ends it when shouldStop() says so; otherwise
+    // the wake-up is consumed. sslError() and errorText() describe a failure.
+    Outcome connect(platform::TcpSocket& socket, int timeoutMs, platform::WakeupSignal* wakeup,
+                    const std::function<bool()>& shouldStop);
     PeerInfo peerInfo() const;
 
     // Non-blocking: bytes moved (> 0) with status Done, else 0 with the status.

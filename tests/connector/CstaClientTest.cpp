@@ -1,0 +1,143 @@
+#include "ConnectorTestSupport.h"
+
+#include "protocol/connector/AsyncResponseParams.h"
+#include "protocol/connector/CstaClient.h"
+
+#include <type_traits>
+
+namespace {
+
+class CstaClientTest : public ConnectorTest
+{
+protected:
+    boost::function<void(_AsyncResponseParams&)> connectCallback()
+    {
+        return [this](_AsyncResponseParams& params) {
+            EXPECT_EQ(params.response, nullptr);
+            events.connected(params.code);
+        };
+    }
+};
+
+} // namespace
+
+TEST_F(CstaClientTest, EveryOperationWithoutConnectionReturnsMinusOne)
+{
+    CstaClient client{CstaHandlerTable()};
+    EXPECT_EQ(client.CstaDisconnect(), CstaNoConnection);
+    EXPECT_EQ(client.CstaLogout(), CstaNoConnection);
+    EXPECT_EQ(client.lastError(), -1);
+}
+
+TEST_F(CstaClientTest, ConnectLogoutDisconnect)
+{
+    FakeServer server;
+    CstaClient client(tableWithSlot24(), fastOptions());
+    ASSERT_EQ(client.CstaAsyncConnect(server.address().c_str(), true, connectCallback(), false), CstaOk);
+    ASSERT_EQ(events.waitForConnect(), 0);
+    EXPECT_TRUE(log.contains("CstaAsyncConnect=" + server.address()));
+    EXPECT_TRUE(log.contains("CstaAsyncConnect ready =" + server.address()));
+
+    EXPECT_EQ(client.CstaLogout(), CstaOk);
+    ASSERT_TRUE(server.waitForFrameContaining("<logout/>"));
+    EXPECT_TRUE(log.waitFor("Logout or SnapshotDevice signal"));
+
+    EXPECT_EQ(client.CstaDisconnect(), CstaOk);
+    EXPECT_EQ(client.lastError(), CstaErrorNone);
+    EXPECT_TRUE(server.waitForDisconnect());
+    EXPECT_TRUE(events.networkErrors().empty());
+    // The stopped connection stays until the next connect.
+    EXPECT_EQ(client.CstaLogout(), CstaFailed);
+    EXPECT_EQ(client.lastError(), CstaErrorInternal);
+}
+
+TEST_F(CstaClientTest, SecondConnectDestroysTheFirstConnectionFirst)
+{
+    FakeServer server;
+    CstaClient client(tableWithSlot24(), fastOptions());
+    ASSERT_EQ(client.CstaAsyncConnect(server.address().c_str(), true, connectCallback(), false), CstaOk);
+    ASSERT_EQ(events.waitForConnect(), 0);
+    ASSERT_TRUE(server.waitForClient());
+    log.clear();
+
+    ASSERT_EQ(client.CstaAsyncConnect(server.address().c_str(), true, connectCallback(), false), CstaOk);
+    ASSERT_TRUE(server.waitForConnectionCount(2));
+    const auto messages = log.messages();
+    const auto position = [&](const std::string& text) {
+        return std::find_if(messages.begin(), messages.end(),
+                            [&](const std::string& m) { return m.find(text) != std::string::npos; }) -
+               messages.begin();
+    };
+    EXPECT_LT(position("CSTA connector object destroyed"), position("CstaAsyncConnect="));
+    EXPECT_TRUE(events.networkErrors().empty()) << "the replaced connection reports nothing";
+}
+
+TEST_F(CstaClientTest, ReplacingOrStoppingFromTheConnectionsOwnThreadIsRefused)
+{
+    FakeServer server;
+    CstaClient client(tableWithSlot24(), fastOptions());
+    std::atomic<int> replaceResult{-100};
+    boost::function<void(_AsyncResponseParams&)> callback = [&](_AsyncResponseParams& params) {
+        replaceResult = client.CstaAsyncConnect(server.address().c_str(), true, {}, false);
+        client.CstaDisconnect();
+        events.connected(params.code);
+    };
+    ASSERT_EQ(client.CstaAsyncConnect(server.address().c_str(), true, callback, false), CstaOk);
+    ASSERT_EQ(events.waitForConnect(), 0);
+    EXPECT_EQ(replaceResult.load(), CstaFailed);
+    EXPECT_TRUE(log.contains("Refused to replace or destroy the connection on one of its own threads"));
+    EXPECT_TRUE(log.contains("Connector thread Stop() refused: called on the connection's own thread"));
+    EXPECT_EQ(client.CstaLogout(), CstaOk) << "the connection still runs";
+}
+
+TEST_F(CstaClientTest, OperationsFromOtherThreadsDuringReconnects)
+{
+    FakeServer server;
+    CstaClient client(tableWithSlot24(), fastOptions());
+    std::atomic<bool> done{false};
+    std::thread user([&] {
+        while (!done.load()) {
+            client.CstaLogout();
+            client.lastError();
+        }
+    });
+    std::vector<int> codes;
+    for (int i = 0; i < 5; ++i) {
+        events.reset();
+        client.CstaAsyncConnect(server.address().c_str(), true, connectCallback(), false);
+        codes.push_back(events.waitForConnect());
+    }
+    done = true;
+    user.join();
+    EXPECT_EQ(codes, std::vector<int>(5, 0));
+    EXPECT_TRUE(events.networkErrors().empty());
+}
+
+TEST(CstaHandlerTable, SlotsAreTypedByTheirRecords)
+{
+    static_assert(CstaHandlerTable::SlotCount == 134);
+    static_assert(std::is_same_v<CstaHandlerTable::SlotType<24>, boost::function<void(const _NetworkErrParams&)>>);
+    static_assert(std::is_same_v<CstaHandlerTable::SlotType<0>, boost::function<void(const CallParams&)>>);
+    static_assert(std::is_same_v<CstaHandlerTable::SlotType<7>, boost::function<void()>>);
+    static_assert(std::is_same_v<CstaHandlerTable::SlotType<73>, boost::function<void()>>);
+    SUCCEED();
+}
+
+TEST(CstaHandlerTable, CopyKeepsCallbacksAndClearEmptiesAll)
+{
+    int calls = 0;
+    CstaHandlerTable table;
+    EXPECT_EQ(table.filledCount(), 0u);
+    table.slot<0>() = [&](const CallParams&) { ++calls; };
+    table.slot<1>() = [&](const ClearedParams&) { ++calls; };
+    table.slot<2>() = [&](const CallParams&) { ++calls; };
+    table.slot<24>() = [&](const _NetworkErrParams&) { ++calls; };
+    table.slot<133>() = table.slot<133>();
+
+    CstaHandlerTable copy(table);
+    table.clear();
+    EXPECT_EQ(table.filledCount(), 0u);
+    EXPECT_EQ(copy.filledCount(), 4u);
+    copy.slot<24>()(_NetworkErrParams{"gone"});
+    EXPECT_EQ(calls, 1);
+}

@@ -51,6 +51,8 @@ public:
     const platform::DynamicLibrary* getPluginModule(int id) const;
     static bool isSupportedPluginId(int id);
 
+    // The callbacks run on the plug-in's threads; they must not load or
+    // unload plug-ins (hand such work to another thread, as queued signals do).
     // The exports of plug-in 1. Each returns its empty result when plug-in 1
     // is not loaded, or when its export is missing (reported each time).
     // An error status of resolvePhoneNumber, getCustomPresences and

@@ -119,8 +119,11 @@ bool SharedMemoryImpl::create(int size, QSharedMemory::AccessMode mode)
         return setError(QSharedMemory::InvalidSize, QStringLiteral("SharedMemoryImpl::create: invalid size"));
     if (!m_segment.create(static_cast<size_t>(size), mode == QSharedMemory::ReadOnly))
         return setSegmentError("SharedMemoryImpl::create");
-    if (!m_segment.lock())
-        return setSegmentError("SharedMemoryImpl::create");
+    if (!m_segment.lock()) {
+        setSegmentError("SharedMemoryImpl::create");
+        m_segment.detach(); // a list that cannot be set up is no list
+        return false;
+    }
     if (!m_segment.isReadOnly())
         std::memset(base(), 0, static_cast<size_t>(size));
     m_end = 0;

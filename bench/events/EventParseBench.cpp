@@ -1,0 +1,145 @@
+// Parsing a call or presence event into its record, beside libxml2 alone
+// parsing the same bytes (xmlReadMemory + xmlFreeDoc). Run once with no
+// protocol log and once with a file log that writes and flushes every line,
+// as the program's sink does.
+#include "Shared/Util/LogBase.h"
+#include "protocol/connector/LogLine.h"
+#include "protocol/connector/XmlHelpers.h"
+#include "protocol/events/ConnectionClearedEvent.h"
+#include "protocol/events/DeliveredEvent.h"
+#include "protocol/events/EstablishedEvent.h"
+#include "protocol/events/StatusMessageEvent.h"
+
+#include <benchmark/benchmark.h>
+#include <libxml/parser.h>
+
+#include <cstdio>
+#include <fstream>
+#include <mutex>
+#include <sstream>
+#include <string>
+
+namespace {
+
+std::string fixture(const char* name)
+{
+    std::string path = __FILE__;
+    path = path.substr(0, path.rfind('/')) + "/../../tests/data/events/" + name;
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// Writes and flushes every line, like the program's synchronous file sink.
+class FileLogSink : public LogBase
+{
+public:
+    FileLogSink()
+        : m_path(std::string(P_tmpdir) + "/quorvan-event-bench.log")
+        , m_out(m_path, std::ios::trunc)
+    {
+    }
+    ~FileLogSink() override { std::remove(m_path.c_str()); }
+
+    FileLogSink& operator<<(const std::string& message) override
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_out << message << '\n';
+        m_out.flush();
+        return *this;
+    }
+
+private:
+    std::string m_path;
+    std::ofstream m_out;
+    std::mutex m_mutex;
+};
+
+// The compact form the server sends.
+std::string compact(const std::string& pretty)
+{
+    std::string out;
+    bool betweenTags = false;
+    for (char c : pretty) {
+        if (c == '>') {
+            betweenTags = true;
+            out += c;
+        } else if (betweenTags && (c == ' ' || c == '\n' || c == '\r' || c == '\t')) {
+            continue;
+        } else {
+            betweenTags = false;
+            out += c;
+        }
+    }
+    return out;
+}
+
+const std::string& text(const char* name)
+{
+    static const std::string delivered = compact(fixture("DeliveredEvent.xml"));
+    static const std::string established = fixture("EstablishedEvent.xml");
+    static const std::string cleared = compact(fixture("ConnectionClearedEvent.xml"));
+    static const std::string presence = fixture("presence.xml");
+    const std::string which = name;
+    if (which == "delivered")
+        return delivered;
+    if (which == "established")
+        return established;
+    if (which == "cleared")
+        return cleared;
+    return presence;
+}
+
+template <typename Event>
+void parseEvent(benchmark::State& state, const char* name, bool withLog)
+{
+    const std::string& xml = text(name);
+    if (xml.empty()) {
+        state.SkipWithError("fixture missing");
+        return;
+    }
+    FileLogSink sink;
+    LogLine::installSink(withLog ? &sink : nullptr);
+    ensureXmlInit();
+    for (auto _ : state) {
+        Event event;
+        benchmark::DoNotOptimize(event.parse(xml));
+        benchmark::DoNotOptimize(&event.params());
+    }
+    LogLine::installSink(nullptr);
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(xml.size()));
+}
+
+void libxml2Alone(benchmark::State& state, const char* name)
+{
+    const std::string& xml = text(name);
+    ensureXmlInit();
+    for (auto _ : state) {
+        xmlDocPtr doc = xmlReadMemory(xml.data(), int(xml.size()), "dummy.xml", nullptr, 0);
+        benchmark::DoNotOptimize(doc);
+        xmlFreeDoc(doc);
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(xml.size()));
+}
+
+template <typename Event>
+void registerEvent(const std::string& title, const char* name)
+{
+    benchmark::RegisterBenchmark(("Parse" + title).c_str(),
+                                 [name](benchmark::State& state) { parseEvent<Event>(state, name, false); });
+    benchmark::RegisterBenchmark(("Parse" + title + "_FileLog").c_str(),
+                                 [name](benchmark::State& state) { parseEvent<Event>(state, name, true); });
+    benchmark::RegisterBenchmark(("Parse" + title + "_Baseline").c_str(),
+                                 [name](benchmark::State& state) { libxml2Alone(state, name); });
+}
+
+const bool registered = [] {
+    registerEvent<DeliveredEvent>("DeliveredEvent", "delivered");
+    registerEvent<EstablishedEvent>("EstablishedEvent", "established");
+    registerEvent<ConnectionClearedEvent>("ClearedEvent", "cleared");
+    registerEvent<StatusMessageEvent>("PresenceEvent", "presence");
+    return true;
+}();
+
+} // namespace

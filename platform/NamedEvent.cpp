@@ -91,16 +91,20 @@ std::unique_ptr<NamedEvent> NamedEvent::create(const std::string& name, bool* al
     if (::mkfifo(path->c_str(), 0600) != 0) {
         if (errno != EEXIST)
             return nullptr;
-        if (hasLiveHolder(*path)) {
-            if (alreadyExisted)
-                *alreadyExisted = true;
-        } else {
-            // Left behind by a holder that has gone, or not a FIFO: start afresh.
+        struct stat info{};
+        if (::lstat(path->c_str(), &info) == 0 && !S_ISFIFO(info.st_mode)) {
+            // Not a FIFO: replace it.
             if (::unlink(path->c_str()) != 0 && errno != ENOENT)
                 return nullptr;
             if (::mkfifo(path->c_str(), 0600) != 0 && errno != EEXIST)
                 return nullptr;
+        } else if (hasLiveHolder(*path)) {
+            if (alreadyExisted)
+                *alreadyExisted = true;
         }
+        // A FIFO nobody holds is as good as a new one: the kernel dropped
+        // its pending bytes with its last holder. Reusing it, rather than
+        // replacing it, keeps two creators from ending up on different FIFOs.
     }
     return openFifo(name, *path);
 }

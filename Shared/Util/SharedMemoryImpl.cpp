@@ -3,7 +3,6 @@
 #include "Shared/Util/AppLogger.h"
 #include "platform/SystemError.h"
 
-#include <QMutexLocker>
 #include <QtEndian>
 
 #include <cstring>
@@ -68,7 +67,7 @@ class SharedMemoryImpl::Locker
 public:
     explicit Locker(SharedMemoryImpl& owner)
         : m_owner(owner)
-        , m_mutexLocker(&owner.m_mutex)
+        , m_mutexLocker(owner.m_mutex)
     {
         m_locked = owner.m_segment.isAttached() && owner.m_segment.lock();
     }
@@ -83,7 +82,7 @@ public:
 
 private:
     SharedMemoryImpl& m_owner;
-    QMutexLocker m_mutexLocker;
+    std::lock_guard<std::mutex> m_mutexLocker;
     bool m_locked = false;
 };
 
@@ -114,7 +113,7 @@ bool SharedMemoryImpl::setSegmentError(const char* function)
 
 bool SharedMemoryImpl::create(int size, QSharedMemory::AccessMode mode)
 {
-    QMutexLocker locker(&m_mutex);
+    std::lock_guard<std::mutex> locker(m_mutex);
     if (size <= 0)
         return setError(QSharedMemory::InvalidSize, QStringLiteral("SharedMemoryImpl::create: invalid size"));
     if (!m_segment.create(static_cast<size_t>(size), mode == QSharedMemory::ReadOnly))
@@ -135,7 +134,7 @@ bool SharedMemoryImpl::create(int size, QSharedMemory::AccessMode mode)
 
 bool SharedMemoryImpl::attach(QSharedMemory::AccessMode mode)
 {
-    QMutexLocker locker(&m_mutex);
+    std::lock_guard<std::mutex> locker(m_mutex);
     if (!m_segment.attach(mode == QSharedMemory::ReadOnly))
         return setSegmentError("SharedMemoryImpl::attach");
     if (m_segment.lock()) {
@@ -149,7 +148,7 @@ bool SharedMemoryImpl::attach(QSharedMemory::AccessMode mode)
 
 bool SharedMemoryImpl::detach()
 {
-    QMutexLocker locker(&m_mutex);
+    std::lock_guard<std::mutex> locker(m_mutex);
     m_end = -1;
     if (!m_segment.detach())
         return setError(QSharedMemory::NotFound, QStringLiteral("SharedMemoryImpl::detach: not attached"));
@@ -158,25 +157,25 @@ bool SharedMemoryImpl::detach()
 
 bool SharedMemoryImpl::isAttached() const
 {
-    QMutexLocker locker(&m_mutex);
+    std::lock_guard<std::mutex> locker(m_mutex);
     return m_segment.isAttached();
 }
 
 int SharedMemoryImpl::size() const
 {
-    QMutexLocker locker(&m_mutex);
+    std::lock_guard<std::mutex> locker(m_mutex);
     return static_cast<int>(m_segment.size());
 }
 
 QSharedMemory::SharedMemoryError SharedMemoryImpl::error() const
 {
-    QMutexLocker locker(&m_mutex);
+    std::lock_guard<std::mutex> locker(m_mutex);
     return m_error;
 }
 
 QString SharedMemoryImpl::errorString() const
 {
-    QMutexLocker locker(&m_mutex);
+    std::lock_guard<std::mutex> locker(m_mutex);
     return m_errorString;
 }
 

@@ -3,10 +3,11 @@
 #include "Shared/Util/SharedBuffer.h"
 #include "platform/SharedMemorySegment.h"
 
-#include <QMutex>
 #include <QObject>
 #include <QSharedMemory>
 #include <QString>
+
+#include <mutex>
 
 // A list of variable-length records in a named shared-memory segment, shared
 // by processes of this user. Layout from offset 0, with no header: a 32-bit
@@ -68,7 +69,7 @@ private:
 
     QString m_key;
     platform::SharedMemorySegment m_segment;
-    mutable QMutex m_mutex;
+    mutable std::mutex m_mutex;
     // Offset of the zero length that ends the list; -1 before create or
     // attach. Found again by every operation, as other processes change it.
     qint64 m_end = -1;

@@ -1,11 +1,10 @@
 #include "protocol/events/CallEvent.h"
 
 #include "protocol/connector/NumberParse.h"
-#include "protocol/connector/XPathContextHolder.h"
-#include "protocol/connector/XPathObjectHolder.h"
+#include "protocol/connector/LogLine.h"
 #include "protocol/connector/XmlDocHolder.h"
 #include "protocol/connector/XmlHelpers.h"
-#include "protocol/events/CallEventReader.h"
+#include "protocol/events/ElementIndex.h"
 #include "protocol/events/ProtocolEnumerations.h"
 
 #include <cstring>
@@ -18,9 +17,25 @@ bool named(const xmlNode* node, const char* name)
            std::strcmp(reinterpret_cast<const char*>(node->name), name) == 0;
 }
 
-std::string value(const std::string& path, xmlXPathContextPtr context)
+// The text of a "//..." question answered by the index; a miss writes the line
+// the XPath reader would write for the same expression.
+std::string text(xmlNodePtr node, const std::string& expression)
 {
-    return xpathValue(path.c_str(), context);
+    if (!node) {
+        LogLine(1) << "Can't find value for node=" << expression;
+        return std::string();
+    }
+    return nodeText(node);
+}
+
+std::string first(const ElementIndex& index, const char* name)
+{
+    return text(index.first(name), std::string("//") + name);
+}
+
+std::string childOf(const ElementIndex& index, const std::string& parent, const char* name)
+{
+    return text(index.firstChildOf(parent.c_str(), name), "//" + parent + "/" + name);
 }
 
 // The "velk" block of a party: who acts for the device and who owns it.
@@ -41,21 +56,22 @@ void readParties(const xmlNode* velk, CallDevice& device)
     }
 }
 
-void readDevice(const std::string& prefix, xmlXPathContextPtr context, CallDevice& device)
+void readDevice(const std::string& prefix, const ElementIndex& index, CallDevice& device)
 {
-    const std::string path = "//" + prefix + "Device/";
-    device.deviceIdentifier = value(path + "deviceIdentifier", context);
-    device.addressSpace = addressSpaceFromString(value(path + "addressSpace", context));
-    device.deviceServiceClass = deviceServiceClassFromString(value(path + "deviceServiceClass", context));
-    device.displayName = value("//" + prefix + "DisplayName", context);
+    const std::string element = prefix + "Device";
+    device.deviceIdentifier = childOf(index, element, "deviceIdentifier");
+    device.addressSpace = addressSpaceFromString(childOf(index, element, "addressSpace"));
+    device.deviceServiceClass = deviceServiceClassFromString(childOf(index, element, "deviceServiceClass"));
+    const std::string displayName = prefix + "DisplayName";
+    device.displayName = first(index, displayName.c_str());
 
     // The party block is authoritative: a child that is present replaces the
     // value even when empty (an anonymous caller empties the number).
-    XPathObjectHolder party(path + "party", context);
-    if (party.nodeCount() != 1 || party.node(0)->type != XML_ELEMENT_NODE) {
+    const std::vector<xmlNodePtr> party = index.all("party", element.c_str());
+    if (party.size() != 1) {
         return;
     }
-    for (const xmlNode* child = party.node(0)->children; child; child = child->next) {
+    for (const xmlNode* child = party.front()->children; child; child = child->next) {
         if (named(child, "addr")) {
             device.deviceIdentifier = nodeText(child);
         } else if (named(child, "disp")) {
@@ -70,13 +86,13 @@ void readDevice(const std::string& prefix, xmlXPathContextPtr context, CallDevic
     }
 }
 
-void readCadHandle(xmlXPathContextPtr context, CallParams& params)
+void readCadHandle(const ElementIndex& index, CallParams& params)
 {
-    XPathObjectHolder handle("//CADHandle", context);
-    if (handle.nodeCount() != 1 || handle.node(0)->type != XML_ELEMENT_NODE) {
+    const std::vector<xmlNodePtr> handle = index.all("CADHandle");
+    if (handle.size() != 1) {
         return;
     }
-    for (const xmlNode* child = handle.node(0)->children; child; child = child->next) {
+    for (const xmlNode* child = handle.front()->children; child; child = child->next) {
         if (named(child, "Handle")) {
             params.cadHandle = parseIntAtoi(nodeText(child));
         } else if (named(child, "VELKNode")) {
@@ -85,59 +101,52 @@ void readCadHandle(xmlXPathContextPtr context, CallParams& params)
     }
 }
 
-void readCadItems(xmlXPathContextPtr context, CallParams& params)
-{
-    XPathObjectHolder items("//cad", context);
-    for (int i = 0; i < items.nodeCount(); ++i) {
-        const xmlNode* item = items.node(i);
-        if (item->type != XML_ELEMENT_NODE) {
-            continue;
-        }
-        params.cadItems.push_back(CadItem{nodeAttribute(item, "name"), nodeAttribute(item, "type"), nodeText(item)});
-    }
-}
-
 } // namespace
 
+// Some thirty "//" questions are asked of every call event; one walk of the
+// tree answers them all (see ElementIndex) at a fraction of the XPath cost.
 bool CallEvent::parse(const std::string& xml)
 {
     XmlDocHolder doc(xml);
     if (!doc) {
         return false;
     }
-    XPathContextHolder holder(doc);
-    if (!holder) {
-        return false;
-    }
-    xmlXPathContextPtr context = holder.get();
+    const ElementIndex index(doc.get());
     CallParams& p = m_params;
 
-    p.monitorCrossRefID = xpathValue("//monitorCrossRefID", context);
+    p.monitorCrossRefID = first(index, "monitorCrossRefID");
     if (p.monitorCrossRefID.empty()) {
         return false;
     }
 
-    const std::string connection = "//" + connectionElement() + "/";
-    p.globalCallID = value(connection + "globalCallID", context);
-    p.globalOrigCallID = value(connection + "globalOrigCallID", context);
-    p.callID = value(connection + "callID", context);
-    p.deviceID = value(connection + "deviceID", context);
+    const std::string connection = connectionElement();
+    p.globalCallID = childOf(index, connection, "globalCallID");
+    p.globalOrigCallID = childOf(index, connection, "globalOrigCallID");
+    p.callID = childOf(index, connection, "callID");
+    p.deviceID = childOf(index, connection, "deviceID");
 
-    readDevice(targetDeviceElement(), context, p.targetDevice);
-    readDevice(callingDeviceElement(), context, p.callingDevice);
+    readDevice(targetDeviceElement(), index, p.targetDevice);
+    readDevice(callingDeviceElement(), index, p.callingDevice);
 
-    p.calledDevice = xpathValue("//calledDevice/deviceIdentifier", context);
-    p.lastRedirectionDevice = xpathValue("//lastRedirectionDevice/deviceIdentifier", context);
-    p.serviceExtension = xpathValue("//serviceExtension", context);
-    p.cause = xpathValue("//cause", context);
+    p.calledDevice = childOf(index, "calledDevice", "deviceIdentifier");
+    p.lastRedirectionDevice = childOf(index, "lastRedirectionDevice", "deviceIdentifier");
+    p.serviceExtension = first(index, "serviceExtension");
+    p.cause = first(index, "cause");
 
-    p.state = callStateFromString(xpathValue("//state", context));
-    p.direction = callDirectionFromString(xpathValue("//direction", context));
-    p.cmdsAllowed = CallEventReader::readCommandBits(context);
-    CallEventReader::readCallTypeFlags(context, p.callTypeFlags);
-    p.monitoring = xpathValue("//CallOptFlag", context) == "MONITORING";
-    p.cadTemplateID = xpathValue("//CADTemplateID", context);
-    readCadHandle(context, p);
-    readCadItems(context, p);
+    p.state = callStateFromString(first(index, "state"));
+    p.direction = callDirectionFromString(first(index, "direction"));
+    for (xmlNodePtr command : index.all("cmd", "cmdsAllowed")) {
+        p.cmdsAllowed |= callCommandFromString(nodeText(command));
+    }
+    const std::string flags = first(index, "callTypeFlags");
+    if (!flags.empty()) {
+        p.callTypeFlags = parseIntAtoi(flags);
+    }
+    p.monitoring = first(index, "CallOptFlag") == "MONITORING";
+    p.cadTemplateID = first(index, "CADTemplateID");
+    readCadHandle(index, p);
+    for (xmlNodePtr item : index.all("cad")) {
+        p.cadItems.push_back(CadItem{nodeAttribute(item, "name"), nodeAttribute(item, "type"), nodeText(item)});
+    }
     return true;
 }

@@ -34,12 +34,13 @@ QPixmap loadPicture(const QString& path)
 
 OrvaNotificationInfoBase::OrvaNotificationInfoBase(const QString& caption, int severity, int iconType,
                                                    const QString& text, const QString& title)
-    : m_caption(caption),
-      m_severity(severity),
-      m_iconType(iconType),
-      // The title is shown as rich text for the bold face; its own markup is not.
-      m_title(QStringLiteral("<b>%1</b>").arg(title.toHtmlEscaped())),
-      m_text(text)
+    : m_caption(caption)
+    , m_severity(severity)
+    , m_iconType(iconType)
+    ,
+    // The title is shown as rich text for the bold face; its own markup is not.
+    m_title(QStringLiteral("<b>%1</b>").arg(title.toHtmlEscaped()))
+    , m_text(text)
 {
     setPictureFile(headerPicturePath(iconType));
 }
@@ -101,12 +102,9 @@ QPixmap OrvaNotificationInfoBase::iconPixmap() const
 QColor OrvaNotificationInfoBase::color(int role) const
 {
     static const int table[6][3][3] = {
-        {{140, 174, 207}, {222, 187, 95}, {230, 127, 128}},
-        {{140, 174, 207}, {222, 187, 95}, {230, 127, 128}},
-        {{239, 255, 255}, {255, 254, 190}, {255, 210, 192}},
-        {{255, 255, 255}, {255, 255, 255}, {255, 255, 255}},
-        {{232, 253, 254}, {255, 240, 175}, {255, 209, 194}},
-        {{140, 174, 207}, {255, 228, 95}, {255, 159, 134}},
+        {{140, 174, 207}, {222, 187, 95}, {230, 127, 128}},  {{140, 174, 207}, {222, 187, 95}, {230, 127, 128}},
+        {{239, 255, 255}, {255, 254, 190}, {255, 210, 192}}, {{255, 255, 255}, {255, 255, 255}, {255, 255, 255}},
+        {{232, 253, 254}, {255, 240, 175}, {255, 209, 194}}, {{140, 174, 207}, {255, 228, 95}, {255, 159, 134}},
     };
     if (role < 0 || role > 5 || !validSeverity(m_severity))
         return QColor();
@@ -133,8 +131,8 @@ QString OrvaNotificationInfoBase::severityIconPath(int iconType, int severity)
 {
     if (!validIconType(iconType) || !validSeverity(severity))
         return QString();
-    return QStringLiteral(":/ntf_%1_%2.png").arg(QLatin1String(typeWords[iconType]),
-                                                 QLatin1String(severityWords[severity]));
+    return QStringLiteral(":/ntf_%1_%2.png")
+        .arg(QLatin1String(typeWords[iconType]), QLatin1String(severityWords[severity]));
 }
 
 QString OrvaNotificationInfoBase::closeButtonPath(int severity)

@@ -1,7 +1,7 @@
 #include "app/OrvaNotificationWindow.h"
 
-#include "Shared/Util/WinUtilities.h"
 #include "app/IOrvaNotificationInfo.h"
+#include "Shared/Util/WinUtilities.h"
 
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -51,10 +51,9 @@ QRect availableAreaAround(const QRect& trayArea)
 
 OrvaNotificationWindow::OrvaNotificationWindow(IOrvaNotificationInfo* notice,
                                                PopupNtf::INotificationCmdHandler* handler)
-    : QFrame(nullptr, Qt::FramelessWindowHint | Qt::Window | Qt::BypassWindowManagerHint |
-                          Qt::WindowStaysOnTopHint),
-      info(notice),
-      cmdHandler(handler)
+    : QFrame(nullptr, Qt::FramelessWindowHint | Qt::Window | Qt::BypassWindowManagerHint | Qt::WindowStaysOnTopHint)
+    , info(notice)
+    , cmdHandler(handler)
 {
     // The creator may drop its reference while the window is still up.
     if (info)
@@ -135,8 +134,9 @@ void OrvaNotificationWindow::placeAndPaint()
 {
     adjustSize();
     mainLayout->activate();
-    useActiveColours(this);
     paintBackground();
+    // After the background, so that the copies keep its pictures.
+    useActiveColours(this);
 
     const QRect trayArea = WinUtil::GetTrayWindowPos();
     move(popupPosition(size(), trayArea, availableAreaAround(trayArea)));

@@ -37,7 +37,9 @@ public:
     class CompactBrowser : public QTextBrowser
     {
     public:
-        explicit CompactBrowser(QWidget* parent) : QTextBrowser(parent) {}
+        explicit CompactBrowser(QWidget* parent)
+            : QTextBrowser(parent)
+        {}
         QSize sizeHint() const override { return minimumSizeHint(); }
     };
 

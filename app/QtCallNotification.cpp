@@ -7,19 +7,21 @@
 #include <QPointer>
 #include <QVBoxLayout>
 
-QtCallNotificationWindow::QtCallNotificationWindow(
-    Orva::IOrvaNotificationInfo* notice, PopupNtf::INotificationCmdHandler* handler, const QString& globalCallId_,
-    const QString& callerNumber_, const QString& callerName_, const QString& calledNumber_, int appIndex_,
-    const QString& appPath_, const QString& cmdLine_, const CadVelkCollection& cad_)
-    : Orva::OrvaNotificationWindow(notice, handler),
-      globalCallId(globalCallId_),
-      callerNumber(callerNumber_),
-      callerName(callerName_),
-      calledNumber(calledNumber_),
-      appIndex(appIndex_),
-      appPath(appPath_),
-      cmdLine(cmdLine_),
-      cad(cad_)
+QtCallNotificationWindow::QtCallNotificationWindow(Orva::IOrvaNotificationInfo* notice,
+                                                   PopupNtf::INotificationCmdHandler* handler,
+                                                   const QString& globalCallId_, const QString& callerNumber_,
+                                                   const QString& callerName_, const QString& calledNumber_,
+                                                   int appIndex_, const QString& appPath_, const QString& cmdLine_,
+                                                   const CadVelkCollection& cad_)
+    : Orva::OrvaNotificationWindow(notice, handler)
+    , globalCallId(globalCallId_)
+    , callerNumber(callerNumber_)
+    , callerName(callerName_)
+    , calledNumber(calledNumber_)
+    , appIndex(appIndex_)
+    , appPath(appPath_)
+    , cmdLine(cmdLine_)
+    , cad(cad_)
 {
     setupUi();
     QTUTIL_CHECK(connect(acceptLabel, &QLabel::linkActivated, this, &QtCallNotificationWindow::acceptSlot),

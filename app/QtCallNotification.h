@@ -18,14 +18,14 @@ class QtCallNotificationWindow : public Orva::OrvaNotificationWindow
 public:
     QtCallNotificationWindow(Orva::IOrvaNotificationInfo* info, PopupNtf::INotificationCmdHandler* cmdHandler,
                              const QString& globalCallId, const QString& callerNumber, const QString& callerName,
-                             const QString& calledNumber, int appIndex, const QString& appPath,
-                             const QString& cmdLine, const CadVelkCollection& cad);
+                             const QString& calledNumber, int appIndex, const QString& appPath, const QString& cmdLine,
+                             const CadVelkCollection& cad);
     ~QtCallNotificationWindow() override;
 
 signals:
     void acceptTriggerSignal(const QString& globalCallId, const QString& callerNumber, const QString& callerName,
-                             const QString& calledNumber, int appIndex, const QString& appPath,
-                             const QString& cmdLine, const CadVelkCollection& cad);
+                             const QString& calledNumber, int appIndex, const QString& appPath, const QString& cmdLine,
+                             const CadVelkCollection& cad);
 
 public slots:
     void acceptSlot(const QString& link);

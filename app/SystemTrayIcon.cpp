@@ -1,9 +1,9 @@
 #include "app/SystemTrayIcon.h"
 
-#include "Shared/Util/AppLogger.h"
-#include "Shared/Util/QtUtilities.h"
 #include "app/AppResources.h"
 #include "platform/TrayGeometry.h"
+#include "Shared/Util/AppLogger.h"
+#include "Shared/Util/QtUtilities.h"
 
 #include <QAction>
 #include <QMenu>
@@ -39,7 +39,9 @@ QString SystemTrayIcon::progressToolTip()
 }
 
 SystemTrayIcon::SystemTrayIcon(QObject* parent)
-    : QObject(parent), m_menu(std::make_unique<QMenu>()), m_frames{LoggedInIcon, LoggedOutIcon}
+    : QObject(parent)
+    , m_menu(std::make_unique<QMenu>())
+    , m_frames{LoggedInIcon, LoggedOutIcon}
 {
     APP_LOG << "SystemTrayIcon constructed";
     AppResources::ensureLoaded();
@@ -100,8 +102,7 @@ QAction* SystemTrayIcon::addCommand(const QString& text, void (SystemTrayIcon::*
     return action;
 }
 
-template <typename Call>
-bool SystemTrayIcon::postToOwnThread(Call call)
+template <typename Call> bool SystemTrayIcon::postToOwnThread(Call call)
 {
     if (QThread::currentThread() == thread())
         return false;

@@ -78,8 +78,7 @@ signals:
     void iconChanged(int iconId);
 
 private:
-    template <typename Call>
-    bool postToOwnThread(Call call);
+    template <typename Call> bool postToOwnThread(Call call);
     void applyIcon(int iconId);
     void animationTick();
     void updateMenu();

@@ -9,7 +9,9 @@ const char* const SleepWatcher::Path = "/org/freedesktop/login1";
 const char* const SleepWatcher::Interface = "org.freedesktop.login1.Manager";
 const char* const SleepWatcher::Signal = "PrepareForSleep";
 
-SleepWatcher::SleepWatcher(QDBusConnection bus, QObject* parent) : QObject(parent), m_bus(std::move(bus))
+SleepWatcher::SleepWatcher(QDBusConnection bus, QObject* parent)
+    : QObject(parent)
+    , m_bus(std::move(bus))
 {
     if (!m_bus.isConnected()) {
         m_lastError = m_bus.lastError().message();
@@ -17,9 +19,8 @@ SleepWatcher::SleepWatcher(QDBusConnection bus, QObject* parent) : QObject(paren
             m_lastError = QStringLiteral("not connected to the bus");
         return;
     }
-    m_watching = m_bus.connect(QString::fromLatin1(Service), QString::fromLatin1(Path),
-                               QString::fromLatin1(Interface), QString::fromLatin1(Signal), this,
-                               SLOT(onPrepareForSleep(bool)));
+    m_watching = m_bus.connect(QString::fromLatin1(Service), QString::fromLatin1(Path), QString::fromLatin1(Interface),
+                               QString::fromLatin1(Signal), this, SLOT(onPrepareForSleep(bool)));
     if (!m_watching)
         m_lastError = m_bus.lastError().message();
 }

@@ -37,7 +37,8 @@ extern "C" void onTerminationSignal(int signalNumber)
 
 } // namespace
 
-TerminationSignalNotifier::TerminationSignalNotifier(QObject* parent) : QObject(parent)
+TerminationSignalNotifier::TerminationSignalNotifier(QObject* parent)
+    : QObject(parent)
 {
     bool expected = false;
     if (!instanceActive.compare_exchange_strong(expected, true))

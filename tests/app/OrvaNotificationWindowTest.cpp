@@ -1,6 +1,6 @@
-#include "QtPrinters.h"
-#include "app/OrvaNotificationInfoBase.h"
 #include "app/OrvaNotificationWindow.h"
+#include "app/OrvaNotificationInfoBase.h"
+#include "QtPrinters.h"
 
 #include "platform/TrayGeometry.h"
 
@@ -26,9 +26,9 @@ class ObservedInfo : public OrvaNotificationInfoBase
 {
 public:
     ObservedInfo(bool* deleted, int severity = 0)
-        : OrvaNotificationInfoBase("caption", severity, LogoIcon, "text", "title"), m_deleted(deleted)
-    {
-    }
+        : OrvaNotificationInfoBase("caption", severity, LogoIcon, "text", "title")
+        , m_deleted(deleted)
+    {}
 
 protected:
     ~ObservedInfo() override { *m_deleted = true; }
@@ -37,14 +37,12 @@ private:
     bool* m_deleted;
 };
 
-NotificationInfoPtr makeInfo(int severity, int iconType, const QString& text = "text",
-                             const QString& title = "title")
+NotificationInfoPtr makeInfo(int severity, int iconType, const QString& text = "text", const QString& title = "title")
 {
     return NotificationInfoPtr(new OrvaNotificationInfoBase("caption", severity, iconType, text, title), false);
 }
 
-template <typename T>
-T* part(OrvaNotificationWindow& window, const char* name)
+template <typename T> T* part(OrvaNotificationWindow& window, const char* name)
 {
     T* widget = window.findChild<T*>(QString::fromLatin1(name));
     EXPECT_NE(widget, nullptr) << name;
@@ -138,8 +136,7 @@ TEST(OrvaNotificationWindowTest, ServerTextIsShownAsPlainText)
 
     auto* titleLabel = part<QLabel>(window, "titleLabel");
     ASSERT_NE(titleLabel, nullptr);
-    EXPECT_EQ(titleLabel->text(),
-              "<b>&lt;img src='file:///etc/passwd'&gt;Alice &amp; &lt;i&gt;Bob&lt;/i&gt;</b>");
+    EXPECT_EQ(titleLabel->text(), "<b>&lt;img src='file:///etc/passwd'&gt;Alice &amp; &lt;i&gt;Bob&lt;/i&gt;</b>");
 
     auto* browser = part<QTextBrowser>(window, "browser");
     ASSERT_NE(browser, nullptr);
@@ -217,6 +214,14 @@ TEST(OrvaNotificationWindowTest, BackgroundFadesFromTopToBottomColour)
     EXPECT_EQ(QColor(background.pixel(0, 144)), QColor(255, 159, 134));
     // Integer steps truncated toward zero: 255 + (159 - 255) * 72 / 144.
     EXPECT_EQ(QColor(background.pixel(0, 72)).green(), 255 - 48);
+
+    // The text sits on the same gradient, and the window looks active while it is not.
+    auto* browser = part<QTextBrowser>(window, "browser");
+    ASSERT_NE(browser, nullptr);
+    for (auto group : {QPalette::Active, QPalette::Inactive}) {
+        EXPECT_FALSE(browser->viewport()->palette().brush(group, QPalette::Base).texture().isNull()) << group;
+        EXPECT_FALSE(window.palette().brush(group, window.backgroundRole()).texture().isNull()) << group;
+    }
 }
 
 TEST(OrvaNotificationWindowTest, PlacementForPanelsAtEachEdge)

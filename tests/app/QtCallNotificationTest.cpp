@@ -1,6 +1,6 @@
-#include "QtPrinters.h"
-#include "app/OrvaNotificationInfoBase.h"
 #include "app/QtCallNotification.h"
+#include "app/OrvaNotificationInfoBase.h"
+#include "QtPrinters.h"
 
 #include <QLabel>
 #include <QPointer>
@@ -28,19 +28,18 @@ protected:
     QtCallNotificationTest()
         : info(new Orva::OrvaNotificationInfoBase("Call", 0, Orva::OrvaNotificationInfoBase::PhoneIcon,
                                                   "Inbound call from <b>Eve</b>\n+49 30 1234", "Incoming call"),
-               false),
-          cad{{"Account", "String", "10:30"}, {"Empty", "Int", ""}},
-          window(std::make_unique<QtCallNotificationWindow>(info.get(), nullptr, "0001-abc", "+49301234",
-                                                             "Eve <x>", "201", 1, "/usr/bin/crm",
-                                                             "--caller %CallerNumber%", cad))
+               false)
+        , cad{{"Account", "String", "10:30"}, {"Empty", "Int", ""}}
+        , window(std::make_unique<QtCallNotificationWindow>(info.get(), nullptr, "0001-abc", "+49301234", "Eve <x>",
+                                                            "201", 1, "/usr/bin/crm", "--caller %CallerNumber%", cad))
     {
         QObject::connect(window.get(), &QtCallNotificationWindow::acceptTriggerSignal, window.get(),
                          [this](const QString& globalCallId, const QString& callerNumber, const QString& callerName,
                                 const QString& calledNumber, int appIndex, const QString& appPath,
                                 const QString& cmdLine, const CadVelkCollection& cadItems) {
                              ++accepted.count;
-                             accepted.texts = QStringList{globalCallId, callerNumber, callerName, calledNumber, appPath,
-                                               cmdLine};
+                             accepted.texts =
+                                 QStringList{globalCallId, callerNumber, callerName, calledNumber, appPath, cmdLine};
                              accepted.appIndex = appIndex;
                              accepted.cad = cadItems;
                          });

@@ -1,5 +1,5 @@
-#include "QtPrinters.h"
 #include "app/SystemTrayIcon.h"
+#include "QtPrinters.h"
 
 #include "support/AppLogRecorder.h"
 
@@ -114,8 +114,9 @@ TEST(SystemTrayIconTest, CallsFromOtherThreadsRunOnTheGuiThread)
 {
     SystemTrayIcon icon;
     QThread* iconThread = nullptr;
-    QObject::connect(&icon, &SystemTrayIcon::iconChanged, &icon,
-                     [&iconThread] { iconThread = QThread::currentThread(); }, Qt::DirectConnection);
+    QObject::connect(
+        &icon, &SystemTrayIcon::iconChanged, &icon, [&iconThread] { iconThread = QThread::currentThread(); },
+        Qt::DirectConnection);
     QSignalSpy changes(&icon, &SystemTrayIcon::iconChanged);
 
     std::thread attempt([&icon] {

@@ -54,8 +54,8 @@ private:
 
 QDBusMessage prepareForSleep(bool sleeping)
 {
-    QDBusMessage message = QDBusMessage::createSignal(SleepWatcher::Path, SleepWatcher::Interface,
-                                                      SleepWatcher::Signal);
+    QDBusMessage message =
+        QDBusMessage::createSignal(SleepWatcher::Path, SleepWatcher::Interface, SleepWatcher::Signal);
     message << sleeping;
     return message;
 }

@@ -27,13 +27,18 @@ ThreadQueue::~ThreadQueue()
 
 void ThreadQueue::push(Item item)
 {
+    bool wasEmpty;
     {
         std::lock_guard<std::mutex> lock(m_lock);
         if (m_stop)
             return;
+        wasEmpty = m_items.empty() && !m_busy;
         m_items.push_back(std::move(item));
     }
-    m_changed.notify_one();
+    // The thread drains the queue before it sleeps again, so only a push to
+    // an idle thread needs to wake it.
+    if (wasEmpty)
+        m_changed.notify_one();
 }
 
 size_t ThreadQueue::size() const
@@ -49,11 +54,13 @@ void ThreadQueue::run()
         Item item;
         {
             std::unique_lock<std::mutex> lock(m_lock);
+            m_busy = false;
             m_changed.wait(lock, [&] { return m_stop || !m_items.empty(); });
             if (m_stop)
                 break;
             item = std::move(m_items.front());
             m_items.pop_front();
+            m_busy = true;
         }
         // Nothing the server sends may end the process.
         try {

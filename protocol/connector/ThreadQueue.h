@@ -42,6 +42,7 @@ private:
     std::condition_variable m_changed;
     std::deque<Item> m_items;
     bool m_stop = false;
+    bool m_busy = false; // the thread is dispatching, not waiting
     std::thread m_thread;
     std::thread::id m_threadId;
 };

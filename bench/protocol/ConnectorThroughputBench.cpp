@@ -1,0 +1,151 @@
+// Event frames carried from the server to the dispatch thread through a
+// Connector over loopback TLS (framed, routed, logged, root element read),
+// beside the same bytes read by a plain OpenSSL client with no library code.
+#include "platform/TcpSocket.h"
+#include "protocol/connector/Connector.h"
+#include "protocol/connector/LogLine.h"
+#include "Shared/Util/LogBase.h"
+
+#include "LoopbackTlsServer.h"
+#include "protocol/connector/Frame.h"
+
+#include <benchmark/benchmark.h>
+#include <openssl/ssl.h>
+
+#include <condition_variable>
+#include <future>
+#include <string>
+#include <mutex>
+
+namespace {
+
+constexpr int FramesPerBatch = 1000;
+
+std::string eventBatch(size_t bodySize)
+{
+    std::string batch;
+    const std::string body = "<DeliveredEvent><callID>4711</callID><pad>" + std::string(bodySize, 'x') +
+                             "</pad></DeliveredEvent>";
+    for (int i = 0; i < FramesPerBatch; ++i)
+        batch += MakeFrame(body, 9999);
+    return batch;
+}
+
+// Counts the dispatch thread's line for each event frame it handles.
+class CountingSink : public LogBase
+{
+public:
+    LogBase& operator<<(const std::string& message) override
+    {
+        if (message.compare(0, 21, "Async Response <9999>") == 0) {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            if (++m_count >= m_target)
+                m_reached.notify_all();
+        }
+        return *this;
+    }
+    void expect(int target)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_count = 0;
+        m_target = target;
+    }
+    bool wait()
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        return m_reached.wait_for(lock, std::chrono::seconds(30), [&] { return m_count >= m_target; });
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_reached;
+    int m_count = 0;
+    int m_target = 0;
+};
+
+void BM_ConnectorThroughput(benchmark::State& state)
+{
+    LoopbackTlsServer server;
+    CountingSink sink;
+    LogLine::installSink(&sink);
+    {
+        Connector connector(server.address(), true, CstaHandlerTable(), false);
+        std::promise<int> connected;
+        connector.StartWithReport([&](int code) { connected.set_value(code); });
+        if (connected.get_future().get() != 0) {
+            state.SkipWithError("no connection");
+            LogLine::installSink(nullptr);
+            return;
+        }
+        const std::string batch = eventBatch(static_cast<size_t>(state.range(0)));
+        for (auto _ : state) {
+            sink.expect(FramesPerBatch);
+            server.send(batch);
+            if (!sink.wait()) {
+                state.SkipWithError("frames lost");
+                break;
+            }
+        }
+        state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * batch.size()));
+        state.SetItemsProcessed(state.iterations() * FramesPerBatch);
+        connector.Stop();
+    }
+    LogLine::installSink(nullptr);
+}
+BENCHMARK(BM_ConnectorThroughput)->Arg(100)->Arg(1000)->UseRealTime();
+
+void BM_ConnectorThroughput_Baseline(benchmark::State& state)
+{
+    LoopbackTlsServer server;
+    const auto resolved = platform::TcpSocket::resolve("127.0.0.1", server.port());
+    platform::TcpSocket socket;
+    int error = 0;
+    if (resolved.addresses.empty() || !socket.open(resolved.addresses.front()) ||
+        socket.connect(resolved.addresses.front(), 5000, nullptr, error) != platform::TcpSocket::Connected) {
+        state.SkipWithError("no connection");
+        return;
+    }
+    SSL_CTX* context = SSL_CTX_new(TLS_client_method());
+    SSL* ssl = SSL_new(context);
+    SSL_set_fd(ssl, socket.descriptor());
+    for (;;) {
+        const int rc = SSL_connect(ssl);
+        if (rc == 1)
+            break;
+        const int sslError = SSL_get_error(ssl, rc);
+        if (sslError != SSL_ERROR_WANT_READ && sslError != SSL_ERROR_WANT_WRITE) {
+            state.SkipWithError("no handshake");
+            SSL_free(ssl);
+            SSL_CTX_free(context);
+            return;
+        }
+        socket.wait(sslError == SSL_ERROR_WANT_READ, sslError == SSL_ERROR_WANT_WRITE, 5000, nullptr);
+    }
+    const std::string batch = eventBatch(static_cast<size_t>(state.range(0)));
+    char buffer[16384];
+    for (auto _ : state) {
+        server.send(batch);
+        size_t received = 0;
+        while (received < batch.size()) {
+            size_t got = 0;
+            const int rc = SSL_read_ex(ssl, buffer, sizeof buffer, &got);
+            if (rc == 1) {
+                received += got;
+                continue;
+            }
+            const int sslError = SSL_get_error(ssl, rc);
+            if (sslError != SSL_ERROR_WANT_READ && sslError != SSL_ERROR_WANT_WRITE) {
+                state.SkipWithError("read failed");
+                break;
+            }
+            socket.wait(sslError == SSL_ERROR_WANT_READ, sslError == SSL_ERROR_WANT_WRITE, 5000, nullptr);
+        }
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * batch.size()));
+    state.SetItemsProcessed(state.iterations() * FramesPerBatch);
+    SSL_free(ssl);
+    SSL_CTX_free(context);
+}
+BENCHMARK(BM_ConnectorThroughput_Baseline)->Arg(100)->Arg(1000)->UseRealTime();
+
+} // namespace

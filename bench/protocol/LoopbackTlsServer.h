@@ -1,0 +1,125 @@
+#pragma once
+
+// A minimal TLS sender on 127.0.0.1 for the benchmarks: accepts one client
+// and writes whole batches to it on request. Self-signed EC certificate made
+// at start.
+
+#include "platform/TcpSocket.h"
+
+#include <openssl/evp.h>
+#include <openssl/ssl.h>
+#include <openssl/x509.h>
+
+#include <condition_variable>
+#include <mutex>
+#include <string>
+#include <thread>
+
+class LoopbackTlsServer
+{
+public:
+    LoopbackTlsServer()
+    {
+        m_key = EVP_EC_gen("P-256");
+        m_certificate = X509_new();
+        X509_set_version(m_certificate, 2);
+        X509_gmtime_adj(X509_getm_notBefore(m_certificate), -3600);
+        X509_gmtime_adj(X509_getm_notAfter(m_certificate), 3600);
+        X509_set_pubkey(m_certificate, m_key);
+        X509_NAME* name = X509_get_subject_name(m_certificate);
+        X509_NAME_add_entry_by_txt(name, "O", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("Quorvan"), -1, -1,
+                                   0);
+        X509_set_issuer_name(m_certificate, name);
+        X509_sign(m_certificate, m_key, EVP_sha256());
+        m_context = SSL_CTX_new(TLS_server_method());
+        SSL_CTX_use_certificate(m_context, m_certificate);
+        SSL_CTX_use_PrivateKey(m_context, m_key);
+        m_listening = m_listener.listen("127.0.0.1", 0);
+        m_thread = std::thread([this] { run(); });
+    }
+
+    ~LoopbackTlsServer()
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_stop = true;
+        }
+        m_changed.notify_all();
+        m_thread.join();
+        SSL_CTX_free(m_context);
+        X509_free(m_certificate);
+        EVP_PKEY_free(m_key);
+    }
+
+    std::string address() const { return "127.0.0.1:" + std::to_string(m_listener.port()); }
+    int port() const { return m_listener.port(); }
+
+    // Queues a batch; the server thread writes it to the client.
+    void send(const std::string& batch)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_batch = batch;
+        m_hasBatch = true;
+        m_changed.notify_all();
+    }
+
+private:
+    void run()
+    {
+        if (!m_listening)
+            return;
+        platform::TcpSocket client = m_listener.accept(10000, nullptr);
+        if (!client.isOpen())
+            return;
+        SSL* ssl = SSL_new(m_context);
+        SSL_set_fd(ssl, client.descriptor());
+        for (;;) {
+            const int rc = SSL_accept(ssl);
+            if (rc == 1)
+                break;
+            const int error = SSL_get_error(ssl, rc);
+            if (error != SSL_ERROR_WANT_READ && error != SSL_ERROR_WANT_WRITE) {
+                SSL_free(ssl);
+                return;
+            }
+            client.wait(error == SSL_ERROR_WANT_READ, error == SSL_ERROR_WANT_WRITE, 10000, nullptr);
+        }
+        for (;;) {
+            std::string batch;
+            {
+                std::unique_lock<std::mutex> lock(m_mutex);
+                m_changed.wait(lock, [&] { return m_stop || m_hasBatch; });
+                if (m_stop)
+                    break;
+                batch.swap(m_batch);
+                m_hasBatch = false;
+            }
+            size_t written = 0;
+            while (written < batch.size()) {
+                size_t done = 0;
+                const int rc = SSL_write_ex(ssl, batch.data() + written, batch.size() - written, &done);
+                if (rc == 1) {
+                    written += done;
+                    continue;
+                }
+                const int error = SSL_get_error(ssl, rc);
+                if (error != SSL_ERROR_WANT_READ && error != SSL_ERROR_WANT_WRITE)
+                    break;
+                client.wait(error == SSL_ERROR_WANT_READ, error == SSL_ERROR_WANT_WRITE, 10000, nullptr);
+            }
+        }
+        SSL_free(ssl);
+    }
+
+    EVP_PKEY* m_key = nullptr;
+    X509* m_certificate = nullptr;
+    SSL_CTX* m_context = nullptr;
+    platform::TcpListener m_listener;
+    bool m_listening = false;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::string m_batch;
+    bool m_hasBatch = false;
+    bool m_stop = false;
+    std::thread m_thread;
+};

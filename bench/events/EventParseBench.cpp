@@ -2,13 +2,13 @@
 // parsing the same bytes (xmlReadMemory + xmlFreeDoc). Run once with no
 // protocol log and once with a file log that writes and flushes every line,
 // as the program's sink does.
-#include "Shared/Util/LogBase.h"
 #include "protocol/connector/LogLine.h"
 #include "protocol/connector/XmlHelpers.h"
 #include "protocol/events/ConnectionClearedEvent.h"
 #include "protocol/events/DeliveredEvent.h"
 #include "protocol/events/EstablishedEvent.h"
 #include "protocol/events/StatusMessageEvent.h"
+#include "Shared/Util/LogBase.h"
 
 #include <benchmark/benchmark.h>
 #include <libxml/parser.h>
@@ -38,8 +38,7 @@ public:
     FileLogSink()
         : m_path(std::string(P_tmpdir) + "/quorvan-event-bench.log")
         , m_out(m_path, std::ios::trunc)
-    {
-    }
+    {}
     ~FileLogSink() override { std::remove(m_path.c_str()); }
 
     FileLogSink& operator<<(const std::string& message) override
@@ -91,8 +90,7 @@ const std::string& text(const char* name)
     return presence;
 }
 
-template <typename Event>
-void parseEvent(benchmark::State& state, const char* name, bool withLog)
+template <typename Event> void parseEvent(benchmark::State& state, const char* name, bool withLog)
 {
     const std::string& xml = text(name);
     if (xml.empty()) {
@@ -123,8 +121,7 @@ void libxml2Alone(benchmark::State& state, const char* name)
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(xml.size()));
 }
 
-template <typename Event>
-void registerEvent(const std::string& title, const char* name)
+template <typename Event> void registerEvent(const std::string& title, const char* name)
 {
     benchmark::RegisterBenchmark(("Parse" + title).c_str(),
                                  [name](benchmark::State& state) { parseEvent<Event>(state, name, false); });

@@ -5,10 +5,11 @@
 
 bool AgentInfosEvent::parse(const std::string& xml)
 {
-    AgentRowReader::readRows(xml, "/AgentsInfoEvent", "/AgentsInfoEvent/agentInfo", [this](xmlXPathObjectPtr rows, int i) {
-        AgentInfoParams info;
-        parseAgentInfoEntry(rows, i, info);
-        m_params.push_back(info);
-    });
+    AgentRowReader::readRows(xml, "/AgentsInfoEvent", "/AgentsInfoEvent/agentInfo",
+                             [this](xmlXPathObjectPtr rows, int i) {
+                                 AgentInfoParams info;
+                                 parseAgentInfoEntry(rows, i, info);
+                                 m_params.push_back(info);
+                             });
     return true;
 }

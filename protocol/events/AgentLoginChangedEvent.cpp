@@ -5,7 +5,8 @@
 
 bool AgentLoginChangedEvent::parse(const std::string& xml)
 {
-    AgentRowReader::readRows(xml, "/AgentLoginChangeEvent", "/AgentLoginChangeEvent/agentStateEntry",
-                             [this](xmlXPathObjectPtr rows, int i) { m_params.push_back(parseAgentRoleEntry(rows, i)); });
+    AgentRowReader::readRows(
+        xml, "/AgentLoginChangeEvent", "/AgentLoginChangeEvent/agentStateEntry",
+        [this](xmlXPathObjectPtr rows, int i) { m_params.push_back(parseAgentRoleEntry(rows, i)); });
     return true;
 }

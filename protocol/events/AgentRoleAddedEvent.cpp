@@ -1,9 +1,9 @@
 #include "protocol/events/AgentRoleAddedEvent.h"
 
 #include "protocol/connector/AgentRecordReaders.h"
+#include "protocol/connector/XmlDocHolder.h"
 #include "protocol/connector/XPathContextHolder.h"
 #include "protocol/connector/XPathObjectHolder.h"
-#include "protocol/connector/XmlDocHolder.h"
 
 bool AgentRoleAddedEvent::parse(const std::string& xml)
 {

@@ -25,7 +25,7 @@ std::string statusForWord(const std::string& word)
 bool AgentStatusEvent::parseStatus(const std::string& xml, const std::string& word)
 {
     m_params.status = statusForWord(word);
-    return readFieldTable(xml, "/Agent" + word + "Event/",
-                          {{"monitorCrossRefID", &m_params.monitorCrossRefID},
-                           {"agentDevice/deviceIdentifier", &m_params.agentDevice}});
+    return readFieldTable(
+        xml, "/Agent" + word + "Event/",
+        {{"monitorCrossRefID", &m_params.monitorCrossRefID}, {"agentDevice/deviceIdentifier", &m_params.agentDevice}});
 }

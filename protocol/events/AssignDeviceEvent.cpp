@@ -1,8 +1,8 @@
 #include "protocol/events/AssignDeviceEvent.h"
 
-#include "protocol/connector/XPathContextHolder.h"
 #include "protocol/connector/XmlDocHolder.h"
 #include "protocol/connector/XmlHelpers.h"
+#include "protocol/connector/XPathContextHolder.h"
 
 bool AssignDeviceEvent::parse(const std::string& xml)
 {

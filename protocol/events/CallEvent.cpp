@@ -1,7 +1,7 @@
 #include "protocol/events/CallEvent.h"
 
-#include "protocol/connector/NumberParse.h"
 #include "protocol/connector/LogLine.h"
+#include "protocol/connector/NumberParse.h"
 #include "protocol/connector/XmlDocHolder.h"
 #include "protocol/connector/XmlHelpers.h"
 #include "protocol/events/ElementIndex.h"

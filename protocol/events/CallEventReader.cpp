@@ -1,10 +1,10 @@
 #include "protocol/events/CallEventReader.h"
 
 #include "protocol/connector/NumberParse.h"
-#include "protocol/connector/XPathContextHolder.h"
-#include "protocol/connector/XPathObjectHolder.h"
 #include "protocol/connector/XmlDocHolder.h"
 #include "protocol/connector/XmlHelpers.h"
+#include "protocol/connector/XPathContextHolder.h"
+#include "protocol/connector/XPathObjectHolder.h"
 #include "protocol/events/ProtocolEnumerations.h"
 
 namespace CallEventReader {

@@ -20,7 +20,7 @@ struct ConfRecord
     int32_t duration = 0;
     bool waitForOwner = false;
     bool delOnOwnerLeave = true;
-    int32_t ws = 0; // 1 for "VelkMeeting"
+    int32_t ws = 0;      // 1 for "VelkMeeting"
     int32_t wsType = -1; // meetingTypeFromString
     std::string url;     // kept as UTF-8
     int32_t maxUsers = 0;

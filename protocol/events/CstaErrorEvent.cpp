@@ -1,7 +1,7 @@
 #include "protocol/events/CstaErrorEvent.h"
 
-#include "protocol/connector/XPathObjectHolder.h"
 #include "protocol/connector/XmlHelpers.h"
+#include "protocol/connector/XPathObjectHolder.h"
 
 namespace {
 
@@ -22,8 +22,8 @@ void CstaErrorEvent::parseAttributes(xmlXPathContextPtr& context)
     XPathObjectHolder categories("/CSTAErrorCode/*[not(self::operation)]", context);
     const xmlNode* category = categories.node(0);
     if (category && category->type == XML_ELEMENT_NODE && category->name) {
-        m_otherCategory = reinterpret_cast<const char*>(category->name) + std::string(": ") +
-                          trimmed(nodeText(category));
+        m_otherCategory =
+            reinterpret_cast<const char*>(category->name) + std::string(": ") + trimmed(nodeText(category));
     }
 }
 

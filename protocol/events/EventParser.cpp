@@ -1,8 +1,8 @@
 #include "protocol/events/EventParser.h"
 
-#include "protocol/connector/XPathContextHolder.h"
 #include "protocol/connector/XmlDocHolder.h"
 #include "protocol/connector/XmlHelpers.h"
+#include "protocol/connector/XPathContextHolder.h"
 
 void EventParser::parseAttributes(xmlXPathContextPtr&) {}
 

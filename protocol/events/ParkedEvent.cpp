@@ -6,8 +6,8 @@ bool ParkedEvent::parse(const std::string& xml)
 {
     bool parsed = false;
     const bool monitorRead = CallEventReader::readFixedPaths(
-        xml, "/callParkInfo/monitorCrossRefID", m_params.monitorCrossRefID, {{"/callParkInfo/parkID", &m_params.parkID}},
-        [&parsed](xmlXPathContextPtr) { parsed = true; });
+        xml, "/callParkInfo/monitorCrossRefID", m_params.monitorCrossRefID,
+        {{"/callParkInfo/parkID", &m_params.parkID}}, [&parsed](xmlXPathContextPtr) { parsed = true; });
     if (!parsed) {
         return true;
     }

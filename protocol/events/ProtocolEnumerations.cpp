@@ -11,8 +11,7 @@ struct Word
 };
 
 // Words are tested in table order; the first equal one gives the value.
-template <size_t N>
-boost::optional<int32_t> lookup(const Word (&table)[N], const std::string& text)
+template <size_t N> boost::optional<int32_t> lookup(const Word (&table)[N], const std::string& text)
 {
     for (const Word& word : table) {
         if (text == word.text) {
@@ -22,14 +21,13 @@ boost::optional<int32_t> lookup(const Word (&table)[N], const std::string& text)
     return boost::none;
 }
 
-template <size_t N>
-int32_t lookupOr(const Word (&table)[N], const std::string& text, int32_t fallback)
+template <size_t N> int32_t lookupOr(const Word (&table)[N], const std::string& text, int32_t fallback)
 {
     return lookup(table, text).value_or(fallback);
 }
 
 const Word kCallStates[] = {
-    {"Connected", 3}, {"Held", 6},     {"OnHold", 7},        {"Hold-OnHold", 8}, {"Initiated", 1}, {"Alerting", 2},
+    {"Connected", 3}, {"Held", 6},         {"OnHold", 7}, {"Hold-OnHold", 8}, {"Initiated", 1}, {"Alerting", 2},
     {"Progress", 4},  {"Disconnected", 5}, {"Queued", 9}, {"Failed", 10},     {"Null", 0},
 };
 
@@ -48,8 +46,8 @@ const Word kDeviceServiceClasses[] = {
 
 // "Park" is the bit 64 and "Transfer" the bit 32, as the server has them.
 const Word kCallCommands[] = {
-    {"Answer", 1},  {"AnswerSoftPhone", 2}, {"Disconnect", 4}, {"Hold", 8},        {"Retrieve", 16},
-    {"Park", 64},   {"Transfer", 32},       {"SendToVM", 128}, {"JoinConf", 256}, {"CreateConf", 512},
+    {"Answer", 1}, {"AnswerSoftPhone", 2}, {"Disconnect", 4}, {"Hold", 8},       {"Retrieve", 16},
+    {"Park", 64},  {"Transfer", 32},       {"SendToVM", 128}, {"JoinConf", 256}, {"CreateConf", 512},
 };
 
 const Word kChangeKinds[] = {{"added", 1}, {"deleted", 2}, {"changed", 3}};
@@ -90,12 +88,14 @@ const Word kPacketTypes[] = {{"PTC_FILE", 2}, {"PTC_BINARY", 1}, {"PTC_CONF", 3}
 const Word kInviteStates[] = {{"ConfPending", 0}, {"ConfAccepted", 1}, {"ConfRejected", 2}};
 
 const Word kMessageStates[] = {
-    {"IMS_ACCEPTED", 1},       {"IMS_DELIVERED", 2},      {"IMS_SEEN", 4},           {"IMS_SAVED", 3},
-    {"IMS_EDITED", 5},         {"IMS_CHAT_MSGS_DELETED", 6}, {"IMS_FILE_DOWNLOAD", 7}, {"IMS_FILE_DELETED", 23},
-    {"IMS_FILES_DELETED", 24}, {"IMS_TYPING", 8},         {"IMS_BIN_REQUEST", 9},    {"IMS_BIN_ACCEPTED", 10},
-    {"IMS_BIN_DECLINED", 11},  {"IMS_BIN_COMPLETED", 12}, {"IMS_BIN_READY", 13},     {"IMS_BIN_UPL_PRG", 14},
-    {"IMS_BIN_CANCELLED", 15}, {"IMS_BIN_DELETED", 16},   {"IMS_WC_REQUEST", 17},    {"IMS_WC_RING", 18},
-    {"IMS_WC_ACCEPTED", 19},   {"IMS_WC_DECLINED", 20},   {"IMS_WC_CANCELLED", 21},  {"IMS_WC_INTERRUPTED", 22},
+    {"IMS_ACCEPTED", 1},      {"IMS_DELIVERED", 2},      {"IMS_SEEN", 4},
+    {"IMS_SAVED", 3},         {"IMS_EDITED", 5},         {"IMS_CHAT_MSGS_DELETED", 6},
+    {"IMS_FILE_DOWNLOAD", 7}, {"IMS_FILE_DELETED", 23},  {"IMS_FILES_DELETED", 24},
+    {"IMS_TYPING", 8},        {"IMS_BIN_REQUEST", 9},    {"IMS_BIN_ACCEPTED", 10},
+    {"IMS_BIN_DECLINED", 11}, {"IMS_BIN_COMPLETED", 12}, {"IMS_BIN_READY", 13},
+    {"IMS_BIN_UPL_PRG", 14},  {"IMS_BIN_CANCELLED", 15}, {"IMS_BIN_DELETED", 16},
+    {"IMS_WC_REQUEST", 17},   {"IMS_WC_RING", 18},       {"IMS_WC_ACCEPTED", 19},
+    {"IMS_WC_DECLINED", 20},  {"IMS_WC_CANCELLED", 21},  {"IMS_WC_INTERRUPTED", 22},
 };
 
 // "AddHoc" is the server's spelling.
@@ -107,12 +107,17 @@ const Word kRecurrences[] = {{"WorkDay", 1}, {"EveryDay", 2}, {"EveryWeek", 3}, 
 
 // "VideStop" is the server's spelling of the stop of video.
 const Word kGroupActivityTypes[] = {
-    {"VoiceStart", 0},     {"VoiceStop", 1},        {"VideoStart", 2},    {"VideStop", 3},  {"VideoSubscribe", 4},
-    {"VideoUnsubscribe", 5}, {"ActiveSpeaker", 6}, {"Request", 7}, {"VideoHold", 8},
+    {"VoiceStart", 0},       {"VoiceStop", 1},     {"VideoStart", 2}, {"VideStop", 3},  {"VideoSubscribe", 4},
+    {"VideoUnsubscribe", 5}, {"ActiveSpeaker", 6}, {"Request", 7},    {"VideoHold", 8},
 };
 const Word kGroupActivityActions[] = {
-    {"speaking", 0},        {"started", 1},          {"to_unmute", 2},            {"to_mute", 3},
-    {"to_enable_video", 4}, {"to_disable_video", 5}, {"for_simulcast_stream", 6},
+    {"speaking", 0},
+    {"started", 1},
+    {"to_unmute", 2},
+    {"to_mute", 3},
+    {"to_enable_video", 4},
+    {"to_disable_video", 5},
+    {"for_simulcast_stream", 6},
 };
 const Word kStreamResolutions[] = {{"0", 0}, {"1", 1}, {"2", 2}};
 
@@ -122,10 +127,10 @@ const Word kOwnerTypes[] = {{"group", 1}, {"user", 0}};
 const Word kMediaKinds[] = {{"Fax", 1}, {"VoiceMail", 2}, {"Recording", 4}};
 
 const Word kFaxStatuses[] = {
-    {"FAX_STATUS_UNDEFINED", 0},    {"FAX_STATUS_UNKNOWN", 0},       {"FAX_STATUS_SUCCESS", 1},
-    {"FAX_STATUS_INCOMPLETE", 2},   {"FAX_STATUS_FAILED", 3},        {"FAX_STATUS_ABORTED", 4},
-    {"FAX_NOTF_IN_PROGRESS", 5},    {"FAX_NOTF_PAGE_RECEIVING", 6},  {"FAX_NOTF_PAGE_RECEIVED", 7},
-    {"FAX_NOTF_PAGE_SENDING", 8},   {"FAX_NOTF_PAGE_SENT", 9},       {"FAX_NOTF_FILE_OP_FAILED", 10},
+    {"FAX_STATUS_UNDEFINED", 0},     {"FAX_STATUS_UNKNOWN", 0},      {"FAX_STATUS_SUCCESS", 1},
+    {"FAX_STATUS_INCOMPLETE", 2},    {"FAX_STATUS_FAILED", 3},       {"FAX_STATUS_ABORTED", 4},
+    {"FAX_NOTF_IN_PROGRESS", 5},     {"FAX_NOTF_PAGE_RECEIVING", 6}, {"FAX_NOTF_PAGE_RECEIVED", 7},
+    {"FAX_NOTF_PAGE_SENDING", 8},    {"FAX_NOTF_PAGE_SENT", 9},      {"FAX_NOTF_FILE_OP_FAILED", 10},
     {"FAX_NOTF_IN_RETRY_QUEUE", 11},
 };
 
@@ -164,8 +169,7 @@ const Word kFaxCauses[] = {
     {"FAX_CAUSE_SYSTEM_LOADED_TRY_AGAIN", 130},
 };
 
-template <size_t N>
-std::string nameOfBit(const Word (&table)[N], int32_t bit)
+template <size_t N> std::string nameOfBit(const Word (&table)[N], int32_t bit)
 {
     for (const Word& word : table) {
         if (word.value == bit) {
@@ -200,8 +204,7 @@ bool containsWholeWord(const std::string& text, const char* word, bool (*isWordC
     return false;
 }
 
-template <size_t N>
-int32_t maskOfWords(const Word (&table)[N], const std::string& text, bool (*isWordChar)(char))
+template <size_t N> int32_t maskOfWords(const Word (&table)[N], const std::string& text, bool (*isWordChar)(char))
 {
     int32_t mask = 0;
     if (text.empty()) {

@@ -28,7 +28,6 @@ struct CallGroupMemberStatus
 };
 
 // filled in when its events are parsed
-template <typename T>
-struct CallGroupMembersEventData
+template <typename T> struct CallGroupMembersEventData
 {
 };

@@ -1,8 +1,8 @@
 #include "protocol/events/StatusMessageEvent.h"
 
-#include "protocol/connector/XPathContextHolder.h"
 #include "protocol/connector/XmlDocHolder.h"
 #include "protocol/connector/XmlHelpers.h"
+#include "protocol/connector/XPathContextHolder.h"
 #include "protocol/events/ProtocolEnumerations.h"
 
 bool StatusMessageEvent::parse(const std::string& xml)

@@ -1,8 +1,8 @@
 #include "EventFixture.h"
 #include "protocol/events/AgentActiveEvent.h"
 #include "protocol/events/AgentBusyEvent.h"
-#include "protocol/events/AgentInfoUpdatedEvent.h"
 #include "protocol/events/AgentInfosEvent.h"
+#include "protocol/events/AgentInfoUpdatedEvent.h"
 #include "protocol/events/AgentLoggedOffEvent.h"
 #include "protocol/events/AgentLoginChangedEvent.h"
 #include "protocol/events/AgentNotReadyEvent.h"
@@ -18,8 +18,7 @@
 
 namespace {
 
-template <typename Event>
-typename Event::Params parsed(const std::string& xml)
+template <typename Event> typename Event::Params parsed(const std::string& xml)
 {
     Event event;
     EXPECT_TRUE(event.parse(xml)) << xml;
@@ -70,12 +69,8 @@ TEST_F(AgentEventTest, RowCountNeverInventsRows)
     } cases[] = {
         {" rowCount=\"3\"", 2, 2},          // no phantom third role
         {" rowCount=\"2000000000\"", 2, 2}, // no allocation driven by the count
-        {" rowCount=\"99999999999\"", 1, 1},
-        {" rowCount=\"1\"", 3, 1},
-        {" rowCount=\"0\"", 2, 0},
-        {" rowCount=\"-4\"", 2, 0},
-        {" rowCount=\"x\"", 2, 0},
-        {"", 2, 0},
+        {" rowCount=\"99999999999\"", 1, 1}, {" rowCount=\"1\"", 3, 1}, {" rowCount=\"0\"", 2, 0},
+        {" rowCount=\"-4\"", 2, 0},          {" rowCount=\"x\"", 2, 0}, {"", 2, 0},
     };
     for (const auto& c : cases) {
         const AgentLoginChangeParams roles = parsed<AgentLoginChangedEvent>(loginChange(c.rowCount, c.rows));

@@ -25,16 +25,15 @@ std::string describe(const CallParams& p)
     out << p.monitorCrossRefID << '|' << p.callID << '|' << p.deviceID << '|' << p.cause << '|' << p.state << '|'
         << p.direction << '|' << p.cmdsAllowed << '|' << p.callTypeFlags << '|' << p.globalCallID << '|'
         << p.globalOrigCallID << '|' << describe(p.callingDevice) << '|' << describe(p.targetDevice) << '|'
-        << p.calledDevice << '|' << p.lastRedirectionDevice << '|' << p.serviceExtension << '|' << p.monitoring
-        << '|' << p.cadTemplateID << '|' << p.cadHandle << '|' << p.cadVelkNode;
+        << p.calledDevice << '|' << p.lastRedirectionDevice << '|' << p.serviceExtension << '|' << p.monitoring << '|'
+        << p.cadTemplateID << '|' << p.cadHandle << '|' << p.cadVelkNode;
     for (const CadItem& item : p.cadItems) {
         out << "|cad:" << item.name << ',' << item.type << ',' << item.value;
     }
     return out.str();
 }
 
-template <typename Event>
-CallParams parsed(const std::string& xml, bool expectAccepted = true)
+template <typename Event> CallParams parsed(const std::string& xml, bool expectAccepted = true)
 {
     Event event;
     EXPECT_EQ(event.parse(xml), expectAccepted) << xml;
@@ -185,9 +184,9 @@ TEST_F(CallEventTest, CallTypeFlagsAreTheLeadingNumberOrStay128)
 
 TEST_F(CallEventTest, AllowedCommandsAreCombined)
 {
-    EXPECT_EQ(parsed<DeliveredEvent>(delivered("<cmdsAllowed><cmd>Answer</cmd><cmd>Hold</cmd></cmdsAllowed>"))
-                  .cmdsAllowed,
-              9);
+    EXPECT_EQ(
+        parsed<DeliveredEvent>(delivered("<cmdsAllowed><cmd>Answer</cmd><cmd>Hold</cmd></cmdsAllowed>")).cmdsAllowed,
+        9);
     EXPECT_EQ(parsed<DeliveredEvent>(
                   delivered("<cmdsAllowed><cmd>Answer</cmd><cmd>Dance</cmd><cmd> Hold</cmd></cmdsAllowed>"))
                   .cmdsAllowed,
@@ -201,15 +200,16 @@ TEST_F(CallEventTest, PartyBlockRules)
     const std::string name = "<callingDisplayName>From device</callingDisplayName>";
 
     // A present child replaces the value even when empty: an anonymous caller.
-    CallParams p = parsed<DeliveredEvent>(delivered(device + "<party><addr/><disp></disp></party></callingDevice>" +
-                                                    name));
+    CallParams p =
+        parsed<DeliveredEvent>(delivered(device + "<party><addr/><disp></disp></party></callingDevice>" + name));
     EXPECT_EQ(p.callingDevice.deviceIdentifier, "");
     EXPECT_EQ(p.callingDevice.displayName, "");
     EXPECT_EQ(p.callingDevice.addressSpace, AS_NUMBER);
 
     // Two party blocks (or none) leave what the device element said.
-    p = parsed<DeliveredEvent>(delivered(device + "<party><addr>1</addr></party><party><addr>2</addr></party>"
-                                                  "</callingDevice>" +
+    p = parsed<DeliveredEvent>(delivered(device +
+                                         "<party><addr>1</addr></party><party><addr>2</addr></party>"
+                                         "</callingDevice>" +
                                          name));
     EXPECT_EQ(p.callingDevice.deviceIdentifier, "111");
     EXPECT_EQ(p.callingDevice.displayName, "From device");

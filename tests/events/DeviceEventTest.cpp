@@ -19,8 +19,7 @@ typename Event::Params parsed(Event&& event, const std::string& xml, bool expect
     return event.params();
 }
 
-template <typename Event>
-typename Event::Params parsed(const std::string& xml, bool expectAccepted = true)
+template <typename Event> typename Event::Params parsed(const std::string& xml, bool expectAccepted = true)
 {
     return parsed(Event(), xml, expectAccepted);
 }
@@ -59,9 +58,9 @@ TEST_F(DeviceEventTest, AssignDeviceByCallSuccessIsExactlyTrue)
                  {"<success>false</success>", false},
                  {"", false}};
     for (const auto& c : cases) {
-        const AssignByCallParams p = parsed<AssignDeviceByCallEvent>(
-            std::string("<AssignDeviceByCallEvent><deviceID>201</deviceID>") + c.success +
-            "</AssignDeviceByCallEvent>");
+        const AssignByCallParams p =
+            parsed<AssignDeviceByCallEvent>(std::string("<AssignDeviceByCallEvent><deviceID>201</deviceID>") +
+                                            c.success + "</AssignDeviceByCallEvent>");
         EXPECT_EQ(p.deviceID, "201");
         EXPECT_EQ(p.success, c.expected) << c.success;
     }
@@ -76,8 +75,7 @@ TEST_F(DeviceEventTest, CstaErrorTextFromOperationOrAnotherCategory)
     } cases[] = {
         {"<CSTAErrorCode><operation>invalidDeviceID</operation></CSTAErrorCode>", "invalidDeviceID"},
         // Operation wins over any other category.
-        {"<CSTAErrorCode><security>invalidCsta</security><operation>generic</operation></CSTAErrorCode>",
-         "generic"},
+        {"<CSTAErrorCode><security>invalidCsta</security><operation>generic</operation></CSTAErrorCode>", "generic"},
         {"<CSTAErrorCode>\n  <security>invalidCsta</security>\n</CSTAErrorCode>", "security: invalidCsta"},
         {"<CSTAErrorCode><operation></operation><stateIncompatibility> invalidCallState\n"
          "</stateIncompatibility></CSTAErrorCode>",

@@ -1,7 +1,7 @@
+#include "protocol/events/ElementIndex.h"
+#include "protocol/connector/XmlDocHolder.h"
 #include "protocol/connector/XPathContextHolder.h"
 #include "protocol/connector/XPathObjectHolder.h"
-#include "protocol/connector/XmlDocHolder.h"
-#include "protocol/events/ElementIndex.h"
 
 #include <gtest/gtest.h>
 
@@ -39,8 +39,8 @@ TEST(ElementIndex, AnswersLikeXPath)
     {
         const char* parent;
         const char* name;
-    } questions[] = {{nullptr, "a"}, {nullptr, "b"}, {nullptr, "c"}, {"b", "c"}, {"a", "b"}, {"c", "c"},
-                     {"a", "c"},     {"d", "c"},     {nullptr, "x"}, {"x", "c"}};
+    } questions[] = {{nullptr, "a"}, {nullptr, "b"}, {nullptr, "c"}, {"b", "c"},     {"a", "b"},
+                     {"c", "c"},     {"a", "c"},     {"d", "c"},     {nullptr, "x"}, {"x", "c"}};
     for (const char* xml : documents) {
         XmlDocHolder doc{std::string(xml)};
         ASSERT_TRUE(doc) << xml;

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "support/RecordingLogSink.h"
 #include "protocol/connector/LogLine.h"
+#include "support/RecordingLogSink.h"
 
 #include <gtest/gtest.h>
 
@@ -40,8 +40,8 @@ inline std::string compactXml(const std::string& pretty)
         if (pretty[i] == '>') {
             out += '>';
             size_t next = i + 1;
-            while (next < pretty.size() && (pretty[next] == ' ' || pretty[next] == '\n' || pretty[next] == '\t' ||
-                                            pretty[next] == '\r')) {
+            while (next < pretty.size() &&
+                   (pretty[next] == ' ' || pretty[next] == '\n' || pretty[next] == '\t' || pretty[next] == '\r')) {
                 ++next;
             }
             if (next < pretty.size() && pretty[next] == '<') {

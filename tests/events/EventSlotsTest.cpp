@@ -1,13 +1,13 @@
-#include "protocol/events/EventParams.h"
 #include "protocol/events/EventSlots.h"
+#include "protocol/events/EventParams.h"
 #include "protocol/events/Events.h"
 
 #include <boost/function.hpp>
 #include <gtest/gtest.h>
 
 #include <set>
-#include <type_traits>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace {
@@ -66,8 +66,7 @@ struct AllSlots
 
 // Each built event class hands its slot exactly what the slot takes; the
 // handler generated from the root list relies on it.
-template <typename Event, typename Slot, bool withName>
-constexpr bool deliversToSlot()
+template <typename Event, typename Slot, bool withName> constexpr bool deliversToSlot()
 {
     static_assert(std::is_base_of_v<EventParser, Event>);
     static_assert(withName ? std::is_constructible_v<Event, std::string> : std::is_default_constructible_v<Event>);
@@ -140,8 +139,8 @@ TEST(EventSlots, RootsAreDistinctAndMatchTheirSlots)
         }
     }
     // Case and spelling are protocol: no suffix where the server sends none.
-    for (const char* root : {"callParkInfo", "AssignDeviceInfo", "VELKGroupsListChangedEvent", "HeldEvent",
-                             "HoldEvent", "RetrieveEvent", "MailboxNodeChanged", "ablist"}) {
+    for (const char* root : {"callParkInfo", "AssignDeviceInfo", "VELKGroupsListChangedEvent", "HeldEvent", "HoldEvent",
+                             "RetrieveEvent", "MailboxNodeChanged", "ablist"}) {
         EXPECT_EQ(names.count(root), 1u) << root;
     }
     EXPECT_EQ(names.count("AssignDeviceInfoEvent"), 0u);

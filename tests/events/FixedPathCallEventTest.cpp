@@ -15,8 +15,7 @@
 
 namespace {
 
-template <typename Event>
-typename Event::Params parsed(const std::string& xml, bool expectAccepted = true)
+template <typename Event> typename Event::Params parsed(const std::string& xml, bool expectAccepted = true)
 {
     Event event;
     EXPECT_EQ(event.parse(xml), expectAccepted) << xml;
@@ -94,7 +93,7 @@ TEST_F(FixedPathCallEventTest, EachEventReadsItsOwnElements)
         "<cmdsAllowed><cmd>Hold</cmd></cmdsAllowed><callTypeFlags>1</callTypeFlags></OriginatedEvent>");
     EXPECT_EQ(originated.deviceID, "201");
     EXPECT_EQ(originated.calledDevice, "300");
-    EXPECT_EQ(originated.cmdsAllowed, 0);      // never filled for this event
+    EXPECT_EQ(originated.cmdsAllowed, 0);     // never filled for this event
     EXPECT_EQ(originated.callTypeFlags, 128); // likewise
 
     const ServiceInitParams initiated = parsed<ServiceInitiatedEvent>(

@@ -38,8 +38,8 @@ TEST_F(PresenceEventTest, OnlyExactlyZeroIsTheOwnPresence)
     {
         const char* attribute;
         bool own;
-    } cases[] = {{" from=\"0\"", true}, {" from=\"00\"", false}, {" from=\" 0\"", false}, {"", false},
-                 {" from=\"201\"", false}};
+    } cases[] = {
+        {" from=\"0\"", true}, {" from=\"00\"", false}, {" from=\" 0\"", false}, {"", false}, {" from=\"201\"", false}};
     for (const auto& c : cases) {
         const StatusMsgParams p = parsed(std::string("<presence status=\"Busy\"") + c.attribute + "/>");
         EXPECT_EQ(p.own, c.own) << c.attribute;

@@ -1,0 +1,161 @@
+#include "app/Application.h"
+
+#include "Shared/Util/AppLogger.h"
+#include "Shared/Util/QtUtilities.h"
+#include "Shared/Util/SettingsKeys.h"
+#include "Shared/Util/TextConvert.h"
+#include "Shared/Util/WinUtilities.h"
+#include "app/AppConstants.h"
+#include "app/SystemTrayIcon.h"
+
+#include <QMutexLocker>
+#include <QThread>
+
+namespace {
+
+QRecursiveMutex instanceMutex;
+Application* theInstance = nullptr;
+bool instanceDestroyed = false;
+PluginManager* thePluginManager = nullptr;
+bool adminMode = false;
+
+// The icon is a QObject of the GUI thread: a reference dropped elsewhere
+// leaves the deletion to that thread.
+void deleteTrayIcon(SystemTrayIcon* icon)
+{
+    if (icon->thread() == QThread::currentThread())
+        delete icon;
+    else
+        icon->deleteLater();
+}
+
+} // namespace
+
+void Application::setGlobals(PluginManager* pluginManager, bool admin)
+{
+    thePluginManager = pluginManager;
+    adminMode = admin;
+}
+
+Application* Application::instance()
+{
+    QMutexLocker lock(&instanceMutex);
+    if (!theInstance && !instanceDestroyed)
+        theInstance = new Application();
+    return theInstance;
+}
+
+void Application::destroyInstance()
+{
+    Application* doomed = nullptr;
+    {
+        QMutexLocker lock(&instanceMutex);
+        doomed = theInstance;
+        theInstance = nullptr;
+        instanceDestroyed = true;
+    }
+    delete doomed;
+}
+
+PluginManager* Application::pluginManager()
+{
+    return thePluginManager;
+}
+
+bool Application::isAdmin()
+{
+    return adminMode;
+}
+
+Application::Application()
+    : m_trayIcon(new SystemTrayIcon(), &deleteTrayIcon)
+{
+    APP_LOG << "Application constructed";
+    initCrashHandler();
+    APP_LOG << "Application constructed after init exception";
+    if (QtUtil::ReadIntSetting(QSettings::UserScope, SettingsKeys::ConfigRead) == 1)
+        applyConfiguration();
+    APP_LOG << "Application constructed after apply TavoConfiguration";
+}
+
+Application::~Application()
+{
+    // The controller stops the connection and its producers before the
+    // tray goes away.
+    m_uiThread.reset();
+    m_trayIcon.reset();
+}
+
+boost::shared_ptr<SystemTrayIcon> Application::trayIcon() const
+{
+    return m_trayIcon;
+}
+
+void Application::initCrashHandler()
+{
+    // No crash handler runs beside this program yet: only its folders are made.
+    for (const char* folder : {AppConstants::DumpsFolder, AppConstants::ExceptionsFolder, AppConstants::ReportsFolder})
+        QtUtil::VerifyPath(WinUtil::DecodePath(TextConvert::fromUtf8(folder)));
+}
+
+void Application::applyConfiguration()
+{
+    APP_LOG << "Application::applyConfiguration" << "; "
+            << "configuration files are not read by this version, path="
+            << QtUtil::ReadSetting(QSettings::UserScope, SettingsKeys::ConfigPath).toStdString();
+}
+
+void Application::createUiThread(const QtUiThread::Options& options)
+{
+    m_uiThread = std::make_unique<QtUiThread>([this] { onLoggedIn(); }, [this] { onLoggedOut(); }, options);
+}
+
+void Application::onLoggedIn()
+{
+    m_trayIcon->stopProgress(SystemTrayIcon::LoggedInIcon);
+    m_loggedIn = true;
+    m_trayIcon->setLoggedIn(true);
+}
+
+void Application::onLoggedOut()
+{
+    m_trayIcon->stopProgress(SystemTrayIcon::LoggedOutIcon);
+    m_loggedIn = false;
+    m_trayIcon->setLoggedIn(false);
+}
+
+void Application::login()
+{
+    m_uiThread->login();
+}
+
+void Application::logout()
+{
+    onLoggedOut();
+    m_uiThread->logout();
+}
+
+void Application::showApp()
+{
+    m_uiThread->showApp();
+}
+
+void Application::showOptions()
+{
+    m_uiThread->showOptions();
+}
+
+void Application::showAbout()
+{
+    m_uiThread->showAbout();
+}
+
+void Application::suspend()
+{
+    m_uiThread->suspend();
+}
+
+void Application::resume()
+{
+    m_uiThread->resume();
+}

@@ -1,0 +1,65 @@
+#pragma once
+
+#include "app/QtUiThread.h"
+
+#include <boost/shared_ptr.hpp>
+
+#include <QRecursiveMutex>
+
+#include <memory>
+
+class ConfigReader;
+class PluginManager;
+class SystemTrayIcon;
+
+// The program-wide object of the running copy: it owns the tray icon, the
+// controller and (once configuration files are read) the configuration
+// reader. The entry hands it what it needs before it exists (setGlobals).
+class Application
+{
+public:
+    // Stored for the life of the process; called once before instance().
+    static void setGlobals(PluginManager* pluginManager, bool admin);
+    // The singleton, built on the first call. After destroyInstance() it
+    // stays gone: null is returned, nothing is built again.
+    static Application* instance();
+    // Deletes the singleton (GUI thread, at exit).
+    static void destroyInstance();
+    static PluginManager* pluginManager();
+    static bool isAdmin();
+
+    Application(const Application&) = delete;
+    Application& operator=(const Application&) = delete;
+
+    boost::shared_ptr<SystemTrayIcon> trayIcon() const;
+    QtUiThread* uiThread() const { return m_uiThread.get(); }
+    // The reader of the configuration file; null while none was applied,
+    // which means no control is locked.
+    ConfigReader* configReader() const { return nullptr; }
+
+    // Builds the controller, which begins the first login.
+    void createUiThread(const QtUiThread::Options& options = QtUiThread::Options());
+
+    void onLoggedIn();
+    void onLoggedOut();
+
+    // The tray's commands and the power events.
+    void login();
+    void logout();
+    void showApp();
+    void showOptions();
+    void showAbout();
+    void suspend();
+    void resume();
+
+private:
+    Application();
+    ~Application();
+
+    void initCrashHandler();
+    void applyConfiguration();
+
+    boost::shared_ptr<SystemTrayIcon> m_trayIcon;
+    std::unique_ptr<QtUiThread> m_uiThread;
+    bool m_loggedIn = false;
+};

@@ -1,0 +1,410 @@
+#include "app/QtUiThread.h"
+
+#include "Shared/Util/AppLogger.h"
+#include "Shared/Util/QtUtilities.h"
+#include "Shared/Util/TextConvert.h"
+#include "app/OrvaNotificationWindow.h"
+#include "protocol/connector/CstaClient.h"
+#include "protocol/connector/CstaHandlerTable.h"
+
+#include <boost/bind/bind.hpp>
+
+#include <QMutexLocker>
+#include <QTimer>
+
+#include <algorithm>
+
+using namespace boost::placeholders;
+
+namespace {
+
+constexpr int ErrorPopupMs = 5000;
+
+QString fromUtf8(const std::string& text)
+{
+    return QString::fromUtf8(text.data(), static_cast<int>(text.size()));
+}
+
+} // namespace
+
+QtUiThread::QtUiThread(boost::function<void()> onLoggedIn, boost::function<void()> onLoggedOut,
+                       const Options& options)
+    : m_sessionMutex(new QMutex), m_onLoggedIn(std::move(onLoggedIn)), m_onLoggedOut(std::move(onLoggedOut)),
+      m_options(options)
+{
+    const char* const where = "QtUiThread::QtUiThread";
+    QTUTIL_CHECK(connect(this, &QtUiThread::loginSignal, this, &QtUiThread::loginSlot), where);
+    QTUTIL_CHECK(connect(this, &QtUiThread::logoutSignal, this, &QtUiThread::logoutSlot), where);
+    qRegisterMetaType<PhoneCollection>("PhoneCollection");
+    qRegisterMetaType<CadVelkCollection>("CadVelkCollection");
+    QTUTIL_CHECK(connect(this, &QtUiThread::makeCallSignal, this, &QtUiThread::makeCallSlot), where);
+    QTUTIL_CHECK(connect(this, &QtUiThread::showAppSignal, this, &QtUiThread::showAppSlot), where);
+    QTUTIL_CHECK(connect(this, &QtUiThread::showOptionsSignal, this, &QtUiThread::showOptionsSlot), where);
+    QTUTIL_CHECK(connect(this, &QtUiThread::showAboutSignal, this, &QtUiThread::showAboutSlot), where);
+    QTUTIL_CHECK(connect(this, &QtUiThread::checkConnectionSignal, this, &QtUiThread::checkConnectionSlot), where);
+    QTUTIL_CHECK(connect(this, &QtUiThread::closeUiDialogsSignal, this, &QtUiThread::closeUiDialogsSlot), where);
+    QTUTIL_CHECK(connect(this, &QtUiThread::clearedSignal, this, &QtUiThread::clearedSlot), where);
+    QTUTIL_CHECK(connect(this, &QtUiThread::deliveredSignal, this, &QtUiThread::deliveredSlot), where);
+    QTUTIL_CHECK(connect(this, &QtUiThread::establishedSignal, this, &QtUiThread::establishedSlot), where);
+    QTUTIL_CHECK(connect(this, &QtUiThread::notifyAlertSignal, this, &QtUiThread::notifyAlertNonModal), where);
+    QTUTIL_CHECK(connect(this, &QtUiThread::reinitLync, this, &QtUiThread::reinitLyncSlot, Qt::QueuedConnection),
+                 where);
+    QTUTIL_CHECK(connect(this, &QtUiThread::initPlugin, this, &QtUiThread::initPluginSlot, Qt::QueuedConnection),
+                 where);
+    QTUTIL_CHECK(
+        connect(this, &QtUiThread::initLyncChecker, this, &QtUiThread::initLyncCheckerSlot, Qt::QueuedConnection),
+        where);
+    QTUTIL_CHECK(connect(this, &QtUiThread::releaseLync, this, &QtUiThread::releaseLyncInst, Qt::QueuedConnection),
+                 where);
+
+    CstaHandlerTable handlers;
+    handlers.slot<17>() = boost::bind(&QtUiThread::statusMsgAsync, this, _1);
+    handlers.slot<24>() = boost::bind(&QtUiThread::networkErrorAsync, this, _1);
+    handlers.slot<27>() = boost::bind(&QtUiThread::errorCodeAsync, this, _1);
+    handlers.slot<1>() = boost::bind(&QtUiThread::clearedAsync, this, _1);
+    handlers.slot<0>() = boost::bind(&QtUiThread::deliveredAsync, this, _1);
+    handlers.slot<2>() = boost::bind(&QtUiThread::establishedAsync, this, _1);
+    handlers.slot<51>() = boost::bind(&QtUiThread::agentLoginChangeAsync, this, _1);
+    handlers.slot<53>() = boost::bind(&QtUiThread::agentRoleAddedAsync, this, _1);
+    handlers.slot<55>() = boost::bind(&QtUiThread::agentRoleDeletedAsync, this, _1);
+    m_client = std::make_unique<CstaClient>(handlers, m_options.connector);
+
+    CstaStartup();
+
+    if (m_options.beginLogin)
+        autoLogin();
+    emit initPlugin();
+}
+
+QtUiThread::~QtUiThread()
+{
+    // Producers first: timers and attempts, then the connection, so that no
+    // callback reaches a half-destroyed controller.
+    stopTimerSlot();
+    m_client->CstaDisconnect();
+    if (m_alertWindow)
+        delete m_alertWindow.data();
+    m_alertInfo.reset();
+    m_client.reset();
+    CstaCleanup();
+}
+
+void QtUiThread::showApp()
+{
+    emit showAppSignal();
+}
+
+void QtUiThread::showOptions()
+{
+    emit showOptionsSignal();
+}
+
+void QtUiThread::showAbout()
+{
+    emit showAboutSignal();
+}
+
+void QtUiThread::login()
+{
+    emit loginSignal();
+}
+
+void QtUiThread::logout()
+{
+    emit logoutSignal();
+}
+
+void QtUiThread::makeCall(const PhoneCollection& phones)
+{
+    emit makeCallSignal(phones);
+}
+
+void QtUiThread::notifyAlert(int severity, const QString& text, int milliseconds)
+{
+    emit notifyAlertSignal(severity, text, milliseconds);
+}
+
+void QtUiThread::setPresence(const QString& status, bool automatic)
+{
+    APP_LOG << "QtUiThread::setPresence" << "; " << "status=" << status.toStdString()
+            << ", automatic=" << automatic << " (presence requests come with the chat-client link)";
+}
+
+void QtUiThread::suspend()
+{
+    APP_LOG << "QtUiThread::suspend" << "; " << "suspend handling comes with the login flow";
+}
+
+void QtUiThread::resume()
+{
+    APP_LOG << "QtUiThread::resume" << "; " << "resume handling comes with the login flow";
+}
+
+std::vector<AgentRoleEntry> QtUiThread::agentRoles() const
+{
+    QMutexLocker lock(&m_agentRoleLock);
+    return m_agentRoles;
+}
+
+std::vector<std::string> QtUiThread::loggedOnRoleExtensions() const
+{
+    std::vector<std::string> extensions;
+    QMutexLocker lock(&m_agentRoleLock);
+    for (const AgentRoleEntry& role : m_agentRoles)
+        if (role.loggedOnState)
+            extensions.push_back(role.roleExt);
+    return extensions;
+}
+
+Orva::OrvaNotificationWindow* QtUiThread::alertWindow() const
+{
+    return m_alertWindow.data();
+}
+
+// ---- handlers of the handler table (library threads) ----
+
+void QtUiThread::deliveredAsync(const CallParams& event)
+{
+    APP_LOG << "QtUiThread::deliveredAsync" << "; " << "callID=" << event.callID
+            << " (call actions come with call tracking)";
+}
+
+void QtUiThread::clearedAsync(const ClearedParams& event)
+{
+    APP_LOG << "QtUiThread::clearedAsync" << "; " << "callID=" << event.callID
+            << " (call actions come with call tracking)";
+}
+
+void QtUiThread::establishedAsync(const CallParams& event)
+{
+    APP_LOG << "QtUiThread::establishedAsync" << "; " << "callID=" << event.callID
+            << " (call actions come with call tracking)";
+}
+
+void QtUiThread::statusMsgAsync(const StatusMsgParams& event)
+{
+    if (event.from == "0")
+        presenceUpdate(event.status);
+}
+
+void QtUiThread::networkErrorAsync(const _NetworkErrParams& error)
+{
+    APP_LOG << "QtUiThread::networkErrorAsync" << "; " << "reason=" << error.reason;
+    emit networkErrorSignal(fromUtf8(error.reason));
+}
+
+void QtUiThread::errorCodeAsync(const _ErrorParams& error)
+{
+    emit errorCodeSignal(fromUtf8(error.operation));
+}
+
+void QtUiThread::agentLoginChangeAsync(const AgentLoginChangeParams& event)
+{
+    QMutexLocker lock(&m_agentRoleLock);
+    m_agentRoles = event;
+}
+
+void QtUiThread::agentRoleAddedAsync(const AgentRoleAddedParams& event)
+{
+    QMutexLocker lock(&m_agentRoleLock);
+    m_agentRoles.push_back(event.role);
+}
+
+void QtUiThread::agentRoleDeletedAsync(const AgentRoleDeletedParams& event)
+{
+    QMutexLocker lock(&m_agentRoleLock);
+    const auto found = std::find_if(m_agentRoles.begin(), m_agentRoles.end(),
+                                    [&](const AgentRoleEntry& role) { return role.roleId == event.roleId; });
+    if (found == m_agentRoles.end()) {
+        APP_LOG << "QtUiThread::agentRoleDeletedAsync" << "; " << "unable to find role for id=" << event.roleId;
+        return;
+    }
+    m_agentRoles.erase(found);
+}
+
+void QtUiThread::presenceUpdate(const std::string& status)
+{
+    APP_LOG << "QtUiThread::presenceUpdate" << "; " << "status=" << status
+            << " (the presence mirror comes with the chat-client link)";
+}
+
+// ---- GUI thread ----
+
+void QtUiThread::autoLogin()
+{
+    APP_LOG << "QtUiThread::autoLogin" << "; " << "automatic login comes with the login flow";
+}
+
+void QtUiThread::startCheckConnectionSlot()
+{
+    APP_LOG << "QtUiThread::startCheckConnectionSlot" << "; " << "reconnection comes with the login flow";
+}
+
+void QtUiThread::reinitLyncSlot()
+{
+    APP_LOG << "QtUiThread::reinitLyncSlot" << "; " << "the chat-client link is not built yet";
+}
+
+void QtUiThread::initLyncCheckerSlot()
+{
+    APP_LOG << "QtUiThread::initLyncCheckerSlot" << "; " << "the chat-client link is not built yet";
+}
+
+void QtUiThread::initPluginSlot()
+{
+    APP_LOG << "QtUiThread::initPluginSlot" << "; " << "the chat-client link is not built yet";
+}
+
+void QtUiThread::showAppSlot()
+{
+    APP_LOG << "QtUiThread::showAppSlot" << "; " << "the options dialog is not built yet";
+}
+
+void QtUiThread::silentLoginSlot(const QString& login, const QString&, const QString& url, bool adAuth)
+{
+    APP_LOG << "QtUiThread::silentLoginSlot" << "; " << "login=" << login.toStdString() << ", url="
+            << url.toStdString() << ", adAuth=" << adAuth << " (login attempts come with the login flow)";
+}
+
+void QtUiThread::loginSlot()
+{
+    APP_LOG << "QtUiThread::loginSlot" << "; " << "the login dialog comes with the login flow";
+}
+
+void QtUiThread::logoutSlot()
+{
+    APP_LOG << "QtUiThread::logoutSlot";
+    m_client->CstaLogout();
+    m_client->CstaDisconnect();
+    m_loggedIn = false;
+    emit loginReset2Ui();
+    if (m_onLoggedOut)
+        m_onLoggedOut();
+}
+
+void QtUiThread::loginSuccess()
+{
+    m_loggedIn = true;
+    emit loginSet2Ui();
+    if (m_onLoggedIn)
+        m_onLoggedIn();
+}
+
+void QtUiThread::loginFail(const QString& reason)
+{
+    m_loggedIn = false;
+    {
+        QMutexLocker lock(&m_agentRoleLock);
+        m_agentRoles.clear();
+    }
+    showErrorPopup(reason, ErrorPopupMs);
+    emit loginReset2Ui();
+    if (m_onLoggedOut)
+        m_onLoggedOut();
+}
+
+void QtUiThread::makeCallPhone(const QString& phone)
+{
+    APP_LOG << "QtUiThread::makeCallPhone" << "; " << "phone=" << phone.toStdString()
+            << " (calls from the chat client come with its link)";
+}
+
+void QtUiThread::makeCallSlot(const PhoneCollection& phones)
+{
+    APP_LOG << "QtUiThread::makeCallSlot" << "; " << "numbers=" << phones.size()
+            << " (calls from the chat client come with its link)";
+}
+
+void QtUiThread::networkErrorSlot(const QString& reason)
+{
+    loginFail(reason);
+}
+
+void QtUiThread::errorCodeSlot(const QString& text)
+{
+    showErrorPopup(text, ErrorPopupMs);
+}
+
+void QtUiThread::timeoutSlot()
+{
+    emit checkConnectionSignal();
+}
+
+void QtUiThread::stopTimerSlot()
+{
+}
+
+void QtUiThread::checkConnectionSlot()
+{
+    APP_LOG << "QtUiThread::checkConnectionSlot" << "; " << "reconnection comes with the login flow";
+}
+
+void QtUiThread::showOptionsSlot()
+{
+    APP_LOG << "QtUiThread::showOptionsSlot" << "; " << "the options dialog is not built yet";
+}
+
+void QtUiThread::showAboutSlot()
+{
+    APP_LOG << "QtUiThread::showAboutSlot" << "; " << "the about dialog is not built yet";
+}
+
+void QtUiThread::clearedSlot(const QString& callId, const QString&)
+{
+    APP_LOG << "QtUiThread::clearedSlot" << "; " << "callId=" << callId.toStdString();
+}
+
+void QtUiThread::deliveredSlot(const QString& callId, const QString&, const QString&, const QString&, unsigned long,
+                               const CadVelkCollection&)
+{
+    APP_LOG << "QtUiThread::deliveredSlot" << "; " << "callId=" << callId.toStdString();
+}
+
+void QtUiThread::establishedSlot(const QString& callId, const QString&, const QString&, const QString&,
+                                 const QString&, bool, unsigned long, const CadVelkCollection&)
+{
+    APP_LOG << "QtUiThread::establishedSlot" << "; " << "callId=" << callId.toStdString();
+}
+
+void QtUiThread::rebindSlot(const QString& type, const QString& device)
+{
+    APP_LOG << "QtUiThread::rebindSlot" << "; " << "type=" << type.toStdString() << ", device="
+            << device.toStdString() << " (device binding comes with the login flow)";
+}
+
+void QtUiThread::closeUiDialogsSlot()
+{
+}
+
+void QtUiThread::notifyAlertNonModal(int severity, const QString& text, int milliseconds)
+{
+    showPopup(tr("Tavo Lync"), severity, text, milliseconds);
+}
+
+void QtUiThread::releaseLyncInst()
+{
+    APP_LOG << "QtUiThread::releaseLyncInst" << "; " << "the chat-client link is not built yet";
+}
+
+void QtUiThread::showErrorPopup(const QString& text, int milliseconds)
+{
+    showPopup(tr("VELK Error"), 2, text, milliseconds);
+}
+
+void QtUiThread::showPopup(const QString& caption, int severity, const QString& text, int milliseconds)
+{
+    // Error and alert pop-ups share one place: a new one replaces the one on screen.
+    Orva::NotificationInfoPtr info(
+        new Orva::OrvaNotificationInfoBase(caption, severity, Orva::OrvaNotificationInfoBase::LogoIcon, text, caption),
+        false);
+    if (m_alertWindow)
+        m_alertWindow->deleteLater();
+    auto* window = new Orva::OrvaNotificationWindow(info.get(), nullptr);
+    m_alertInfo = info;
+    m_alertWindow = window;
+    window->placeAndPaint();
+    window->setAttribute(Qt::WA_ShowWithoutActivating);
+    window->show();
+    if (milliseconds != -1)
+        QTimer::singleShot(milliseconds, window, &QWidget::close);
+}

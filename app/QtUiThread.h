@@ -1,0 +1,163 @@
+#pragma once
+
+#include "app/OrvaNotificationInfoBase.h"
+#include "app/PhoneCollection.h"
+#include "protocol/connector/ConnectorOptions.h"
+#include "protocol/events/EventParams.h"
+
+#include <boost/function.hpp>
+
+#include <QMetaType>
+#include <QMutex>
+#include <QObject>
+#include <QPointer>
+#include <QSharedPointer>
+#include <QString>
+
+#include <memory>
+#include <vector>
+
+class CstaClient;
+
+namespace Orva {
+class OrvaNotificationWindow;
+}
+
+Q_DECLARE_METATYPE(CadVelkCollection)
+
+// The application's controller. It owns the client facade and fills its
+// handler table; the handlers run on the library's threads, never touch a
+// widget, and reach the GUI thread through queued signals. It also owns the
+// login attempts, the dialogs and the pop-ups.
+struct QtUiThreadOptions
+{
+    // The connection's limits (tests shorten them).
+    ConnectorOptions connector;
+    // Whether the constructor begins the first login.
+    bool beginLogin = true;
+};
+
+class QtUiThread : public QObject
+{
+    Q_OBJECT
+
+public:
+    using Options = QtUiThreadOptions;
+
+    QtUiThread(boost::function<void()> onLoggedIn, boost::function<void()> onLoggedOut,
+               const Options& options = Options());
+    ~QtUiThread() override;
+
+    QtUiThread(const QtUiThread&) = delete;
+    QtUiThread& operator=(const QtUiThread&) = delete;
+
+    // These only emit a signal, so any thread may call them.
+    void showApp();
+    void showOptions();
+    void showAbout();
+    void login();
+    void logout();
+    void makeCall(const PhoneCollection& phones);
+    void notifyAlert(int severity, const QString& text, int milliseconds);
+
+    // Sends the user's presence to the server; no answer is awaited.
+    void setPresence(const QString& status, bool automatic);
+    void suspend();
+    void resume();
+
+    CstaClient* client() const { return m_client.get(); }
+    bool isLoggedIn() const { return m_loggedIn; }
+    std::vector<AgentRoleEntry> agentRoles() const;
+    // The extensions of the roles the user is logged on to.
+    std::vector<std::string> loggedOnRoleExtensions() const;
+    // The error or alert pop-up on screen, if any (GUI thread).
+    Orva::OrvaNotificationWindow* alertWindow() const;
+
+signals:
+    void initPlugin();
+    void showAppSignal();
+    void loginSignal();
+    void loginSet2Ui();
+    void loginReset2Ui();
+    void logoutSignal();
+    void makeCallSignal(const PhoneCollection& phones);
+    void checkConnectionSignal();
+    void closeUiDialogsSignal();
+    void showOptionsSignal();
+    void showAboutSignal();
+    void clearedSignal(const QString& callId, const QString& deviceId);
+    void deliveredSignal(const QString& callId, const QString& deviceId, const QString& callingNumber,
+                         const QString& callingName, unsigned long globalCallId, const CadVelkCollection& cad);
+    void establishedSignal(const QString& callId, const QString& deviceId, const QString& callingNumber,
+                           const QString& callingName, const QString& calledNumber, bool inbound,
+                           unsigned long globalCallId, const CadVelkCollection& cad);
+    void networkErrorSignal(const QString& reason);
+    void errorCodeSignal(const QString& text);
+    void reconnectSignal();
+    void notifyAlertSignal(int severity, const QString& text, int milliseconds);
+    void releaseLync();
+    void initLyncChecker();
+    void reinitLync();
+
+public slots:
+    void startCheckConnectionSlot();
+    void reinitLyncSlot();
+    void initLyncCheckerSlot();
+    void initPluginSlot();
+    void showAppSlot();
+    void silentLoginSlot(const QString& login, const QString& password, const QString& url, bool adAuth);
+    void loginSlot();
+    void logoutSlot();
+    void loginSuccess();
+    void loginFail(const QString& reason);
+    void makeCallPhone(const QString& phone);
+    void makeCallSlot(const PhoneCollection& phones);
+    void networkErrorSlot(const QString& reason);
+    void errorCodeSlot(const QString& text);
+    void timeoutSlot();
+    void stopTimerSlot();
+    void checkConnectionSlot();
+    void showOptionsSlot();
+    void showAboutSlot();
+    void clearedSlot(const QString& callId, const QString& deviceId);
+    void deliveredSlot(const QString& callId, const QString& deviceId, const QString& callingNumber,
+                       const QString& callingName, unsigned long globalCallId, const CadVelkCollection& cad);
+    void establishedSlot(const QString& callId, const QString& deviceId, const QString& callingNumber,
+                         const QString& callingName, const QString& calledNumber, bool inbound,
+                         unsigned long globalCallId, const CadVelkCollection& cad);
+    void rebindSlot(const QString& type, const QString& device);
+    void closeUiDialogsSlot();
+    void notifyAlertNonModal(int severity, const QString& text, int milliseconds);
+    void releaseLyncInst();
+
+private:
+    // The handler table's callbacks: library threads.
+    void deliveredAsync(const CallParams& event);
+    void clearedAsync(const ClearedParams& event);
+    void establishedAsync(const CallParams& event);
+    void statusMsgAsync(const StatusMsgParams& event);
+    void networkErrorAsync(const _NetworkErrParams& error);
+    void errorCodeAsync(const _ErrorParams& error);
+    void agentLoginChangeAsync(const AgentLoginChangeParams& event);
+    void agentRoleAddedAsync(const AgentRoleAddedParams& event);
+    void agentRoleDeletedAsync(const AgentRoleDeletedParams& event);
+
+    void autoLogin();
+    void presenceUpdate(const std::string& status);
+    void showErrorPopup(const QString& text, int milliseconds);
+    void showPopup(const QString& caption, int severity, const QString& text, int milliseconds);
+
+    QSharedPointer<QMutex> m_sessionMutex;
+    QMutex m_lyncLock;
+    std::unique_ptr<CstaClient> m_client;
+    bool m_loggedIn = false;
+    boost::function<void()> m_onLoggedIn;
+    boost::function<void()> m_onLoggedOut;
+    Options m_options;
+
+    Orva::NotificationInfoPtr m_alertInfo;
+    QPointer<Orva::OrvaNotificationWindow> m_alertWindow;
+
+    mutable QMutex m_agentRoleLock;
+    std::vector<AgentRoleEntry> m_agentRoles;
+};

@@ -1,11 +1,13 @@
 #include "platform/TerminationSignalNotifier.h"
 
 #include <QSignalSpy>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
 #include <csignal>
 #include <memory>
+#include <thread>
 
 using platform::TerminationSignalNotifier;
 
@@ -36,6 +38,23 @@ TEST(TerminationSignalNotifierTest, SigtermAndSigintArriveAsQtSignalsInOrder)
 
     EXPECT_EQ(requests.at(0).at(0).toInt(), SIGTERM);
     EXPECT_EQ(requests.at(1).at(0).toInt(), SIGINT);
+}
+
+TEST(TerminationSignalNotifierTest, SignalTakenOnAnotherThreadArrivesOnTheOwnersThread)
+{
+    TerminationSignalNotifier notifier;
+    ASSERT_TRUE(notifier.isActive());
+    QThread* receivingThread = nullptr;
+    QObject::connect(
+        &notifier, &TerminationSignalNotifier::terminationRequested, &notifier,
+        [&receivingThread] { receivingThread = QThread::currentThread(); }, Qt::DirectConnection);
+    QSignalSpy requests(&notifier, &TerminationSignalNotifier::terminationRequested);
+
+    // raise() runs the handler on the thread that calls it.
+    std::thread worker([] { std::raise(SIGTERM); });
+    worker.join();
+    ASSERT_TRUE(requests.wait(10000));
+    EXPECT_EQ(receivingThread, notifier.thread());
 }
 
 TEST(TerminationSignalNotifierTest, OneInstanceAtATime)

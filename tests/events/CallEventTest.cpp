@@ -125,7 +125,7 @@ TEST_F(CallEventTest, EstablishedReadsItsOwnConnectionAndAnsweringDevice)
 
 TEST_F(CallEventTest, RefusedWithoutMonitorAndRecordKeepsItsDefaults)
 {
-    for (const std::string xml :
+    for (const std::string& xml :
          {std::string("<DeliveredEvent><connection><callID>1</callID></connection><callTypeFlags>5</callTypeFlags>"
                       "</DeliveredEvent>"),
           std::string("<DeliveredEvent><monitorCrossRefID></monitorCrossRefID><callTypeFlags>5</callTypeFlags>"

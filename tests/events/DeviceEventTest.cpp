@@ -115,11 +115,11 @@ TEST_F(DeviceEventTest, CallLogFromPrettyPrintedFixture)
 {
     const std::string pretty = eventFixture("callloginfo.xml");
     for (const std::string& xml : {pretty, compactXml(pretty)}) {
-        const std::vector<LogRecord> log = parsed<CallLogEvent>(xml);
+        const std::vector<LogRecord> records = parsed<CallLogEvent>(xml);
         // Whitespace and the comment between entries make no records.
-        ASSERT_EQ(log.size(), 3u);
+        ASSERT_EQ(records.size(), 3u);
 
-        const LogRecord& first = log[0];
+        const LogRecord& first = records[0];
         EXPECT_TRUE(first.missed);
         EXPECT_EQ(first.direction, 1);
         EXPECT_EQ(first.record_id, "1001");
@@ -141,7 +141,7 @@ TEST_F(DeviceEventTest, CallLogFromPrettyPrintedFixture)
         EXPECT_EQ(first.callLogType, 0);
         EXPECT_EQ(first.conf.name, L"unknown"); // an ordinary call ignores its "conf"
 
-        const LogRecord& conference = log[1];
+        const LogRecord& conference = records[1];
         EXPECT_FALSE(conference.missed);
         EXPECT_EQ(conference.direction, 2);
         EXPECT_EQ(conference.callLogType, 1);
@@ -152,9 +152,9 @@ TEST_F(DeviceEventTest, CallLogFromPrettyPrintedFixture)
         EXPECT_EQ(conference.conf.url, "https://meet.example/ä?x=1&y=2");
 
         // "Outgoing" with a capital O is not outgoing; a conference without "conf" keeps the start values.
-        EXPECT_EQ(log[2].direction, 1);
-        EXPECT_EQ(log[2].callLogType, 1);
-        EXPECT_EQ(log[2].conf.confId, L"0");
+        EXPECT_EQ(records[2].direction, 1);
+        EXPECT_EQ(records[2].callLogType, 1);
+        EXPECT_EQ(records[2].conf.confId, L"0");
     }
 }
 

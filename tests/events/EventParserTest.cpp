@@ -71,8 +71,8 @@ TEST_F(EventParserTest, EmptyOrMissingTextsLeaveTheDestinationAndMissesAreLogged
 
 TEST_F(EventParserTest, TextThatIsNoXmlIsAcceptedWithoutHookAndStillConverted)
 {
-    for (const std::string xml : {std::string("no xml"), std::string(), std::string("<SampleEvent><id>1</id>"),
-                                  std::string("<a>\0<b/></a>", 11)}) {
+    for (const std::string& xml : {std::string("no xml"), std::string(), std::string("<SampleEvent><id>1</id>"),
+                                   std::string("<a>\0<b/></a>", 11)}) {
         SampleEvent event;
         EXPECT_TRUE(event.parse(xml));
         EXPECT_EQ(event.hookCalls, 0);

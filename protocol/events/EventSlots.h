@@ -34,6 +34,9 @@
 //                                boundName non-null means it becomes WithName.
 //                                Rows turn Generic/WithName as their class lands.
 //     boundName  a C string for WithName rows, nullptr otherwise
+//
+// protocol/events/Events.h declares every class of a Generic or WithName row;
+// each has a Params type and params() that its slot's callback takes as is.
 
 // clang-format off
 #define QUORVAN_EVENT_SLOTS(X) \

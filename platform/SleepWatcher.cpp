@@ -1,6 +1,11 @@
 #include "platform/SleepWatcher.h"
 
+#include "Version.h"
+
 #include <QDBusError>
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
 
 namespace platform {
 
@@ -21,8 +26,11 @@ SleepWatcher::SleepWatcher(QDBusConnection bus, QObject* parent)
     }
     m_watching = m_bus.connect(QString::fromLatin1(Service), QString::fromLatin1(Path), QString::fromLatin1(Interface),
                                QString::fromLatin1(Signal), this, SLOT(onPrepareForSleep(bool)));
-    if (!m_watching)
+    if (!m_watching) {
         m_lastError = m_bus.lastError().message();
+        return;
+    }
+    takeDelayLock();
 }
 
 SleepWatcher::~SleepWatcher()
@@ -33,12 +41,39 @@ SleepWatcher::~SleepWatcher()
     }
 }
 
+void SleepWatcher::takeDelayLock()
+{
+    QDBusMessage call = QDBusMessage::createMethodCall(QString::fromLatin1(Service), QString::fromLatin1(Path),
+                                                       QString::fromLatin1(Interface), QStringLiteral("Inhibit"));
+    call << QStringLiteral("sleep") << QStringLiteral(QUORVAN_PRODUCT_NAME)
+         << QStringLiteral("Lets the program prepare for sleep") << QStringLiteral("delay");
+    // Never blocks the caller's thread: without logind the answer is an error, and no lock.
+    const quint64 request = ++m_lockRequest;
+    auto* pending = new QDBusPendingCallWatcher(m_bus.asyncCall(call), this);
+    connect(pending, &QDBusPendingCallWatcher::finished, this, [this, request](QDBusPendingCallWatcher* answer) {
+        answer->deleteLater();
+        const QDBusPendingReply<QDBusUnixFileDescriptor> reply = *answer;
+        if (reply.isError()) {
+            m_lastError = reply.error().message();
+            return;
+        }
+        // A lock that arrives after the sleep began, or twice, is dropped.
+        if (request == m_lockRequest)
+            m_delayLock = reply.value();
+    });
+}
+
 void SleepWatcher::onPrepareForSleep(bool sleeping)
 {
-    if (sleeping)
+    if (sleeping) {
         emit suspending();
-    else
+        // The receivers are done: let the machine sleep.
+        ++m_lockRequest;
+        m_delayLock = QDBusUnixFileDescriptor();
+    } else {
+        takeDelayLock();
         emit resuming();
+    }
 }
 
 } // namespace platform

@@ -64,7 +64,7 @@ void PluginCallbackGuard::deliver(const char* what, Call&& call)
         m_idle.notify_all();
 }
 
-void PluginCallbackGuard::presenceChanged(void* context, const LyncPresence* presence)
+void PluginCallbackGuard::presenceChanged(void* context, const LyncPresence* presence) noexcept
 {
     auto* guard = static_cast<PluginCallbackGuard*>(context);
     if (!guard || !presence)
@@ -77,7 +77,7 @@ void PluginCallbackGuard::presenceChanged(void* context, const LyncPresence* pre
     });
 }
 
-void PluginCallbackGuard::stateChanged(void* context, int32_t state)
+void PluginCallbackGuard::stateChanged(void* context, int32_t state) noexcept
 {
     auto* guard = static_cast<PluginCallbackGuard*>(context);
     if (!guard)

@@ -29,8 +29,8 @@ public:
     bool isArmed() const;
 
 private:
-    static void presenceChanged(void* context, const LyncPresence* presence);
-    static void stateChanged(void* context, int32_t state);
+    static void presenceChanged(void* context, const LyncPresence* presence) noexcept;
+    static void stateChanged(void* context, int32_t state) noexcept;
     template <typename Call>
     void deliver(const char* what, Call&& call);
 

@@ -50,7 +50,7 @@ struct PhoneNumberSink
     std::vector<PhoneNumberInfo> numbers;
     bool failed = false;
 
-    static void add(void* context, int32_t type, const char* number, size_t length)
+    static void add(void* context, int32_t type, const char* number, size_t length) noexcept
     {
         auto* sink = static_cast<PhoneNumberSink*>(context);
         try {
@@ -66,7 +66,7 @@ struct PresenceListSink
     std::vector<PresenceInfo> presences;
     bool failed = false;
 
-    static void add(void* context, const LyncPresence* presence)
+    static void add(void* context, const LyncPresence* presence) noexcept
     {
         auto* sink = static_cast<PresenceListSink*>(context);
         if (!presence)

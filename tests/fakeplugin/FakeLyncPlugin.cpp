@@ -125,13 +125,13 @@ void give(LyncPresenceSink sink, void* context, int32_t id, const char* name, in
 
 } // namespace
 
-FAKE_EXPORT int32_t LyncPluginApiVersion(void)
+FAKE_EXPORT int32_t LyncPluginApiVersion(void) noexcept
 {
     return FAKE_LYNC_API_VERSION;
 }
 
 FAKE_EXPORT int32_t CreatePluginInstance(const LyncPluginCallbacks* callbacks, const char* logPath,
-                                         size_t logPathLength)
+                                         size_t logPathLength) noexcept
 {
     if (!callbacks)
         return 0;
@@ -151,7 +151,7 @@ FAKE_EXPORT int32_t CreatePluginInstance(const LyncPluginCallbacks* callbacks, c
 }
 
 FAKE_EXPORT int32_t ResolvePhoneNumber(int32_t instance, const char* contact, size_t contactLength,
-                                       LyncPhoneNumberSink sink, void* sinkContext)
+                                       LyncPhoneNumberSink sink, void* sinkContext) noexcept
 {
     if (!find(instance))
         return LYNC_PLUGIN_UNKNOWN_INSTANCE;
@@ -187,7 +187,7 @@ FAKE_EXPORT int32_t ResolvePhoneNumber(int32_t instance, const char* contact, si
 }
 
 #ifndef FAKE_LYNC_WITHOUT_CUSTOM_PRESENCES
-FAKE_EXPORT int32_t GetCustomPresences(int32_t instance, LyncPresenceSink sink, void* sinkContext)
+FAKE_EXPORT int32_t GetCustomPresences(int32_t instance, LyncPresenceSink sink, void* sinkContext) noexcept
 {
     if (!find(instance))
         return LYNC_PLUGIN_UNKNOWN_INSTANCE;
@@ -200,7 +200,7 @@ FAKE_EXPORT int32_t GetCustomPresences(int32_t instance, LyncPresenceSink sink, 
 }
 #endif
 
-FAKE_EXPORT int32_t UpdateLyncPresence(int32_t instance, const LyncPresence* presence, int32_t denyAutoPresence)
+FAKE_EXPORT int32_t UpdateLyncPresence(int32_t instance, const LyncPresence* presence, int32_t denyAutoPresence) noexcept
 {
     if (!find(instance))
         return LYNC_PLUGIN_UNKNOWN_INSTANCE;
@@ -221,7 +221,7 @@ FAKE_EXPORT int32_t UpdateLyncPresence(int32_t instance, const LyncPresence* pre
     }
 }
 
-FAKE_EXPORT int32_t ReleasePluginInstance(int32_t instance)
+FAKE_EXPORT int32_t ReleasePluginInstance(int32_t instance) noexcept
 {
     std::shared_ptr<Instance> released = find(instance);
     if (!released)
@@ -236,13 +236,13 @@ FAKE_EXPORT int32_t ReleasePluginInstance(int32_t instance)
     return LYNC_PLUGIN_OK;
 }
 
-FAKE_EXPORT void FakeLyncFailNextCreate(void)
+FAKE_EXPORT void FakeLyncFailNextCreate(void) noexcept
 {
     std::lock_guard<std::mutex> lock(state().mutex);
     state().failNextCreate = true;
 }
 
-FAKE_EXPORT int32_t FakeLyncUserSetsPresence(int32_t instance, int32_t id, const char* name, int32_t type)
+FAKE_EXPORT int32_t FakeLyncUserSetsPresence(int32_t instance, int32_t id, const char* name, int32_t type) noexcept
 {
     std::shared_ptr<Instance> target = find(instance);
     if (!target)
@@ -256,7 +256,7 @@ FAKE_EXPORT int32_t FakeLyncUserSetsPresence(int32_t instance, int32_t id, const
     return LYNC_PLUGIN_OK;
 }
 
-FAKE_EXPORT int32_t FakeLyncChangeState(int32_t instance, int32_t newState)
+FAKE_EXPORT int32_t FakeLyncChangeState(int32_t instance, int32_t newState) noexcept
 {
     std::shared_ptr<Instance> target = find(instance);
     if (!target)
@@ -269,7 +269,7 @@ FAKE_EXPORT int32_t FakeLyncChangeState(int32_t instance, int32_t newState)
 }
 
 FAKE_EXPORT int32_t FakeLyncLastPresence(int32_t* id, int32_t* type, int32_t* denyAutoPresence, char* name,
-                                         size_t capacity)
+                                         size_t capacity) noexcept
 {
     std::lock_guard<std::mutex> lock(state().mutex);
     if (id)
@@ -286,7 +286,7 @@ FAKE_EXPORT int32_t FakeLyncLastPresence(int32_t* id, int32_t* type, int32_t* de
     return state().updates;
 }
 
-FAKE_EXPORT size_t FakeLyncLogPath(char* buffer, size_t capacity)
+FAKE_EXPORT size_t FakeLyncLogPath(char* buffer, size_t capacity) noexcept
 {
     std::lock_guard<std::mutex> lock(state().mutex);
     if (buffer && capacity > 0) {
@@ -297,13 +297,13 @@ FAKE_EXPORT size_t FakeLyncLogPath(char* buffer, size_t capacity)
     return state().logPath.size();
 }
 
-FAKE_EXPORT int32_t FakeLyncOpenInstances(void)
+FAKE_EXPORT int32_t FakeLyncOpenInstances(void) noexcept
 {
     std::lock_guard<std::mutex> lock(state().mutex);
     return static_cast<int32_t>(state().instances.size());
 }
 
-FAKE_EXPORT int32_t FakeLyncWaitSlowCall(int32_t timeoutMs)
+FAKE_EXPORT int32_t FakeLyncWaitSlowCall(int32_t timeoutMs) noexcept
 {
     std::unique_lock<std::mutex> lock(state().mutex);
     return state().slowChanged.wait_for(lock, std::chrono::milliseconds(timeoutMs),
@@ -312,7 +312,7 @@ FAKE_EXPORT int32_t FakeLyncWaitSlowCall(int32_t timeoutMs)
                : 0;
 }
 
-FAKE_EXPORT void FakeLyncFinishSlowCall(void)
+FAKE_EXPORT void FakeLyncFinishSlowCall(void) noexcept
 {
     std::lock_guard<std::mutex> lock(state().mutex);
     state().slowFinished = true;

@@ -5,7 +5,7 @@
 #
 #   tools/tray-screenshot.sh [PROGRAM [ARGUMENTS...]]
 #
-# PROGRAM defaults to the release build's executable. Screenshots go to
+# PROGRAM defaults to the executable of `make run` (build/release). Screenshots go to
 # $OUT_DIR (default ./tray-screenshots): tray.png and menu.png.
 #
 # Needs these Debian 12 packages (not part of tools/install-deps.sh):
@@ -22,7 +22,7 @@ set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/.." && pwd)
-program=${1:-$root/build/release/QuorvanTavoZavudidiredo}
+program=${1:-$root/build/release/app/QuorvanTavoZavudidiredo}
 [ $# -gt 0 ] && shift
 out_dir=${OUT_DIR:-$PWD/tray-screenshots}
 display_number=${DISPLAY_NUMBER:-99}

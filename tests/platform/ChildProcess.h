@@ -22,6 +22,11 @@ public:
         if (::pipe(toParent) != 0 || ::pipe(toChild) != 0)
             return;
         m_pid = ::fork();
+        if (m_pid < 0) {
+            for (const int fd : {toParent[0], toParent[1], toChild[0], toChild[1]})
+                ::close(fd);
+            return;
+        }
         if (m_pid == 0) {
             ::close(toParent[0]);
             ::close(toChild[1]);

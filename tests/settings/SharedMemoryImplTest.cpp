@@ -206,6 +206,43 @@ TEST_F(SharedMemoryImplTest, RecordsWrittenByAnotherProcessAreReadHere)
     EXPECT_TRUE(list.pop().isEmpty());
 }
 
+TEST_F(SharedMemoryImplTest, ProcessesPushingAtOnceLoseNoRecord)
+{
+    constexpr int Each = 300;
+    SharedMemoryImpl list("Records");
+    ASSERT_TRUE(list.create(16384));
+    ChildProcess child([](const auto& tell) {
+        SharedMemoryImpl writer("Records");
+        if (!writer.attach())
+            return 1;
+        tell('y');
+        ChildProcess::waitForParent();
+        for (int i = 0; i < Each; ++i)
+            if (!writer.push(record("child " + QByteArray::number(i))))
+                return 2;
+        return 0;
+    });
+    ASSERT_EQ(child.hear(), 'y');
+    child.tell('g');
+    for (int i = 0; i < Each; ++i)
+        ASSERT_TRUE(list.push(record("parent " + QByteArray::number(i))));
+    ASSERT_EQ(child.exitCode(), 0);
+
+    ASSERT_EQ(list.count(), 2 * Each);
+    int nextChild = 0;
+    int nextParent = 0;
+    for (SharedBuffer next = list.pop(); !next.isEmpty(); next = list.pop()) {
+        const QByteArray text = bytesOf(next);
+        // Each writer's records keep their order and arrive whole.
+        if (text.startsWith("child "))
+            EXPECT_EQ(text, "child " + QByteArray::number(nextChild++));
+        else
+            EXPECT_EQ(text, "parent " + QByteArray::number(nextParent++));
+    }
+    EXPECT_EQ(nextChild, Each);
+    EXPECT_EQ(nextParent, Each);
+}
+
 TEST_F(SharedMemoryImplTest, OneObjectServesSeveralThreads)
 {
     SharedMemoryImpl list("Records");

@@ -1,12 +1,23 @@
 #include "protocol/connector/Connector.h"
 
+#include "protocol/connector/AssignDeviceRequest.h"
 #include "protocol/connector/AsyncResponseParams.h"
+#include "protocol/connector/ErrorMessage.h"
 #include "protocol/connector/Frame.h"
+#include "protocol/connector/GetAgentStateRequest.h"
+#include "protocol/connector/LoginRequest.h"
+#include "protocol/connector/MakeCallRequest.h"
+#include "protocol/connector/MonitorStartRequest.h"
+#include "protocol/connector/SetStatusRequest.h"
+#include "protocol/connector/XmlHelpers.h"
 #include "protocol/connector/LogLine.h"
 #include "protocol/connector/SecretMask.h"
 #include "platform/SystemError.h"
 
+#include <boost/bind/bind.hpp>
+
 #include <cerrno>
+#include <deque>
 #include <exception>
 #include <system_error>
 
@@ -174,11 +185,18 @@ int Connector::Logout()
 
 int Connector::NextInvokeId()
 {
-    int id;
-    {
-        std::lock_guard<std::mutex> lock(m_invokeIdLock);
-        id = m_nextInvokeId;
-        m_nextInvokeId = m_nextInvokeId + 1 >= Frame::EventInvokeId ? 0 : m_nextInvokeId + 1;
+    int id = 0;
+    // The invoke-id lock is never held together with another lock, so the
+    // pending map is asked after it is released; a held id is skipped.
+    for (int attempt = 0; attempt < Frame::EventInvokeId; ++attempt) {
+        {
+            std::lock_guard<std::mutex> lock(m_invokeIdLock);
+            id = m_nextInvokeId;
+            m_nextInvokeId = m_nextInvokeId + 1 >= Frame::EventInvokeId ? 0 : m_nextInvokeId + 1;
+        }
+        std::lock_guard<std::mutex> lock(m_pendingLock);
+        if (m_pending.find(id) == m_pending.end())
+            break;
     }
     std::string stale;
     if (m_syncResponses.take(id, stale)) {
@@ -369,6 +387,11 @@ void Connector::Stop()
             m_connectorThread.join();
             LogLine(1) << "Connector thread Stop() after wait";
         }
+    }
+    // A deliberate stop answers nobody: pending requests are dropped.
+    {
+        std::lock_guard<std::mutex> lock(m_pendingLock);
+        m_pending.clear();
     }
     StopDispatch();
 }
@@ -769,8 +792,27 @@ void Connector::FailurePath(const std::string& reason, bool keepDispatch)
     // Waiters first, so a synchronous request on the dispatch thread returns
     // at once and the dispatch thread can be joined without delay.
     SetStopSignal();
-    if (!keepDispatch)
-        StopDispatch();
+    if (!keepDispatch) {
+        // Every request in flight is answered once, with no answer, so that
+        // nobody waits for it forever; queued frames are dropped.
+        std::deque<ThreadQueue::Item> failed;
+        {
+            std::lock_guard<std::mutex> lock(m_pendingLock);
+            for (auto& entry : m_pending) {
+                ThreadQueue::Item item;
+                item.info = std::move(entry.second);
+                failed.push_back(std::move(item));
+            }
+            m_pending.clear();
+        }
+        std::unique_ptr<ThreadQueue> dispatch;
+        {
+            std::lock_guard<std::mutex> lock(m_dispatchMutex);
+            dispatch = std::move(m_dispatch);
+        }
+        if (dispatch)
+            dispatch->finishWith(std::move(failed));
+    }
     RaiseNetworkError(reason);
     DisconnectPath();
 }
@@ -794,8 +836,21 @@ void Connector::RaiseNetworkError(const std::string& reason)
 void Connector::DispatchItem(ThreadQueue::Item& item)
 {
     std::lock_guard<std::recursive_mutex> lock(m_handlerMutex);
-    if (m_stopRequested.load())
+    if (m_stopRequested.load()) {
+        if (!item.frame.empty())
+            LogLine(1) << "Dropped after stop: invokeId=" << ReadInvokeId(item.frame);
         return;
+    }
+    if (item.frame.empty()) {
+        // The connection failed with this request in flight.
+        if (!item.info.callback.empty()) {
+            _AsyncResponseParams params;
+            params.code = 5;
+            params.response = nullptr;
+            runGuarded("Answer callback", [&] { item.info.callback(params); });
+        }
+        return;
+    }
     const int id = ReadInvokeId(item.frame);
     const std::string body = bodyText(item.frame);
     LogLine(1) << "Async Response <" << id << "> - " << MaskReceivedSecrets(body);
@@ -807,8 +862,15 @@ void Connector::DispatchItem(ThreadQueue::Item& item)
         LogLine(3) << "Callback ptr = 0";
         return;
     }
-    if (!item.info.handler.empty())
-        item.info.handler(item.info, body);
+    if (!item.info.handler.empty()) {
+        try {
+            item.info.handler(item.info, body);
+        } catch (const std::exception& error) {
+            LogLine(3) << "Exception in answer callback, invokeId=" << id << ": " << error.what();
+        } catch (...) {
+            LogLine(3) << "Exception in answer callback, invokeId=" << id;
+        }
+    }
     if (m_chunkMode) {
         AdaptChunkSize(item.info.time, id);
         LogLine(1) << "CSTA Response after prepare chunk to send";
@@ -823,6 +885,253 @@ void Connector::DispatchEvent(const std::string& frame)
         return;
     }
     auto handler = m_eventHandlers.find(root);
-    if (handler != m_eventHandlers.end() && !handler->second.empty())
+    if (handler == m_eventHandlers.end() || handler->second.empty())
+        return;
+    // Nothing the server sends may end the dispatch thread.
+    try {
         handler->second(frame);
+    } catch (const std::exception& error) {
+        LogLine(3) << "Exception in event handler " << root << ": " << error.what();
+    } catch (...) {
+        LogLine(3) << "Exception in event handler " << root;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Requests in flight
+
+size_t Connector::pendingCount()
+{
+    std::lock_guard<std::mutex> lock(m_pendingLock);
+    return m_pending.size();
+}
+
+int Connector::SendAsync(const std::string& xml, const std::shared_ptr<Request>& reader,
+                         const ConnectCallback& callback, bool throttled)
+{
+    const int id = NextInvokeId();
+    std::lock_guard<std::mutex> lock(m_pendingLock);
+    AsyncPacketInfo info;
+    info.callback = callback;
+    info.time = std::time(nullptr);
+    info.handler = [this, id, reader](AsyncPacketInfo& packet, const std::string& body) {
+        OnAsyncResponse(packet, body, id, reader);
+    };
+    // The entry exists before the frame can leave, so the answer finds it.
+    m_pending[id] = info;
+    if (!WritePacket(xml, id, throttled)) {
+        m_pending.erase(id);
+        return 0;
+    }
+    return 1;
+}
+
+int Connector::Login(const wchar_t* userType, const wchar_t* platform, const wchar_t* version,
+                     const wchar_t* userName, const wchar_t* password, int clientType, int serverType,
+                     int passwordMode, bool abNotify, int loginCapab, int mediaCapab, bool forced,
+                     const wchar_t* dcmode, const ConnectCallback& callback)
+{
+    if (callback.empty())
+        return -1;
+    LoginRequest request(userType, platform, version, userName, password, clientType, serverType, passwordMode,
+                         abNotify, loginCapab, mediaCapab, forced, dcmode);
+    return SendAsync(request.toXml(), std::make_shared<LoginRequest>(), callback, false);
+}
+
+int Connector::MonitorStart(const wchar_t* device, const ConnectCallback& callback, bool confEvents)
+{
+    if (callback.empty())
+        return -1;
+    MonitorStartRequest request;
+    request.device = device ? device : L"";
+    return SendAsync(request.monitorXml(confEvents), std::make_shared<MonitorStartRequest>(), callback, true);
+}
+
+void Connector::OnAsyncResponse(AsyncPacketInfo& info, const std::string& body, int invokeId,
+                                const std::shared_ptr<Request>& reader)
+{
+    if (reader && reader->parseResponse(body)) {
+        CSTAGeneralResponse* answer = reader->getResponse();
+        answer->invokeId = invokeId;
+        if (const auto* login = dynamic_cast<const LoginResponse*>(answer)) {
+            if (login->apiVersion != m_serverApiVersion.load())
+                m_serverApiVersion.store(login->apiVersion);
+        }
+        _AsyncResponseParams params;
+        params.code = 0;
+        params.response = answer;
+        info.callback(params);
+        return;
+    }
+    OnErrorResponse(body, info);
+}
+
+void Connector::OnErrorResponse(const std::string& body, AsyncPacketInfo& info)
+{
+    ErrorMessage error;
+    _AsyncResponseParams params;
+    if (error.parseResponse(body)) {
+        params.code = 0;
+        params.response = error.getResponse();
+    } else {
+        params.code = 5;
+        params.response = nullptr;
+    }
+    info.callback(params);
+}
+
+bool Connector::WaitResponse(int invokeId, std::string& frame)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(m_timeoutMs.load());
+    std::unique_lock<std::mutex> lock(m_waitersMutex);
+    if (m_stopSignal.load())
+        return false;
+    if (m_syncResponses.take(invokeId, frame)) {
+        LogLine(1) << "Invoke id found before wait invokeId=" << invokeId;
+        return true;
+    }
+    for (;;) {
+        LogLine(1) << "Start wait, invokeId=" << invokeId << " StopSignal=" << m_stopSignal.load();
+        if (m_waiters.wait_until(lock, deadline) == std::cv_status::timeout && !m_stopSignal.load()) {
+            if (m_syncResponses.take(invokeId, frame)) {
+                LogLine(1) << "Invoke id found after wait invokeId=" << invokeId;
+                return true;
+            }
+            LogLine(3) << "Error timeout, invokeId=" << invokeId;
+            return false;
+        }
+        if (m_stopSignal.load()) {
+            LogLine(3) << "Stop signal retrieved, invokeId=" << invokeId;
+            return false;
+        }
+        LogLine(1) << "Finish wait, invokeId=" << invokeId;
+        if (m_syncResponses.take(invokeId, frame)) {
+            LogLine(1) << "Invoke id found after wait invokeId=" << invokeId;
+            return true;
+        }
+        LogLine(3) << "Invoke id not found, continue wait, invokeId=" << invokeId;
+    }
+}
+
+void Connector::ReadErrorAnswer(const std::string& body, CSTAGeneralResponse& answer)
+{
+    ErrorMessage error;
+    bool accepted = false;
+    try {
+        accepted = error.parseResponse(body);
+    } catch (const std::exception& failure) {
+        LogLine(3) << "Exception reading an error answer: " << failure.what();
+    }
+    if (accepted) {
+        answer.isError = true;
+        answer.valid = true;
+        answer.errorText = error.getResponse()->errorText;
+    } else {
+        LogLine(3) << "bad error message";
+        answer.valid = false;
+    }
+}
+
+int Connector::ProcessResponse(int invokeId, ResponseParser& request, CSTAGeneralResponse& answer)
+{
+    LogLine(1) << "ProcessResponse: invokeId=" << invokeId;
+    std::string frame;
+    const bool found = WaitResponse(invokeId, frame);
+    if (m_chunkMode)
+        AdaptChunkSize(0, invokeId);
+    if (!found)
+        return 0;
+    const std::string body = bodyText(frame);
+    bool accepted = false;
+    try {
+        accepted = request.parseResponse(body);
+    } catch (const std::exception& failure) {
+        LogLine(3) << "Exception reading the answer, invokeId=" << invokeId << ": " << failure.what();
+    }
+    if (accepted) {
+        answer.valid = true;
+        answer.isError = false;
+        return 1;
+    }
+    LogLine(2) << "Error parsing response with invokeId=" << invokeId;
+    ReadErrorAnswer(body, answer);
+    return answer.valid ? 1 : 0;
+}
+
+// A synchronous request made on the connector thread can never see its
+// answer: that thread is the one that reads it.
+#define QUORVAN_REFUSE_ON_CONNECTOR_THREAD(id)                                                                      \
+    if (IsConnectorThread()) {                                                                                      \
+        LogLine(3) << "Synchronous request on the connector thread gets no answer, invokeId=" << (id);             \
+        return 0;                                                                                                   \
+    }
+
+int Connector::MakeCall(const wchar_t* callingDevice, const wchar_t* calledNumber, const wchar_t* group,
+                        const wchar_t* callerId, const wchar_t* callerName, MakeCallResponse* answer)
+{
+    if (!answer)
+        return -1;
+    MakeCallRequest request(callingDevice, calledNumber, group, callerId, callerName);
+    const int id = NextInvokeId();
+    WritePacket(request.toXml(), id, false);
+    QUORVAN_REFUSE_ON_CONNECTOR_THREAD(id)
+    std::string frame;
+    if (!WaitResponse(id, frame))
+        return 0;
+    const std::string body = bodyText(frame);
+    bool accepted = false;
+    try {
+        accepted = request.parseResponse(body);
+    } catch (const std::exception& failure) {
+        LogLine(3) << "Exception reading the answer, invokeId=" << id << ": " << failure.what();
+    }
+    if (accepted) {
+        answer->valid = true;
+        answer->isError = false;
+        const MakeCallResponse* parsed = request.getMakeCallResponse();
+        answer->callID = parsed->callID;
+        answer->deviceID = parsed->deviceID;
+        answer->calledDevice = toUtf8(calledNumber ? std::wstring(calledNumber) : std::wstring());
+    } else {
+        LogLine(2) << "Error parsing make call response";
+        ReadErrorAnswer(body, *answer);
+    }
+    return 1;
+}
+
+int Connector::GetAgentState(const wchar_t* device, const wchar_t* group, GetAgentStateResponse* answer)
+{
+    if (!answer)
+        return -1;
+    GetAgentStateRequest request(device, group);
+    const int id = NextInvokeId();
+    WritePacket(request.toXml(), id, false);
+    QUORVAN_REFUSE_ON_CONNECTOR_THREAD(id)
+    const int result = ProcessResponse(id, request, *answer);
+    const GetAgentStateResponse* parsed = request.getAgentStateResponse();
+    answer->readyState = parsed->readyState;
+    answer->presence = parsed->presence;
+    answer->roles = parsed->roles;
+    return result;
+}
+
+int Connector::AssignDevice(const char* deviceType, const char* deviceId, const char* mode,
+                            CSTAGeneralResponse* answer)
+{
+    if (!answer)
+        return -1;
+    AssignDeviceRequest request(deviceType, deviceId, mode);
+    const int id = NextInvokeId();
+    WritePacket(request.toXml(), id, false);
+    QUORVAN_REFUSE_ON_CONNECTOR_THREAD(id)
+    return ProcessResponse(id, request, *answer);
+}
+
+#undef QUORVAN_REFUSE_ON_CONNECTOR_THREAD
+
+int Connector::SetStatus(const wchar_t* status, bool automatic)
+{
+    SetStatusRequest request(status, automatic);
+    const int id = NextInvokeId();
+    return WritePacket(request.toXml(), id, false) ? 1 : -1;
 }

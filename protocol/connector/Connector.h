@@ -23,6 +23,11 @@
 #include <thread>
 
 struct _AsyncResponseParams;
+class CSTAGeneralResponse;
+class GetAgentStateResponse;
+class MakeCallResponse;
+class Request;
+class ResponseParser;
 
 // One connection to the phone system's server and everything that runs on
 // it: the connector thread (connect, send, keepalive, read, route), the
@@ -82,7 +87,30 @@ public:
     std::string DumpWriteQueue() const { return m_writeQueue.dump(); }
     void AdaptChunkSize(time_t sendTime, int invokeId);
 
+    // Hands out invoke ids 0..9998 in rising order, wrapping to 0, skipping
+    // ids that a request in flight still holds.
     int NextInvokeId();
+
+    // Asynchronous requests: 1 queued, -1 empty callback, 0 not queued (the
+    // connection is stopped). The callback runs on the dispatch thread; when
+    // the connection fails by itself it runs once with code 5 and no answer.
+    int Login(const wchar_t* userType, const wchar_t* platform, const wchar_t* version, const wchar_t* userName,
+              const wchar_t* password, int clientType, int serverType, int passwordMode, bool abNotify,
+              int loginCapab, int mediaCapab, bool forced, const wchar_t* dcmode, const ConnectCallback& callback);
+    int MonitorStart(const wchar_t* device, const ConnectCallback& callback, bool confEvents);
+    // Synchronous requests: 1 an answer came, 0 none within the time-out (or
+    // called on the connector thread, which reads the answers), -1 null answer.
+    int MakeCall(const wchar_t* callingDevice, const wchar_t* calledNumber, const wchar_t* group,
+                 const wchar_t* callerId, const wchar_t* callerName, MakeCallResponse* answer);
+    int GetAgentState(const wchar_t* device, const wchar_t* group, GetAgentStateResponse* answer);
+    int AssignDevice(const char* deviceType, const char* deviceId, const char* mode, CSTAGeneralResponse* answer);
+    // 1 queued, -1 dropped on a stopped connection; no answer is awaited.
+    int SetStatus(const wchar_t* status, bool automatic);
+
+    bool WaitResponse(int invokeId, std::string& frame);
+    int ProcessResponse(int invokeId, ResponseParser& request, CSTAGeneralResponse& answer);
+    int serverApiVersion() const { return m_serverApiVersion.load(); }
+    size_t pendingCount();
 
     int lastError() const { return m_lastError.load(); }
     void setLastError(int code) { m_lastError.store(code); }
@@ -131,6 +159,14 @@ private:
     void SetStopSignal();
     void StopDispatch();
     void PushDispatch(AsyncPacketInfo info, const std::string& frame);
+    int SendAsync(const std::string& xml, const std::shared_ptr<Request>& reader, const ConnectCallback& callback,
+                  bool throttled);
+    void OnAsyncResponse(AsyncPacketInfo& info, const std::string& body, int invokeId,
+                         const std::shared_ptr<Request>& reader);
+    void OnErrorResponse(const std::string& body, AsyncPacketInfo& info);
+    // Reads an answer body as an error answer into answer (synchronous path).
+    void ReadErrorAnswer(const std::string& body, CSTAGeneralResponse& answer);
+    bool IsConnectorThread() const { return std::this_thread::get_id() == m_connectorThreadId.load(); }
     void DispatchItem(ThreadQueue::Item& item);
     void DispatchEvent(const std::string& frame);
     void FrameSent(const Outgoing& sent);

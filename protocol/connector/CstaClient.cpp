@@ -1,6 +1,9 @@
 #include "protocol/connector/CstaClient.h"
 
 #include "protocol/connector/AsyncResponseParams.h"
+#include "protocol/connector/CSTAGeneralResponse.h"
+#include "protocol/connector/GetAgentStateResponse.h"
+#include "protocol/connector/MakeCallResponse.h"
 #include "protocol/connector/Connector.h"
 #include "protocol/connector/LogLine.h"
 #include "protocol/connector/XmlHelpers.h"
@@ -136,4 +139,99 @@ int CstaClient::CstaLogout()
     if (!connection)
         return CstaNoConnection;
     return connection->Logout();
+}
+
+namespace {
+
+// Result of an asynchronous request operation: 1 queued.
+int asyncResult(Connector& connection, int result)
+{
+    if (result == 1) {
+        connection.setLastError(CstaErrorNone);
+        return CstaOk;
+    }
+    connection.setLastError(CstaErrorInternal);
+    return CstaFailed;
+}
+
+// Result of a synchronous request operation: 1 an answer came, 0 none, else failure.
+int syncResult(Connector& connection, int result, const CSTAGeneralResponse* answer)
+{
+    if (result == 1 && answer && answer->valid) {
+        connection.setLastError(CstaErrorNone);
+        return CstaOk;
+    }
+    if (result == 1)
+        connection.setLastError(CstaErrorBadAnswer);
+    else if (result == 0)
+        connection.setLastError(CstaErrorNoAnswer);
+    else
+        connection.setLastError(CstaErrorInternal);
+    return CstaFailed;
+}
+
+} // namespace
+
+int CstaClient::CstaLogin(const wchar_t* user, const wchar_t* password, const wchar_t* /*unusedType*/,
+                          const wchar_t* platform, const wchar_t* version, int clientType, int serverType,
+                          int passwordMode, bool abNotify, int loginCapab, int mediaCapab, bool forced,
+                          const wchar_t* dcMode, const boost::function<void(_AsyncResponseParams&)>& callback)
+{
+    const std::shared_ptr<Connector> connection = connector();
+    if (!connection)
+        return CstaNoConnection;
+    return asyncResult(*connection, connection->Login(L"User", platform, version, user, password, clientType,
+                                                      serverType, passwordMode, abNotify, loginCapab, mediaCapab,
+                                                      forced, dcMode, callback));
+}
+
+int CstaClient::CstaMonitorStart(const wchar_t* device, const boost::function<void(_AsyncResponseParams&)>& callback,
+                                 bool confEvents)
+{
+    const std::shared_ptr<Connector> connection = connector();
+    if (!connection)
+        return CstaNoConnection;
+    return asyncResult(*connection, connection->MonitorStart(device, callback, confEvents));
+}
+
+int CstaClient::CstaMakeCall(const wchar_t* callingDevice, const wchar_t* calledNumber, const wchar_t* group,
+                             const wchar_t* callerId, const wchar_t* callerName, MakeCallResponse* answer)
+{
+    const std::shared_ptr<Connector> connection = connector();
+    if (!connection)
+        return CstaNoConnection;
+    const int result = connection->MakeCall(callingDevice, calledNumber, group, callerId, callerName, answer);
+    return syncResult(*connection, result, static_cast<const CSTAGeneralResponse*>(answer));
+}
+
+int CstaClient::CstaGetAgentState(const wchar_t* device, const wchar_t* group, GetAgentStateResponse* answer)
+{
+    const std::shared_ptr<Connector> connection = connector();
+    if (!connection)
+        return CstaNoConnection;
+    const int result = connection->GetAgentState(device, group, answer);
+    return syncResult(*connection, result, static_cast<const CSTAGeneralResponse*>(answer));
+}
+
+int CstaClient::CstaAssignDevice(const char* deviceType, const char* deviceId, const char* mode,
+                                 CSTAGeneralResponse* answer)
+{
+    const std::shared_ptr<Connector> connection = connector();
+    if (!connection)
+        return CstaNoConnection;
+    return syncResult(*connection, connection->AssignDevice(deviceType, deviceId, mode, answer), answer);
+}
+
+int CstaClient::CstaSetStatus(const wchar_t* status, bool automatic)
+{
+    const std::shared_ptr<Connector> connection = connector();
+    if (!connection)
+        return CstaNoConnection;
+    const int result = connection->SetStatus(status, automatic);
+    if (result == 1) {
+        connection->setLastError(CstaErrorNone);
+        return CstaOk;
+    }
+    connection->setLastError(result == 0 ? CstaErrorNoAnswer : CstaErrorInternal);
+    return CstaFailed;
 }

@@ -9,7 +9,10 @@
 #include <mutex>
 
 class Connector;
+class CSTAGeneralResponse;
+class GetAgentStateResponse;
 class LogBase;
+class MakeCallResponse;
 struct _AsyncResponseParams;
 
 // Facade result codes.
@@ -67,6 +70,27 @@ public:
     int CstaDisconnect();
     // Queues "<logout/>"; no answer is awaited.
     int CstaLogout();
+
+    // Asynchronous requests: 0 queued, 1 not (last error 255), -1 without a
+    // connection. The callback runs on the dispatch thread with the parsed
+    // answer (valid only during the call), an error answer, or code 5.
+    // The third login argument is not used: the request carries "User".
+    int CstaLogin(const wchar_t* user, const wchar_t* password, const wchar_t* unusedType, const wchar_t* platform,
+                  const wchar_t* version, int clientType, int serverType, int passwordMode, bool abNotify,
+                  int loginCapab, int mediaCapab, bool forced, const wchar_t* dcMode,
+                  const boost::function<void(_AsyncResponseParams&)>& callback);
+    int CstaMonitorStart(const wchar_t* device, const boost::function<void(_AsyncResponseParams&)>& callback,
+                         bool confEvents);
+    // Synchronous requests: block up to the answer time-out. 0 an answer came
+    // and was understood (an error answer included: see isError); 1 otherwise
+    // (last error 4 no answer, 5 not understood, 255 a null answer).
+    int CstaMakeCall(const wchar_t* callingDevice, const wchar_t* calledNumber, const wchar_t* group,
+                     const wchar_t* callerId, const wchar_t* callerName, MakeCallResponse* answer);
+    int CstaGetAgentState(const wchar_t* device, const wchar_t* group, GetAgentStateResponse* answer);
+    int CstaAssignDevice(const char* deviceType, const char* deviceId, const char* mode,
+                         CSTAGeneralResponse* answer);
+    // Queues the presence status; no answer is awaited.
+    int CstaSetStatus(const wchar_t* status, bool automatic);
 
     // The last-error code of the current Connector, -1 without one.
     int lastError() const;

@@ -41,6 +41,18 @@ void ThreadQueue::push(Item item)
         m_changed.notify_one();
 }
 
+void ThreadQueue::finishWith(std::deque<Item> last)
+{
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_items = std::move(last);
+        m_draining = true;
+    }
+    m_changed.notify_all();
+    if (m_thread.joinable())
+        m_thread.join();
+}
+
 size_t ThreadQueue::size() const
 {
     std::lock_guard<std::mutex> lock(m_lock);
@@ -55,8 +67,8 @@ void ThreadQueue::run()
         {
             std::unique_lock<std::mutex> lock(m_lock);
             m_busy = false;
-            m_changed.wait(lock, [&] { return m_stop || !m_items.empty(); });
-            if (m_stop)
+            m_changed.wait(lock, [&] { return m_stop || m_draining || !m_items.empty(); });
+            if (m_stop || (m_draining && m_items.empty()))
                 break;
             item = std::move(m_items.front());
             m_items.pop_front();

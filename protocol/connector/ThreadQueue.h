@@ -31,6 +31,9 @@ public:
     ThreadQueue& operator=(const ThreadQueue&) = delete;
 
     void push(Item item);
+    // Drops what is queued, dispatches last in order, then ends and joins
+    // the thread. Must not run on the dispatch thread itself.
+    void finishWith(std::deque<Item> last);
     std::thread::id threadId() const { return m_threadId; }
     size_t size() const;
 
@@ -42,7 +45,8 @@ private:
     std::condition_variable m_changed;
     std::deque<Item> m_items;
     bool m_stop = false;
-    bool m_busy = false; // the thread is dispatching, not waiting
+    bool m_busy = false;     // the thread is dispatching, not waiting
+    bool m_draining = false; // end once the queue is empty
     std::thread m_thread;
     std::thread::id m_threadId;
 };

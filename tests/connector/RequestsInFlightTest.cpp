@@ -1,0 +1,303 @@
+#include "ConnectorTestSupport.h"
+
+#include "protocol/connector/AsyncResponseParams.h"
+#include "protocol/connector/CSTAGeneralResponse.h"
+#include "protocol/connector/CstaClient.h"
+#include "protocol/connector/GetAgentStateResponse.h"
+#include "protocol/connector/LoginResponse.h"
+#include "protocol/connector/MakeCallResponse.h"
+#include "protocol/connector/MonitorStartResponse.h"
+
+namespace {
+
+// What an answer callback saw; copied during the call, as callers must.
+struct Answer
+{
+    int code = -1;
+    bool hasResponse = false;
+    int invokeId = -1;
+    bool isError = false;
+    std::string errorText;
+    std::string detail; // monitorCrossRefID or the login's extension
+};
+
+class AnswerRecorder
+{
+public:
+    boost::function<void(_AsyncResponseParams&)> callback(const std::string& name)
+    {
+        return [this, name](_AsyncResponseParams& params) {
+            Answer answer;
+            answer.code = params.code;
+            answer.hasResponse = params.response != nullptr;
+            if (params.response) {
+                answer.invokeId = params.response->invokeId;
+                answer.isError = params.response->isError;
+                answer.errorText = params.response->errorText;
+                if (auto* monitor = dynamic_cast<MonitorStartResponse*>(params.response))
+                    answer.detail = monitor->monitorCrossRefID;
+                if (auto* login = dynamic_cast<LoginResponse*>(params.response))
+                    answer.detail = login->ext;
+            }
+            record(name, answer);
+        };
+    }
+    void record(const std::string& name, const Answer& answer)
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_order.push_back(name);
+            m_answers.emplace_back(name, answer);
+        }
+        m_changed.notify_all();
+    }
+    bool waitForCount(size_t count, std::chrono::milliseconds timeout = std::chrono::seconds(10))
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        return m_changed.wait_for(lock, timeout, [&] { return m_answers.size() >= count; });
+    }
+    Answer answerOf(const std::string& name) const
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        for (const auto& entry : m_answers) {
+            if (entry.first == name)
+                return entry.second;
+        }
+        return Answer();
+    }
+    std::vector<std::string> order() const
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_order;
+    }
+
+private:
+    mutable std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::vector<std::pair<std::string, Answer>> m_answers;
+    std::vector<std::string> m_order;
+};
+
+class RequestsInFlight : public ConnectorTest
+{
+protected:
+    void connect(FakeServer& server, ConnectorOptions options = fastOptions())
+    {
+        CstaHandlerTable table;
+        table.slot<24>() = [this](const _NetworkErrParams& params) {
+            events.networkError(params.reason);
+            Answer marker;
+            answers.record("slot24", marker);
+        };
+        connector.reset(new Connector(server.address(), true, table, false, options));
+        ASSERT_EQ(connector->StartWithReport([this](int code) { events.connected(code); }), 0);
+        ASSERT_EQ(events.waitForConnect(), 0);
+        ASSERT_TRUE(server.waitForClient());
+    }
+
+    AnswerRecorder answers;
+};
+
+const char* const MakeCallAnswer = "<MakeCallResponse><callingDevice><callID>c1</callID><deviceID>201</deviceID>"
+                                   "</callingDevice><calledDevice>0301234</calledDevice></MakeCallResponse>";
+const char* const ErrorAnswer = "<CSTAErrorCode><operation>invalidDeviceID</operation></CSTAErrorCode>";
+
+} // namespace
+
+TEST_F(RequestsInFlight, LoginAnswerReachesItsCallbackWithSecretsMaskedInTheLog)
+{
+    FakeServer server;
+    server.setResponder([](const FakeServer::Frame& frame) -> std::optional<std::string> {
+        if (frame.body.find("<loginRequest") != std::string::npos)
+            return std::string("<loginResponce apiversion=\"12\" ext=\"201\" softPhonePwd=\"sip-secret\"/>");
+        return std::nullopt;
+    });
+    connect(server);
+    ASSERT_EQ(connector->Login(L"User", L"Linux", L"1.0", L"alice", L"pw", 2, 0, 1, false, 1, 2, false, L"",
+                               answers.callback("login")),
+              1);
+    ASSERT_TRUE(answers.waitForCount(1));
+    const Answer login = answers.answerOf("login");
+    EXPECT_EQ(login.code, 0);
+    EXPECT_TRUE(login.hasResponse);
+    EXPECT_FALSE(login.isError);
+    EXPECT_EQ(login.invokeId, 0);
+    EXPECT_EQ(login.detail, "201");
+    EXPECT_EQ(connector->serverApiVersion(), 12);
+    EXPECT_TRUE(log.contains("Async Response <0> - <loginResponce apiversion=\"12\" ext=\"201\" softPhonePwd=\"**********\"/>"));
+    EXPECT_FALSE(log.contains("sip-secret"));
+    EXPECT_EQ(connector->Login(L"User", nullptr, nullptr, nullptr, nullptr, 0, 0, 0, false, 0, 0, false, nullptr, {}),
+              -1);
+}
+
+TEST_F(RequestsInFlight, AnswersFindTheirRequestsInAnyOrder)
+{
+    FakeServer server;
+    connect(server);
+    ASSERT_EQ(connector->MonitorStart(L"101", answers.callback("first"), false), 1);
+    ASSERT_EQ(connector->MonitorStart(L"102", answers.callback("second"), true), 1);
+    ASSERT_EQ(connector->MonitorStart(L"103", answers.callback("third"), false), 1);
+    auto first = server.waitForFrame();
+    auto second = server.waitForFrame();
+    auto third = server.waitForFrame();
+    ASSERT_TRUE(first && second && third);
+    ASSERT_TRUE(server.sendFrame(second->invokeId, "<MonitorStartResponse><monitorCrossRefID>B</monitorCrossRefID>"
+                                                   "</MonitorStartResponse>"));
+    ASSERT_TRUE(server.sendFrame(third->invokeId, "<unexpected/>"));
+    ASSERT_TRUE(server.sendFrame(first->invokeId, ErrorAnswer));
+    ASSERT_TRUE(answers.waitForCount(3));
+    EXPECT_EQ(answers.order(), (std::vector<std::string>{"second", "third", "first"}));
+    EXPECT_EQ(answers.answerOf("second").code, 0);
+    EXPECT_EQ(answers.answerOf("second").detail, "B");
+    EXPECT_EQ(answers.answerOf("third").code, 5) << "neither reader accepts it";
+    EXPECT_FALSE(answers.answerOf("third").hasResponse);
+    EXPECT_EQ(answers.answerOf("first").code, 0);
+    EXPECT_TRUE(answers.answerOf("first").isError);
+    EXPECT_EQ(answers.answerOf("first").errorText, "invalidDeviceID");
+}
+
+TEST_F(RequestsInFlight, SynchronousRequestsThroughTheFacade)
+{
+    FakeServer server;
+    server.setResponder([](const FakeServer::Frame& frame) -> std::optional<std::string> {
+        if (frame.body.find("<MakeCall") != std::string::npos)
+            return std::string(MakeCallAnswer);
+        if (frame.body.find("AssignDevice") != std::string::npos)
+            return std::string(ErrorAnswer);
+        return std::nullopt;
+    });
+    ConnectorOptions options = fastOptions();
+    options.answerTimeout = std::chrono::milliseconds(300);
+    CstaClient client(tableWithSlot24(), options);
+    ASSERT_EQ(client.CstaAsyncConnect(server.address().c_str(), true,
+                                      [this](_AsyncResponseParams& params) { events.connected(params.code); }, false),
+              CstaOk);
+    ASSERT_EQ(events.waitForConnect(), 0);
+
+    MakeCallResponse call;
+    EXPECT_EQ(client.CstaMakeCall(nullptr, L"0301234", nullptr, nullptr, nullptr, &call), CstaOk);
+    EXPECT_EQ(client.lastError(), CstaErrorNone);
+    EXPECT_FALSE(call.isError);
+    EXPECT_EQ(call.callID, "c1");
+    EXPECT_EQ(call.deviceID, "201");
+    EXPECT_EQ(call.calledDevice, "0301234");
+
+    CSTAGeneralResponse bound;
+    EXPECT_EQ(client.CstaAssignDevice("phone", "201", "", &bound), CstaOk) << "an error answer counts as an answer";
+    EXPECT_TRUE(bound.isError);
+    EXPECT_EQ(bound.errorText, "invalidDeviceID");
+
+    GetAgentStateResponse state; // the server never answers this one
+    EXPECT_EQ(client.CstaGetAgentState(L"201", L"", &state), CstaFailed);
+    EXPECT_EQ(client.lastError(), CstaErrorNoAnswer);
+    EXPECT_TRUE(state.roles.empty());
+    EXPECT_TRUE(log.contains("Error timeout, invokeId="));
+
+    EXPECT_EQ(client.CstaAssignDevice("phone", "201", "", nullptr), CstaFailed);
+    EXPECT_EQ(client.lastError(), CstaErrorInternal);
+    EXPECT_EQ(client.CstaMakeCall(nullptr, L"1", nullptr, nullptr, nullptr, nullptr), CstaFailed);
+    EXPECT_EQ(client.lastError(), CstaErrorInternal);
+
+    EXPECT_EQ(client.CstaSetStatus(L"Away", true), CstaOk);
+    ASSERT_TRUE(server.waitForFrameContaining("Away"));
+    EXPECT_EQ(client.CstaMonitorStart(L"101", {}, false), CstaFailed);
+    EXPECT_EQ(client.lastError(), CstaErrorInternal);
+
+    client.CstaDisconnect();
+    EXPECT_EQ(client.CstaSetStatus(L"Away", false), CstaFailed) << "nothing is queued on a stopped connection";
+    EXPECT_EQ(client.lastError(), CstaErrorInternal);
+}
+
+TEST_F(RequestsInFlight, LateAnswerAfterTimeOutGoesNowhereHarmful)
+{
+    FakeServer server;
+    ConnectorOptions options = fastOptions();
+    options.answerTimeout = std::chrono::milliseconds(100);
+    connect(server, options);
+    MakeCallResponse call;
+    EXPECT_EQ(connector->MakeCall(nullptr, L"1", nullptr, nullptr, nullptr, &call), 0);
+    auto request = server.waitForFrame();
+    ASSERT_TRUE(request);
+    ASSERT_TRUE(server.sendFrame(request->invokeId, MakeCallAnswer));
+    ASSERT_TRUE(log.waitFor("Sync Response <" + std::to_string(request->invokeId) + ">"));
+    EXPECT_EQ(call.callID, "") << "the answer object keeps what it held";
+
+    // The next request gets its own answer, not the stale one.
+    server.setResponder([](const FakeServer::Frame& frame) -> std::optional<std::string> {
+        return std::string("<MakeCallResponse><callingDevice><callID>c2</callID><deviceID>202</deviceID>"
+                           "</callingDevice><calledDevice>2</calledDevice></MakeCallResponse>");
+    });
+    EXPECT_EQ(connector->MakeCall(nullptr, L"2", nullptr, nullptr, nullptr, &call), 1);
+    EXPECT_EQ(call.callID, "c2");
+}
+
+TEST_F(RequestsInFlight, InvokeIdsSkipIdsHeldByPendingRequests)
+{
+    FakeServer server;
+    connect(server);
+    ASSERT_EQ(connector->MonitorStart(L"101", answers.callback("held"), false), 1); // holds id 0
+    for (int expected = 1; expected <= 9998; ++expected)
+        ASSERT_EQ(connector->NextInvokeId(), expected);
+    EXPECT_EQ(connector->NextInvokeId(), 1) << "id 0 is still pending";
+}
+
+TEST_F(RequestsInFlight, SelfFailureAnswersEveryPendingRequestOnceBeforeSlot24)
+{
+    FakeServer server;
+    connect(server);
+    ASSERT_EQ(connector->MonitorStart(L"101", answers.callback("a"), false), 1);
+    ASSERT_EQ(connector->Login(L"User", L"", L"", L"u", L"p", 2, 0, 0, false, 0, 0, false, L"", answers.callback("b")),
+              1);
+    ASSERT_TRUE(server.waitForFrame());
+    ASSERT_TRUE(server.waitForFrame());
+    ASSERT_TRUE(server.closeClient());
+    ASSERT_TRUE(answers.waitForCount(3));
+    ASSERT_TRUE(log.waitFor("CSTA Connector: Disconnect ok"));
+    const auto order = answers.order();
+    ASSERT_EQ(order.size(), 3u);
+    EXPECT_EQ(order.back(), "slot24");
+    EXPECT_EQ(answers.answerOf("a").code, 5);
+    EXPECT_EQ(answers.answerOf("b").code, 5);
+    EXPECT_FALSE(answers.answerOf("a").hasResponse);
+    EXPECT_EQ(connector->pendingCount(), 0u);
+}
+
+TEST_F(RequestsInFlight, DeliberateStopAnswersNobodyAndWakesSynchronousCallers)
+{
+    FakeServer server;
+    ConnectorOptions options = fastOptions();
+    options.answerTimeout = std::chrono::seconds(60);
+    connect(server, options);
+    ASSERT_EQ(connector->MonitorStart(L"101", answers.callback("pending"), false), 1);
+    std::promise<int> result;
+    std::thread caller([&] {
+        MakeCallResponse call;
+        result.set_value(connector->MakeCall(nullptr, L"1", nullptr, nullptr, nullptr, &call));
+    });
+    ASSERT_TRUE(log.waitFor("Start wait, invokeId=1"));
+    connector->Stop();
+    auto future = result.get_future();
+    EXPECT_EQ(future.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    caller.join();
+    EXPECT_EQ(future.get(), 0);
+    EXPECT_TRUE(log.contains("Stop signal retrieved, invokeId=1"));
+    EXPECT_FALSE(answers.waitForCount(1, std::chrono::milliseconds(100)));
+    EXPECT_TRUE(events.networkErrors().empty());
+}
+
+TEST_F(RequestsInFlight, SynchronousRequestOnTheConnectorThreadFailsAtOnce)
+{
+    FakeServer server;
+    ConnectorOptions options = fastOptions();
+    options.answerTimeout = std::chrono::seconds(60);
+    std::promise<int> result;
+    connector.reset(new Connector(server.address(), true, tableWithSlot24(), false, options));
+    connector->StartWithReport([&](int) {
+        CSTAGeneralResponse answer;
+        result.set_value(connector->AssignDevice("phone", "201", "", &answer));
+    });
+    auto future = result.get_future();
+    ASSERT_EQ(future.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    EXPECT_EQ(future.get(), 0);
+    EXPECT_TRUE(log.contains("Synchronous request on the connector thread gets no answer, invokeId=0"));
+}

@@ -1,0 +1,177 @@
+#include "CallTestSupport.h"
+#include "support/AppLogRecorder.h"
+
+#include "app/CallLegTracker.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class CallLegTrackerTest : public ::testing::Test
+{
+protected:
+    QDateTime clock = QDateTime(QDate(2026, 3, 2), QTime(9, 0, 0));
+    CallLegTracker tracker{[this] { return clock; }};
+    std::vector<std::string> roles;
+    CallEventData data;
+    CallLeg leg;
+};
+
+TEST_F(CallLegTrackerTest, DeliveredAndEstablishedCarryTheirOwnLegsData)
+{
+    CallParams a = inboundCall("A", "0301111", "Alice");
+    a.cadItems = {{"Account", "String", "17"}};
+    ASSERT_TRUE(tracker.delivered(a, roles, &data));
+    EXPECT_EQ(data.leg.callId, "A");
+    EXPECT_EQ(data.leg.deviceId, OwnDevice);
+    EXPECT_TRUE(data.leg.inbound);
+    EXPECT_EQ(data.leg.remoteNumber, "0301111");
+    EXPECT_EQ(data.leg.start, clock);
+    EXPECT_EQ(data.globalCallId, "275951652865");
+    EXPECT_EQ(data.callerNumber, "0301111");
+    EXPECT_EQ(data.callerName, "Alice");
+    EXPECT_EQ(data.calledNumber, OwnDevice);
+    ASSERT_EQ(data.cad.size(), 1u);
+    EXPECT_EQ(data.cad[0].value, "17");
+
+    // A second call rings before the first one's signal is handled: each
+    // snapshot keeps its own direction and number.
+    clock = clock.addSecs(4);
+    CallEventData second;
+    ASSERT_TRUE(tracker.delivered(outboundCall("B", "0302222", "Bob"), roles, &second));
+    EXPECT_FALSE(second.leg.inbound);
+    EXPECT_EQ(second.leg.remoteNumber, "0302222");
+    EXPECT_EQ(second.leg.start, clock);
+    EXPECT_TRUE(data.leg.inbound);
+
+    // Established: an outbound call names the answering party.
+    ASSERT_TRUE(tracker.established(outboundCall("B", "0302222", "Bob"), roles, &data));
+    EXPECT_FALSE(data.missedDelivered);
+    EXPECT_EQ(data.callerName, "Bob");
+    EXPECT_EQ(data.answeringName, "Bob");
+    EXPECT_EQ(data.callerNumber, OwnDevice);
+    EXPECT_EQ(data.leg.start, clock);
+
+    ASSERT_TRUE(tracker.established(inboundCall("C", "0303333", "Carol"), roles, &data));
+    EXPECT_TRUE(data.missedDelivered);
+    EXPECT_EQ(data.callerName, "Carol");
+    EXPECT_EQ(data.answeringName, "Agent");
+    EXPECT_TRUE(data.leg.start.isNull());
+    EXPECT_EQ(tracker.activeLegCount(), 3);
+}
+
+TEST_F(CallLegTrackerTest, RepeatedEventsAreOnlyLogged)
+{
+    AppLogRecorder log;
+    ASSERT_TRUE(tracker.delivered(inboundCall("A"), roles, &data));
+    EXPECT_FALSE(tracker.delivered(inboundCall("A"), roles, &data));
+    EXPECT_TRUE(log.contains("second delivered for line with callId=A , deviceId=201"));
+    ASSERT_TRUE(tracker.established(inboundCall("A"), roles, &data));
+    EXPECT_FALSE(tracker.established(inboundCall("A"), roles, &data));
+    EXPECT_TRUE(log.contains("second established for line with callId=A , deviceId=201"));
+
+    // The same call id on another device is another leg.
+    CallParams other = inboundCall("A");
+    other.deviceID = "202";
+    EXPECT_TRUE(tracker.delivered(other, roles, &data));
+    EXPECT_EQ(tracker.activeLegCount(), 2);
+}
+
+TEST_F(CallLegTrackerTest, DirectionCountsAgentRoleExtensionsAsOwn)
+{
+    EXPECT_TRUE(CallLegTracker::isInboundCall("0301234", "201", {}));
+    EXPECT_FALSE(CallLegTracker::isInboundCall("201", "201", {}));
+    EXPECT_FALSE(CallLegTracker::isInboundCall("7001", "201", {"7000", "7001"}));
+    EXPECT_TRUE(CallLegTracker::isInboundCall("7002", "201", {"7000", "7001"}));
+
+    roles = {"7001"};
+    ASSERT_TRUE(tracker.delivered(makeCall("A", "7001", "Queue", "0304444", "Dan"), roles, &data));
+    EXPECT_FALSE(data.leg.inbound);
+    EXPECT_EQ(data.leg.remoteNumber, "0304444");
+}
+
+TEST_F(CallLegTrackerTest, ClearingGivesTheEndedLegsSnapshotOnce)
+{
+    ASSERT_TRUE(tracker.delivered(inboundCall("A", "0301111"), roles, &data));
+    clock = clock.addSecs(3);
+    ASSERT_TRUE(tracker.delivered(outboundCall("B", "0302222"), roles, &data));
+
+    ASSERT_TRUE(tracker.cleared(clearing("A"), &leg));
+    EXPECT_EQ(leg.callId, "A");
+    EXPECT_TRUE(leg.inbound);
+    EXPECT_EQ(leg.remoteNumber, "0301111");
+    EXPECT_EQ(leg.start, clock.addSecs(-3));
+
+    ASSERT_TRUE(tracker.cleared(clearing("B"), &leg));
+    EXPECT_FALSE(leg.inbound);
+    EXPECT_EQ(leg.remoteNumber, "0302222");
+    EXPECT_EQ(leg.start, clock);
+
+    // An unknown leg still reaches the end handling, without a start.
+    AppLogRecorder log;
+    ASSERT_TRUE(tracker.cleared(clearing("A"), &leg));
+    EXPECT_TRUE(leg.start.isNull());
+    EXPECT_EQ(leg.callId, "A");
+    EXPECT_TRUE(log.contains("Unexpected line, callId=A, deviceId=201"));
+}
+
+TEST_F(CallLegTrackerTest, TimingIsBoundedInCountAndAge)
+{
+    for (int i = 0; i < CallLegTracker::MaxTimedCalls + 10; ++i) {
+        clock = clock.addSecs(1);
+        ASSERT_TRUE(tracker.delivered(inboundCall("C" + std::to_string(i)), roles, &data));
+    }
+    EXPECT_EQ(tracker.timedCallCount(), CallLegTracker::MaxTimedCalls);
+    tracker.connectionLost();
+    // The oldest gave way; the newest are kept.
+    ASSERT_TRUE(tracker.cleared(clearing("C0"), &leg));
+    EXPECT_TRUE(leg.start.isNull());
+    ASSERT_TRUE(tracker.cleared(clearing("C73"), &leg));
+    EXPECT_FALSE(leg.start.isNull());
+
+    clock = clock.addSecs(CallLegTracker::MaxTimedCallAgeSecs + 60);
+    ASSERT_TRUE(tracker.cleared(clearing("C72"), &leg));
+    EXPECT_TRUE(leg.start.isNull());
+    EXPECT_EQ(tracker.timedCallCount(), 0);
+}
+
+// ---- the global call id ------------------------------------------------------
+
+TEST(GlobalCallId, DecimalFormTable)
+{
+    const struct
+    {
+        const char* id;
+        const char* expected;
+    } cases[] = {
+        {"00001-01-00001-001", "275951652865"},
+        // Lower-case letters in the first group add nothing.
+        {"0000a-01-00001-001", "1073745921"},
+        // Bit 19 of the third group makes the low part negative.
+        {"00000-00-80000-000", "-2147483648"},
+        // A sign in a group is read as strtol reads it.
+        {"00001--1-00001-001", "-1073737727"},
+        {"ZZZZZ-FF-FFFFF-FFF", "-1"},
+        {"K0000-00-00000-000", "-9212957462716481536"},
+        {"ZZZZZ-01-00001-001", "-1825928447726186495"},
+        {"00001-0x-0x1FF-fff", "-2088961"},
+        {"     -  -     -   ", "0"},
+        // The second group runs through the third: the last one reads nothing.
+        {"00001-  -FFFFF-001", "-1125623955189760"},
+        // Not the 18-character form: unchanged.
+        {"00001-01-00001-0012", "00001-01-00001-0012"},
+        {"00001-01-00001-01", "00001-01-00001-01"},
+        {"00001x01-00001-001", "00001x01-00001-001"},
+        {"00001-01x00001-001", "00001-01x00001-001"},
+        {"00001-01-00001x001", "00001-01-00001x001"},
+        {"", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(CallLegTracker::globalCallIdToNumber(QString::fromLatin1(c.id)), QString::fromLatin1(c.expected))
+            << c.id;
+    // A character outside ASCII is no digit: the third group stops before
+    // it, and the last one starts at the dash and reads -1.
+    EXPECT_EQ(CallLegTracker::globalCallIdToNumber(QString::fromUtf8("0000\xc3\x9c-01-0000\xc3\x9c-001")), "-1");
+}
+
+} // namespace

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "app/CadDefinition.h"
+
+#include <QDialog>
+#include <QScopedPointer>
+#include <QString>
+#include <QVector>
+
+namespace Ui {
+class Cad;
+}
+
+class QComboBox;
+
+// The editor of the configured call-attached data fields: one table row per
+// field with its name, type, default value and action bits. OK emits the
+// stored form of the table through cadChanged; Cancel changes nothing.
+class QtCad : public QDialog
+{
+    Q_OBJECT
+
+public:
+    explicit QtCad(const QString& cad, QWidget* parent = nullptr);
+    ~QtCad() override;
+
+    QVector<CadDefinition> definitions() const { return m_definitions; }
+
+signals:
+    void cadChanged(const QString& cad);
+
+public slots:
+    void addRow();
+    void removeRow();
+    void appplyCad();
+    // Refuses, with a message, a table whose names or default values hold
+    // ";", ":" or "=": the stored form has no escape for them and would
+    // read them back as other fields.
+    void accept() override;
+
+private:
+    static QComboBox* makeTypeBox();
+    static QComboBox* makeActionBox();
+    static void setActionBits(QComboBox* box, int action);
+    static int actionBits(const QComboBox* box);
+    QComboBox* typeBox(int row) const;
+    QComboBox* actionBox(int row) const;
+
+    QVector<CadDefinition> m_definitions;
+    QScopedPointer<Ui::Cad> m_ui;
+};

@@ -1,0 +1,102 @@
+#include "app/LyncHandover.h"
+
+#include "Shared/Util/SharedMemoryImpl.h"
+#include "Shared/Util/TextConvert.h"
+#include "Shared/Util/WinUtilities.h"
+#include "app/AppConstants.h"
+#include "app/LyncListener.h"
+#include "platform/NamedEvent.h"
+#include "support/AppLogRecorder.h"
+#include "LyncTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+
+namespace {
+
+QString decodedPath(const char* path)
+{
+    return QString::fromStdWString(WinUtil::DecodePath(TextConvert::fromUtf8(path)));
+}
+
+QByteArray fileText(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+} // namespace
+
+TEST(LyncHandoverCommandLine, TakesTheContactsOfTheSecondPiece)
+{
+    const struct
+    {
+        const char* commandLine;
+        QStringList contacts;
+    } cases[] = {
+        {"/call Contacts=<sip:a@x.com>,<sip:b@x.com>", {"sip:a@x.com", "sip:b@x.com"}},
+        {"/call <sip:a@x.com>Contacts=", {"sip:a@x.com"}},
+        {"/call Contacts=sip:a@x.com third piece", {"sip:a@x.com"}},
+        {"/call  Contacts=<sip:a@x.com>", {""}},
+        {"/call Contacts=,<sip:b@x.com>", {"", "sip:b@x.com"}},
+        {"Contacts=<sip:a@x.com>", {}},
+        {"", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.commandLine);
+        EXPECT_EQ(LyncHandover::contacts(QString::fromUtf8(c.commandLine)), c.contacts);
+    }
+}
+
+TEST(LyncHandover, WithoutAFirstCopyNothingIsHandedOverAndOnlyItsOwnLogIsWritten)
+{
+    EXPECT_FALSE(LyncHandover::forward(QStringLiteral("/call Contacts=<sip:a@x.com>")));
+    const QByteArray log = fileText(decodedPath(AppConstants::HandoverLogPath));
+    EXPECT_TRUE(log.contains("CmdLine is = /call Contacts=<sip:a@x.com>"));
+    EXPECT_TRUE(log.contains("Can not open life cycle event"));
+    EXPECT_FALSE(QFile::exists(decodedPath(AppConstants::LogPath)));
+
+    // A later hand-over appends to the same file.
+    EXPECT_FALSE(LyncHandover::forward(QStringLiteral("second")));
+    const QByteArray both = fileText(decodedPath(AppConstants::HandoverLogPath));
+    EXPECT_TRUE(both.startsWith(log));
+    EXPECT_TRUE(both.contains("CmdLine is = second"));
+}
+
+TEST(LyncHandover, AnEmptyContactOrABadCommandLineHandsNothingOver)
+{
+    lynctest::Mailbox<QString> requests;
+    LyncListener listener([&](const QString& contact) { requests.put(contact); });
+    ASSERT_TRUE(listener.start());
+    AppLogRecorder log;
+
+    EXPECT_FALSE(LyncHandover::forward(QStringLiteral("/call  Contacts=<sip:a@x.com>")));
+    EXPECT_TRUE(log.contains("There is no contact selected"));
+    EXPECT_FALSE(LyncHandover::forward(QStringLiteral("Contacts=<sip:a@x.com>")));
+    EXPECT_TRUE(log.contains("Unexpected command line=Contacts=<sip:a@x.com>"));
+
+    // The next real request is the first thing the listener sees.
+    EXPECT_TRUE(LyncHandover::forward(QStringLiteral("/call Contacts=<sip:b@x.com>")));
+    ASSERT_TRUE(requests.waitFor(1));
+    EXPECT_EQ(requests.values(), std::vector<QString>{QStringLiteral("sip:b@x.com")});
+}
+
+TEST(LyncHandover, AFullListIsNotSignalled)
+{
+    lynctest::Mailbox<QString> requests;
+    LyncListener listener([&](const QString& contact) { requests.put(contact); });
+    ASSERT_TRUE(listener.start());
+    std::unique_ptr<platform::NamedEvent> event = platform::NamedEvent::open(AppConstants::HandoverEventName);
+    ASSERT_TRUE(event);
+
+    // Too long for the 1024-byte list.
+    const QString huge = QStringLiteral("sip:") + QString(1100, QLatin1Char('x'));
+    AppLogRecorder log;
+    EXPECT_FALSE(LyncHandover::writeRequest(huge, *event));
+    EXPECT_TRUE(log.contains("Unable to hand over contact="));
+
+    EXPECT_TRUE(LyncHandover::writeRequest(QStringLiteral("sip:j\u00f6rg@x.com"), *event));
+    ASSERT_TRUE(requests.waitFor(1));
+    EXPECT_EQ(requests.values(), std::vector<QString>{QStringLiteral("sip:j\u00f6rg@x.com")});
+}

@@ -1,0 +1,283 @@
+#include "app/LyncLink.h"
+
+#include "Shared/Util/SharedBuffer.h"
+#include "Shared/Util/SharedMemoryImpl.h"
+#include "app/AppConstants.h"
+#include "app/LyncHandover.h"
+#include "app/LyncListener.h"
+#include "platform/ChildProcess.h"
+#include "platform/NamedEvent.h"
+#include "platform/RuntimeName.h"
+#include "support/AppLogRecorder.h"
+#include "LyncTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <chrono>
+#include <future>
+
+using lynctest::Mailbox;
+using namespace std::chrono_literals;
+
+namespace {
+
+const QString ChannelKey = QString::fromLatin1(AppConstants::HandoverSharedMemoryKey);
+
+// A link on the fake plug-in that records the calls it is asked for.
+class LinkFixture : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        plugins.loadPlugin(lynctest::fakePluginInfo());
+        ASSERT_TRUE(plugins.isPluginLoaded(1)) << lynctest::fakePluginPath().toStdString();
+    }
+
+    LyncLink::Callbacks callbacks()
+    {
+        LyncLink::Callbacks result;
+        result.callRequested = [this](const PhoneCollection& phones) { calls.put(lynctest::numbersOf(phones)); };
+        result.callFailed = [this](const QString& error) { failures.put(error); };
+        return result;
+    }
+
+    // What a second copy does, from this process.
+    static bool request(const QString& contact)
+    {
+        std::unique_ptr<platform::NamedEvent> event = platform::NamedEvent::open(AppConstants::HandoverEventName);
+        return event && LyncHandover::writeRequest(contact, *event);
+    }
+
+    PluginManager plugins;
+    Mailbox<std::vector<std::wstring>> calls;
+    Mailbox<QString> failures;
+};
+
+bool waitForLog(const AppLogRecorder& log, const std::string& fragment)
+{
+    return QTest::qWaitFor([&] { return log.contains(fragment); }, 10000);
+}
+
+} // namespace
+
+TEST(LyncLinkProcesses, ASecondCopyHandsItsContactToTheFirst)
+{
+    // Forked before this process starts threads of its own.
+    ChildProcess secondCopy([](const std::function<void(char)>& tell) {
+        tell('r');
+        ChildProcess::waitForParent();
+        return LyncHandover::forward(QStringLiteral("/call Contacts=<sip:bob@example.com>,<sip:alice@example.com>"))
+                   ? 0
+                   : 1;
+    });
+    ASSERT_TRUE(secondCopy.started());
+    ASSERT_EQ(secondCopy.hear(), 'r');
+
+    PluginManager plugins;
+    plugins.loadPlugin(lynctest::fakePluginInfo());
+    Mailbox<PhoneCollection> calls;
+    LyncLink::Callbacks callbacks;
+    callbacks.callRequested = [&](const PhoneCollection& phones) { calls.put(phones); };
+    LyncLink link(plugins, callbacks);
+    EXPECT_FALSE(SharedMemoryImpl::exists(ChannelKey));
+    ASSERT_TRUE(link.setUp());
+    EXPECT_TRUE(SharedMemoryImpl::exists(ChannelKey));
+
+    secondCopy.tell('g');
+    EXPECT_EQ(secondCopy.exitCode(), 0);
+    ASSERT_TRUE(calls.waitFor(1));
+    const PhoneCollection phones = calls.values().front();
+    ASSERT_EQ(phones.size(), 3u);
+    EXPECT_EQ(lynctest::numbersOf(phones),
+              (std::vector<std::wstring>{L"201", L"+491701234567", L"+4930999"}));
+    EXPECT_EQ(phones[1].type, 1);
+
+    link.stop();
+    EXPECT_FALSE(SharedMemoryImpl::exists(ChannelKey));
+}
+
+TEST(LyncLinkProcesses, AFirstCopyKilledLeavesNothingThatBlocksTheNextStart)
+{
+    ChildProcess firstCopy([](const std::function<void(char)>& tell) {
+        LyncListener listener([](const QString&) {});
+        tell(listener.start() && listener.ownsChannel() ? 'o' : 'x');
+        ChildProcess::waitForParent();
+        return 0;
+    });
+    ASSERT_TRUE(firstCopy.started());
+    ASSERT_EQ(firstCopy.hear(), 'o');
+    EXPECT_TRUE(SharedMemoryImpl::exists(ChannelKey));
+
+    firstCopy.kill();
+    EXPECT_FALSE(SharedMemoryImpl::exists(ChannelKey));
+
+    Mailbox<QString> requests;
+    LyncListener listener([&](const QString& contact) { requests.put(contact); });
+    ASSERT_TRUE(listener.start());
+    EXPECT_TRUE(listener.ownsChannel());
+    std::unique_ptr<platform::NamedEvent> event = platform::NamedEvent::open(AppConstants::HandoverEventName);
+    ASSERT_TRUE(event);
+    EXPECT_TRUE(LyncHandover::writeRequest(QStringLiteral("sip:alice@example.com"), *event));
+    ASSERT_TRUE(requests.waitFor(1));
+    EXPECT_EQ(requests.values().front(), QStringLiteral("sip:alice@example.com"));
+}
+
+TEST_F(LinkFixture, EveryRecordOfOneWakeUpIsItsOwnRequestInOrder)
+{
+    LyncLink link(plugins, callbacks());
+    ASSERT_TRUE(link.setUp());
+
+    // Both land before the listener wakes: one signal for two records.
+    SharedMemoryImpl list(ChannelKey);
+    ASSERT_TRUE(list.attach());
+    const QByteArray first("sip:alice@example.com");
+    const QByteArray second("sip:bob@example.com");
+    ASSERT_TRUE(list.push(SharedBuffer(first.constData(), first.size())));
+    ASSERT_TRUE(list.push(SharedBuffer(second.constData(), second.size())));
+    std::unique_ptr<platform::NamedEvent> event = platform::NamedEvent::open(AppConstants::HandoverEventName);
+    ASSERT_TRUE(event && event->set());
+
+    ASSERT_TRUE(calls.waitFor(2));
+    const auto values = calls.values();
+    EXPECT_EQ(values[0], std::vector<std::wstring>{L"+4930123456"});
+    EXPECT_EQ(values[1].front(), L"201");
+    EXPECT_EQ(list.count(), 0);
+}
+
+TEST_F(LinkFixture, UnresolvedAndFailingContactsAreReportedAndTheListenerGoesOn)
+{
+    LyncLink link(plugins, callbacks());
+    ASSERT_TRUE(link.setUp());
+    AppLogRecorder log;
+
+    ASSERT_TRUE(request(QStringLiteral("sip:nobody@example.com")));
+    ASSERT_TRUE(request(QStringLiteral("sip:fail@example.com")));
+    ASSERT_TRUE(request(QStringLiteral("sip:j\u00f6rg@example.com")));
+
+    ASSERT_TRUE(calls.waitFor(1));
+    EXPECT_EQ(calls.values(), (std::vector<std::vector<std::wstring>>{{L"555"}}));
+    ASSERT_TRUE(failures.waitFor(1));
+    EXPECT_TRUE(log.contains("Unable to resolve phones for contact=sip:nobody@example.com"));
+    EXPECT_TRUE(log.contains("Error of resolving phone="));
+}
+
+TEST_F(LinkFixture, ARequestMadeWhileReleasedIsNeverDialled)
+{
+    LyncLink link(plugins, callbacks());
+    ASSERT_TRUE(link.setUp());
+    const int firstListenerInstance = link.instance();
+    EXPECT_NE(firstListenerInstance, 0);
+
+    AppLogRecorder log;
+    link.release();
+    EXPECT_EQ(link.instance(), 0);
+    EXPECT_EQ(link.lyncProcessId(), -1);
+    // The channel stays for second copies; their requests are dropped.
+    EXPECT_TRUE(SharedMemoryImpl::exists(ChannelKey));
+    ASSERT_TRUE(request(QStringLiteral("sip:alice@example.com")));
+    ASSERT_TRUE(waitForLog(log, "request dropped=sip:alice@example.com"));
+
+    // Relinked: the same listener serves again, once per request.
+    ASSERT_TRUE(link.setUp());
+    EXPECT_TRUE(link.isListening());
+    ASSERT_TRUE(request(QStringLiteral("sip:bob@example.com")));
+    ASSERT_TRUE(calls.waitFor(1));
+    ASSERT_TRUE(request(QStringLiteral("sip:j\u00f6rg@example.com")));
+    ASSERT_TRUE(calls.waitFor(2));
+    const auto values = calls.values();
+    ASSERT_EQ(values.size(), 2u);
+    EXPECT_EQ(values[0].front(), L"201");
+    EXPECT_EQ(values[1].front(), L"555");
+    EXPECT_EQ(lynctest::hook<FakeLyncOpenInstancesFn>(plugins, FAKE_LYNC_OPEN_INSTANCES)(), 1);
+}
+
+TEST_F(LinkFixture, AReloadServesRequestsAgain)
+{
+    LyncLink link(plugins, callbacks());
+    ASSERT_TRUE(link.setUp());
+    EXPECT_TRUE(link.reload());
+    EXPECT_TRUE(plugins.isPluginLoaded(1));
+    EXPECT_TRUE(link.isReady());
+    EXPECT_TRUE(link.isListening());
+    ASSERT_TRUE(request(QStringLiteral("sip:alice@example.com")));
+    ASSERT_TRUE(calls.waitFor(1));
+    EXPECT_EQ(calls.values().front(), std::vector<std::wstring>{L"+4930123456"});
+}
+
+TEST(LyncLinkReload, AFailedReloadLeavesThePluginUnloadedUntilLoadedFromItsSavedDescription)
+{
+    // The plug-in from a copy that can be taken away and brought back.
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    PluginInfo info = lynctest::fakePluginInfo();
+    info.path = folder.filePath(QStringLiteral("libcopy.so"));
+    ASSERT_TRUE(QFile::copy(lynctest::fakePluginPath(), info.path));
+    PluginManager plugins;
+    plugins.loadPlugin(info);
+    LyncLink link(plugins, LyncLink::Callbacks());
+    ASSERT_TRUE(link.setUp());
+
+    // Whether or not the loader really unmaps the library on unload, the
+    // reload cannot make an instance: the file is gone, and a library kept
+    // resident fails its next instance.
+    ASSERT_TRUE(QFile::remove(info.path));
+    lynctest::hook<FakeLyncFailNextCreateFn>(plugins, FAKE_LYNC_FAIL_NEXT_CREATE)();
+    AppLogRecorder log;
+    EXPECT_FALSE(link.reload());
+    EXPECT_TRUE(log.contains("unable to load plugin right now, wait till it available"));
+    EXPECT_FALSE(plugins.isPluginLoaded(1));
+    EXPECT_FALSE(link.isReady());
+    EXPECT_FALSE(link.isListening());
+    EXPECT_FALSE(SharedMemoryImpl::exists(ChannelKey));
+
+    ASSERT_TRUE(QFile::copy(lynctest::fakePluginPath(), info.path));
+    EXPECT_TRUE(link.loadSavedPlugin());
+    ASSERT_TRUE(link.setUp());
+    EXPECT_TRUE(link.isListening());
+    EXPECT_TRUE(SharedMemoryImpl::exists(ChannelKey));
+}
+
+TEST_F(LinkFixture, ReleaseWaitsForARunningResolveOnItsInstance)
+{
+    LyncLink link(plugins, callbacks());
+    ASSERT_TRUE(link.setUp());
+    ASSERT_TRUE(request(QStringLiteral("sip:slow@example.com")));
+    ASSERT_EQ(lynctest::hook<FakeLyncWaitSlowCallFn>(plugins, FAKE_LYNC_WAIT_SLOW_CALL)(10000), 1);
+
+    auto released = std::async(std::launch::async, [&] { link.release(); });
+    EXPECT_EQ(released.wait_for(200ms), std::future_status::timeout);
+    lynctest::hook<FakeLyncFinishSlowCallFn>(plugins, FAKE_LYNC_FINISH_SLOW_CALL)();
+    ASSERT_EQ(released.wait_for(10s), std::future_status::ready);
+    ASSERT_TRUE(calls.waitFor(1));
+    EXPECT_EQ(calls.values().front(), std::vector<std::wstring>{L"999"});
+    EXPECT_EQ(lynctest::hook<FakeLyncOpenInstancesFn>(plugins, FAKE_LYNC_OPEN_INSTANCES)(), 0);
+}
+
+TEST_F(LinkFixture, WithoutAWorkingEventNoListenerRunsButTheInstanceIsMade)
+{
+    // Something that is no event, and cannot be replaced, holds the name.
+    const auto path = platform::RuntimeName::path(AppConstants::HandoverEventName, ".event");
+    ASSERT_TRUE(path);
+    const QString blocker = QString::fromStdString(*path);
+    QFile::remove(blocker);
+    ASSERT_TRUE(QDir().mkpath(blocker + QStringLiteral("/inside")));
+    struct Cleanup
+    {
+        QString path;
+        ~Cleanup() { QDir(path).removeRecursively(); }
+    } cleanup{blocker};
+
+    AppLogRecorder log;
+    LyncLink link(plugins, callbacks());
+    EXPECT_TRUE(link.setUp());
+    EXPECT_NE(link.instance(), 0);
+    EXPECT_FALSE(link.isListening());
+    EXPECT_TRUE(log.contains("unable to create the hand-over event="));
+    link.stop();
+    EXPECT_EQ(link.instance(), 0);
+}

@@ -1,0 +1,111 @@
+#pragma once
+
+#include "app/PhoneCollection.h"
+#include "app/PluginManager.h"
+#include "fakeplugin/FakeLyncPluginControl.h"
+#include "platform/DynamicLibrary.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QString>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <mutex>
+#include <vector>
+
+namespace lynctest {
+
+// The fake plug-in is built beside the test binaries.
+inline QString fakePluginPath()
+{
+    return QFileInfo(QCoreApplication::applicationDirPath() + QStringLiteral("/libfakelyncplugin.so"))
+        .absoluteFilePath();
+}
+
+inline PluginInfo fakePluginInfo()
+{
+    PluginInfo info;
+    info.id = 1;
+    info.name = QStringLiteral("fake");
+    info.path = fakePluginPath();
+    return info;
+}
+
+// A test hook of the loaded fake plug-in.
+template <typename Fn>
+Fn hook(const PluginManager& manager, const char* name)
+{
+    const platform::DynamicLibrary* module = manager.getPluginModule(1);
+    void* address = module ? module->symbol(name) : nullptr;
+    Fn function = nullptr;
+    std::memcpy(&function, &address, sizeof function);
+    return function;
+}
+
+// The presence the fake was last given and how many it was given.
+struct FakePresence
+{
+    int updates = 0;
+    int id = 0;
+    int type = 0;
+    int deny = 0;
+    std::string name;
+};
+
+inline FakePresence lastFakePresence(const PluginManager& manager)
+{
+    FakePresence result;
+    char name[256] = {};
+    auto last = hook<FakeLyncLastPresenceFn>(manager, FAKE_LYNC_LAST_PRESENCE);
+    if (!last)
+        return result;
+    int32_t id = 0, type = 0, deny = 0;
+    result.updates = last(&id, &type, &deny, name, sizeof name);
+    result.id = id;
+    result.type = type;
+    result.deny = deny;
+    result.name = name;
+    return result;
+}
+
+// Collects what arrives from other threads; every wait is bounded.
+template <typename T>
+class Mailbox
+{
+public:
+    void put(const T& value)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_values.push_back(value);
+        m_changed.notify_all();
+    }
+    bool waitFor(size_t count, std::chrono::milliseconds timeout = std::chrono::seconds(10))
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        return m_changed.wait_for(lock, timeout, [&] { return m_values.size() >= count; });
+    }
+    std::vector<T> values() const
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_values;
+    }
+
+private:
+    mutable std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::vector<T> m_values;
+};
+
+inline std::vector<std::wstring> numbersOf(const PhoneCollection& phones)
+{
+    std::vector<std::wstring> numbers;
+    for (const auto& phone : phones)
+        numbers.push_back(phone.number);
+    return numbers;
+}
+
+} // namespace lynctest

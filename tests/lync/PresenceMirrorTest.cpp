@@ -1,0 +1,206 @@
+#include "app/PresenceMirror.h"
+
+#include "Shared/Util/QtUtilities.h"
+#include "Shared/Util/SettingsKeys.h"
+#include "app/LyncLink.h"
+#include "support/AppLogRecorder.h"
+#include "LyncTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QTest>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+const QString DefaultLyncToVelk = QStringLiteral(
+    "3500|Free|0=Available;6500|Busy|0=NotAvaliable;9500|DoNotDisturb|0=Busy;12500|BeRightBack|0=BeRightBack;"
+    "15500|off-work|0=InAMeeting;5000|Inactive|0=AtLunch;15500|Away|0=AppearOffline;");
+const QString DefaultVelkToLync = QStringLiteral(
+    "3500|Free|0=Available;6500|Busy|0=NotAvaliable;9500|DoNotDisturb|0=Busy;12500|BeRightBack|0=BeRightBack;"
+    "15500|off-work|0=InAMeeting;5000|Inactive|0=AtLunch;15500|Away|0=AppearOffline;6500|Busy|0=OnThePhone;"
+    "6500|Busy|0=WrapUp;");
+
+// The mirror between the fake plug-in and a recorded server, with a clock
+// the test moves.
+class MirrorFixture : public ::testing::Test
+{
+protected:
+    MirrorFixture()
+        : link(plugins, linkCallbacks())
+        , mirror(link, mirrorCallbacks(), [this] { return now; })
+    {
+    }
+
+    void SetUp() override
+    {
+        QtUtil::WriteSetting(QSettings::UserScope, SettingsKeys::PresenceLyncToVelk, DefaultLyncToVelk);
+        QtUtil::WriteSetting(QSettings::UserScope, SettingsKeys::PresenceVelktoLync, DefaultVelkToLync);
+        plugins.loadPlugin(lynctest::fakePluginInfo());
+        ASSERT_TRUE(plugins.isPluginLoaded(1));
+        // The fake counts for its whole life in this process.
+        baseline = lynctest::lastFakePresence(plugins).updates;
+    }
+    // No callback may reach the mirror once it is gone.
+    void TearDown() override { link.stop(); }
+
+    LyncLink::Callbacks linkCallbacks()
+    {
+        LyncLink::Callbacks callbacks;
+        callbacks.presenceChanged = [this](const PresenceInfo& presence) { mirror.lyncPresenceChanged(presence); };
+        return callbacks;
+    }
+
+    PresenceMirror::Callbacks mirrorCallbacks()
+    {
+        PresenceMirror::Callbacks callbacks;
+        callbacks.setStatus = [this](const QString& status) { sent.put(status); };
+        callbacks.alert = [this](int, const QString& text, int) { alerts.put(text); };
+        return callbacks;
+    }
+
+    // The user picks a presence in the chat client.
+    void userSets(int id, const char* name, int type)
+    {
+        ASSERT_EQ(lynctest::hook<FakeLyncUserSetsPresenceFn>(plugins, FAKE_LYNC_USER_SETS_PRESENCE)(
+                      link.instance(), id, name, type),
+                  0);
+    }
+
+    lynctest::FakePresence pushed() const
+    {
+        lynctest::FakePresence last = lynctest::lastFakePresence(plugins);
+        last.updates -= baseline;
+        return last;
+    }
+
+    int baseline = 0;
+    std::chrono::steady_clock::time_point now = std::chrono::steady_clock::time_point(1h);
+    PluginManager plugins;
+    lynctest::Mailbox<QString> sent;
+    lynctest::Mailbox<QString> alerts;
+    LyncLink link;
+    PresenceMirror mirror;
+};
+
+} // namespace
+
+TEST_F(MirrorFixture, PhoneSystemChangesReachTheChatClientOnlyWhenTheyChange)
+{
+    ASSERT_TRUE(link.setUp());
+    AppLogRecorder log;
+
+    mirror.presenceUpdate("OnThePhone");
+    auto last = pushed();
+    EXPECT_EQ(last.updates, 1);
+    EXPECT_EQ(last.id, 6500);
+    EXPECT_EQ(last.name, "Busy");
+    EXPECT_EQ(last.deny, 1);
+    EXPECT_TRUE(log.contains("Set Lync Presence=Busy,deny auto lync presence=1"));
+
+    mirror.presenceUpdate("OnThePhone");
+    EXPECT_EQ(pushed().updates, 1);
+    EXPECT_TRUE(log.contains("update does not require"));
+
+    // Another letter case is another status; unmapped, it becomes Free.
+    mirror.presenceUpdate("onthephone");
+    last = pushed();
+    EXPECT_EQ(last.updates, 2);
+    EXPECT_EQ(last.id, 3500);
+    EXPECT_EQ(last.deny, 0);
+
+    mirror.presenceUpdate("AppearOffline");
+    last = pushed();
+    EXPECT_EQ(last.id, 15500);
+    EXPECT_EQ(last.name, "Away");
+    EXPECT_TRUE(log.contains("Set Lync Presence=Away,deny auto lync presence=0"));
+    EXPECT_TRUE(sent.values().empty());
+}
+
+TEST_F(MirrorFixture, AStatusReportedBeforeTheLinkIsRememberedAndPushedWhenTheCheckerBuildsIt)
+{
+    AppLogRecorder log;
+    mirror.presenceUpdate("WrapUp");
+    EXPECT_TRUE(log.contains("plugin is not ready, will be ready as Lync notifies presence"));
+    EXPECT_EQ(mirror.lastPresence(), QStringLiteral("WrapUp"));
+
+    ASSERT_TRUE(link.setUp());
+    mirror.presenceUpdate("WrapUp");
+    EXPECT_EQ(pushed().updates, 0);
+
+    mirror.pushLastPresence();
+    const auto last = pushed();
+    EXPECT_EQ(last.updates, 1);
+    EXPECT_EQ(last.deny, 1);
+}
+
+TEST_F(MirrorFixture, AnEmptyStatusIsNeverPushed)
+{
+    ASSERT_TRUE(link.setUp());
+    mirror.pushLastPresence();
+    mirror.presenceUpdate("");
+    EXPECT_EQ(pushed().updates, 0);
+}
+
+TEST_F(MirrorFixture, ChatClientChangesAreSentMappedEveryTime)
+{
+    ASSERT_TRUE(link.setUp());
+    userSets(15500, "Away", 0);
+    ASSERT_TRUE(sent.waitFor(1));
+    userSets(15500, "Away", 0);
+    ASSERT_TRUE(sent.waitFor(2));
+    userSets(4242, "Unmapped", 0);
+    ASSERT_TRUE(sent.waitFor(3));
+    EXPECT_EQ(sent.values(), (std::vector<QString>{QStringLiteral("AppearOffline"), QStringLiteral("AppearOffline"),
+                                                   QStringLiteral("Available")}));
+    EXPECT_EQ(mirror.lastPresence(), QStringLiteral("Available"));
+    EXPECT_EQ(pushed().updates, 0);
+}
+
+TEST_F(MirrorFixture, TheServersReportsOfStatusesSentForTheChatClientAreNotPushedBack)
+{
+    ASSERT_TRUE(link.setUp());
+    // Two quick changes in the chat client: two statuses on their way.
+    userSets(6500, "Busy", 0);
+    ASSERT_TRUE(sent.waitFor(1));
+    userSets(9500, "DoNotDisturb", 0);
+    ASSERT_TRUE(sent.waitFor(2));
+    EXPECT_EQ(mirror.lastPresence(), QStringLiteral("Busy"));
+
+    // The late report of the first would flip the chat client back.
+    now += 3s;
+    mirror.presenceUpdate("NotAvaliable");
+    mirror.presenceUpdate("Busy");
+    EXPECT_EQ(pushed().updates, 0);
+
+    // A genuine change of the phone system still goes through.
+    mirror.presenceUpdate("OnThePhone");
+    EXPECT_EQ(pushed().updates, 1);
+}
+
+TEST_F(MirrorFixture, ReportsAfterTheEchoWindowAreTreatedAsChanges)
+{
+    ASSERT_TRUE(link.setUp());
+    userSets(6500, "Busy", 0);
+    ASSERT_TRUE(sent.waitFor(1));
+    userSets(9500, "DoNotDisturb", 0);
+    ASSERT_TRUE(sent.waitFor(2));
+
+    now += PresenceMirror::EchoWindow + 1s;
+    mirror.presenceUpdate("NotAvaliable");
+    const auto last = pushed();
+    EXPECT_EQ(last.updates, 1);
+    EXPECT_EQ(last.id, 6500);
+}
+
+TEST_F(MirrorFixture, CustomPresencesComeFromTheInstance)
+{
+    EXPECT_TRUE(mirror.getCustomPresences().empty());
+    ASSERT_TRUE(link.setUp());
+    const auto presences = mirror.getCustomPresences();
+    ASSERT_EQ(presences.size(), 3u);
+    EXPECT_EQ(presences[0].name, L"In a meeting");
+    EXPECT_EQ(presences[2].name, L"D\u00e9jeuner");
+    EXPECT_TRUE(alerts.values().empty());
+}

@@ -21,8 +21,7 @@ struct CadDefinition
 
     bool operator==(const CadDefinition& other) const
     {
-        return name == other.name && type == other.type && defaultValue == other.defaultValue &&
-               action == other.action;
+        return name == other.name && type == other.type && defaultValue == other.defaultValue && action == other.action;
     }
 };
 

@@ -1,10 +1,10 @@
 #include "app/CallActions.h"
 
+#include "app/AppConstants.h"
+#include "app/CommandLineExpander.h"
 #include "Shared/Util/AppLogger.h"
 #include "Shared/Util/QtUtilities.h"
 #include "Shared/Util/SettingsKeys.h"
-#include "app/AppConstants.h"
-#include "app/CommandLineExpander.h"
 
 #include <QCoreApplication>
 
@@ -33,8 +33,7 @@ CallActions::CallActions(platform::Launcher* launcher, Clock clock, QObject* par
     : QObject(parent)
     , m_launcher(launcher)
     , m_clock(std::move(clock))
-{
-}
+{}
 
 QDateTime CallActions::now() const
 {
@@ -64,8 +63,8 @@ CallActions::StartDecision CallActions::handleCallEvent(const CallEventData& eve
 
     // Ringing, or an answer whose ringing was never seen; or, on answer, an
     // answer that voice mail did not give.
-    const bool due = onAnswer ? (answered && !isVoiceMailLeg(event.answeringName))
-                              : (!answered || event.missedDelivered);
+    const bool due =
+        onAnswer ? (answered && !isVoiceMailLeg(event.answeringName)) : (!answered || event.missedDelivered);
     if (!due || !callerIdFilterPasses(event.callerNumber, ignoreEmpty, ignoreMatch, pattern))
         return StartDecision::Nothing;
 
@@ -113,10 +112,10 @@ void CallActions::triggerAction(const QString& globalCallId, const QString& call
     expander.add(QString::fromLatin1(AppConstants::CallerNamePlaceholder), callerName);
     expander.add(QString::fromLatin1(AppConstants::CalledNumberPlaceholder), called);
     expander.add(QString::fromLatin1(AppConstants::CrmUsernamePlaceholder), readText(SettingsKeys::CrmLogin));
-    expander.add(QString::fromLatin1(AppConstants::CrmPasswordPlaceholder),
-                 QtUtil::ReadEncryptedSetting(QSettings::UserScope, SettingsKeys::CrmPassword,
-                                              SettingsKeys::PasswordCipherKey),
-                 true);
+    expander.add(
+        QString::fromLatin1(AppConstants::CrmPasswordPlaceholder),
+        QtUtil::ReadEncryptedSetting(QSettings::UserScope, SettingsKeys::CrmPassword, SettingsKeys::PasswordCipherKey),
+        true);
     addCadPlaceholders(&expander, parseCadData(readText(SettingsKeys::CadData)), cad);
     launch(appIndex, appPath, cmdLine, expander, true);
 }
@@ -134,8 +133,8 @@ void CallActions::handleCallEnd(const CallLeg& leg)
         return;
     }
     const qint64 seconds = leg.start.secsTo(now());
-    const int duration = static_cast<int>(
-        qBound<qint64>(std::numeric_limits<int>::min(), seconds, std::numeric_limits<int>::max()));
+    const int duration =
+        static_cast<int>(qBound<qint64>(std::numeric_limits<int>::min(), seconds, std::numeric_limits<int>::max()));
 
     const int appIndex = readInt(SettingsKeys::AppUsedEnd);
     const QString appPath = readText(SettingsKeys::AppPathEndSetting);

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "app/CadDefinition.h"
 #include "app/CallEventData.h"
 #include "app/CallLeg.h"
-#include "app/CadDefinition.h"
 #include "platform/Launcher.h"
 #include "protocol/events/CallEventParams.h"
 
@@ -18,6 +18,11 @@ class CommandLineExpander;
 // The configured start and end actions of a call, on the GUI thread: whether
 // an event's action is due, filling the call's data into the command line
 // and launching it. Settings are read at each use.
+//
+// For administrators: a program started with "%CrmPassword%" in its command
+// line receives the password in its argv, which every local user can read
+// through /proc/<pid>/cmdline unless /proc is mounted with hidepid=2. The
+// program's own log shows the password masked.
 class CallActions : public QObject
 {
     Q_OBJECT
@@ -67,8 +72,7 @@ public:
     // passes the caller-number filter.
     void handleCallEnd(const CallLeg& leg);
 
-    static bool callerIdFilterPasses(const QString& number, bool ignoreEmpty, bool ignoreMatch,
-                                     const QString& pattern);
+    static bool callerIdFilterPasses(const QString& number, bool ignoreEmpty, bool ignoreMatch, const QString& pattern);
     static bool isVoiceMailLeg(const QString& answeringName);
     // 1 found with a value, 2 found empty, 4 absent (item left untouched).
     static int findCadValue(const QString& name, const CadVelkCollection& cad, CadItem* item);

@@ -34,8 +34,7 @@ int32_t readHexGroup(const char* from, const char** stop)
 
 CallLegTracker::CallLegTracker(Clock clock)
     : m_clock(std::move(clock))
-{
-}
+{}
 
 QDateTime CallLegTracker::now() const
 {
@@ -52,7 +51,9 @@ bool CallLegTracker::delivered(const CallParams& event, const std::vector<std::s
     }
     m_lines.push_back(Line{event.callID, event.deviceID, false, event.callTypeFlags});
     if (isThirdParty(event.callTypeFlags)) {
-        APP_LOG << "QtUiThread::deliveredAsync" << "; " << "3 rd party call, ignore it";
+        APP_LOG << "QtUiThread::deliveredAsync"
+                << "; "
+                << "3 rd party call, ignore it";
         return false;
     }
 
@@ -62,8 +63,7 @@ bool CallLegTracker::delivered(const CallParams& event, const std::vector<std::s
     if (call.start.isNull())
         call.start = time;
     call.inbound = inbound;
-    call.remoteNumber =
-        fromUtf8(inbound ? event.callingDevice.deviceIdentifier : event.targetDevice.deviceIdentifier);
+    call.remoteNumber = fromUtf8(inbound ? event.callingDevice.deviceIdentifier : event.targetDevice.deviceIdentifier);
 
     out->leg = snapshot(call, fromUtf8(event.deviceID));
     out->globalCallId = globalCallIdToNumber(fromUtf8(event.globalOrigCallID));
@@ -94,7 +94,9 @@ bool CallLegTracker::established(const CallParams& event, const std::vector<std:
         m_lines[index].callTypeFlags = event.callTypeFlags;
     }
     if (isThirdParty(event.callTypeFlags)) {
-        APP_LOG << "QtUiThread::establishedAsync" << "; " << "3 rd party call, ignore it";
+        APP_LOG << "QtUiThread::establishedAsync"
+                << "; "
+                << "3 rd party call, ignore it";
         return false;
     }
 
@@ -124,13 +126,16 @@ bool CallLegTracker::cleared(const ClearedParams& event, CallLeg* out)
     QMutexLocker lock(&m_mutex);
     const int index = findLine(event.callID, event.deviceID);
     if (index < 0) {
-        APP_LOG << "QtUiThread::clearedAsync" << "; " << "Unexpected line, callId=" << event.callID
-                << ", deviceId=" << event.deviceID;
+        APP_LOG << "QtUiThread::clearedAsync"
+                << "; "
+                << "Unexpected line, callId=" << event.callID << ", deviceId=" << event.deviceID;
     } else {
         const int flags = m_lines[index].callTypeFlags;
         m_lines.erase(m_lines.begin() + index);
         if (isThirdParty(flags)) {
-            APP_LOG << "QtUiThread::clearedAsync" << "; " << "3 rd party call, ignore it";
+            APP_LOG << "QtUiThread::clearedAsync"
+                    << "; "
+                    << "3 rd party call, ignore it";
             return false;
         }
     }
@@ -179,8 +184,7 @@ bool CallLegTracker::isInboundCall(const std::string& callingId, const std::stri
 
 QString CallLegTracker::globalCallIdToNumber(const QString& text)
 {
-    if (text.size() != 18 || text[5] != QLatin1Char('-') || text[8] != QLatin1Char('-') ||
-        text[14] != QLatin1Char('-'))
+    if (text.size() != 18 || text[5] != QLatin1Char('-') || text[8] != QLatin1Char('-') || text[14] != QLatin1Char('-'))
         return text;
 
     uint32_t a = 0;

@@ -41,8 +41,7 @@ public:
     // loggedOnExtensions: the extensions of the agent roles the user is
     // logged on to; a call from one of them is outbound.
     bool delivered(const CallParams& event, const std::vector<std::string>& loggedOnExtensions, CallEventData* out);
-    bool established(const CallParams& event, const std::vector<std::string>& loggedOnExtensions,
-                     CallEventData* out);
+    bool established(const CallParams& event, const std::vector<std::string>& loggedOnExtensions, CallEventData* out);
     // out carries the ended leg's own direction, remote number and start;
     // the call's timing entry is used up.
     bool cleared(const ClearedParams& event, CallLeg* out);

@@ -80,9 +80,8 @@ CommandLineExpander::Text CommandLineExpander::expand(const QString& line, Encod
             ++position;
             continue;
         }
-        const QString value = encoding == Encoding::Percent
-                                  ? QString::fromLatin1(QUrl::toPercentEncoding(match->value))
-                                  : match->value;
+        const QString value =
+            encoding == Encoding::Percent ? QString::fromLatin1(QUrl::toPercentEncoding(match->value)) : match->value;
         result.text += value;
         result.logText += match->secret ? QString::fromLatin1(Mask) : value;
         position += match->name.size();

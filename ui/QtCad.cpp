@@ -20,8 +20,7 @@ enum Column
 };
 
 // The action box's rows, in order, with their bits.
-const int actionRowBits[] = {CadDefinition::UseCadValue, CadDefinition::DefaultIfEmpty,
-                             CadDefinition::DefaultIfAbsent};
+const int actionRowBits[] = {CadDefinition::UseCadValue, CadDefinition::DefaultIfEmpty, CadDefinition::DefaultIfAbsent};
 
 } // namespace
 

@@ -1,11 +1,11 @@
 #include "CallTestSupport.h"
-#include "support/RecordingLauncher.h"
 #include "support/AppLogRecorder.h"
+#include "support/RecordingLauncher.h"
 
-#include "Shared/Util/QtUtilities.h"
-#include "Shared/Util/SettingsKeys.h"
 #include "app/CallActions.h"
 #include "app/CallLegTracker.h"
+#include "Shared/Util/QtUtilities.h"
+#include "Shared/Util/SettingsKeys.h"
 
 #include <QSignalSpy>
 
@@ -180,8 +180,7 @@ const DecisionCase decisionCases[] = {
     {"RingingInboundStillRunsWhenOnlyOutboundIgnored", false, false, false, true, true, Event::Delivered,
      Decision::Launch},
     {"RingingBothIgnored", false, true, true, true, true, Event::Delivered, Decision::Nothing},
-    {"RingingModeAnswerAfterRinging", false, false, false, false, true, Event::AnsweredAfterRinging,
-     Decision::Nothing},
+    {"RingingModeAnswerAfterRinging", false, false, false, false, true, Event::AnsweredAfterRinging, Decision::Nothing},
     {"RingingModeAnswerWithoutRinging", false, false, false, false, true, Event::AnsweredRingingMissed,
      Decision::Launch},
     {"RingingModeAnswerWithoutRingingPrompts", false, true, false, false, false, Event::AnsweredRingingMissed,
@@ -253,7 +252,8 @@ TEST_F(CallActionsTest, PromptHandsTheActionToAcceptUnchanged)
 TEST_F(CallActionsTest, AlertTextFillsItsPartsInOnePass)
 {
     EXPECT_EQ(CallActions::alertText(false, "", "0307654321"), "You have outbound call from  with number 0307654321.");
-    EXPECT_EQ(CallActions::alertText(true, "%2 <b>x</b>", "%1"), "You have inbound call from  %2 <b>x</b> with number %1.");
+    EXPECT_EQ(CallActions::alertText(true, "%2 <b>x</b>", "%1"),
+              "You have inbound call from  %2 <b>x</b> with number %1.");
     EXPECT_EQ(CallActions::alertText(true, "Eve", ""), "You have inbound call from  Eve .");
 }
 
@@ -296,28 +296,38 @@ TEST_P(HostileCallData, IsPercentEncodedInTheUrl)
 const std::string longName(20000, 'w');
 
 const HostileCase hostileCases[] = {
-    {"Quotes", "x\" /script \"evil", {"--name", "x\" /script \"evil", "--tag", "[x\" /script \"evil]"},
+    {"Quotes",
+     "x\" /script \"evil",
+     {"--name", "x\" /script \"evil", "--tag", "[x\" /script \"evil]"},
      "name=x%22%20%2Fscript%20%22evil&n=%2B4930123"},
-    {"Blanks", "  Eve  O'Hara ", {"--name", "  Eve  O'Hara ", "--tag", "[  Eve  O'Hara ]"},
+    {"Blanks",
+     "  Eve  O'Hara ",
+     {"--name", "  Eve  O'Hara ", "--tag", "[  Eve  O'Hara ]"},
      "name=%20%20Eve%20%20O%27Hara%20&n=%2B4930123"},
     {"Empty", "", {"--name", "", "--tag", "[]"}, "name=&n=%2B4930123"},
-    {"PlaceholderNames", "%CrmPassword%%CallerNumber%",
+    {"PlaceholderNames",
+     "%CrmPassword%%CallerNumber%",
      {"--name", "%CrmPassword%%CallerNumber%", "--tag", "[%CrmPassword%%CallerNumber%]"},
      "name=%25CrmPassword%25%25CallerNumber%25&n=%2B4930123"},
-    {"QueryDelimiters", "a&b=c#top?x+y",
+    {"QueryDelimiters",
+     "a&b=c#top?x+y",
      {"--name", "a&b=c#top?x+y", "--tag", "[a&b=c#top?x+y]"},
      "name=a%26b%3Dc%23top%3Fx%2By&n=%2B4930123"},
-    {"Html", "<a href='file:///etc'>x</a>",
+    {"Html",
+     "<a href='file:///etc'>x</a>",
      {"--name", "<a href='file:///etc'>x</a>", "--tag", "[<a href='file:///etc'>x</a>]"},
      "name=%3Ca%20href%3D%27file%3A%2F%2F%2Fetc%27%3Ex%3C%2Fa%3E&n=%2B4930123"},
-    {"ShellAndNewline", "$(rm -rf ~);`id`\nnext",
+    {"ShellAndNewline",
+     "$(rm -rf ~);`id`\nnext",
      {"--name", "$(rm -rf ~);`id`\nnext", "--tag", "[$(rm -rf ~);`id`\nnext]"},
      "name=%24%28rm%20-rf%20~%29%3B%60id%60%0Anext&n=%2B4930123"},
-    {"Utf8", "J\xc3\xbcrgen \xe6\x9d\x8e",
+    {"Utf8",
+     "J\xc3\xbcrgen \xe6\x9d\x8e",
      {"--name", QString::fromUtf8("J\xc3\xbcrgen \xe6\x9d\x8e"), "--tag",
       QString::fromUtf8("[J\xc3\xbcrgen \xe6\x9d\x8e]")},
      "name=J%C3%BCrgen%20%E6%9D%8E&n=%2B4930123"},
-    {"VeryLong", longName,
+    {"VeryLong",
+     longName,
      {"--name", QString::fromStdString(longName), "--tag", "[" + QString::fromStdString(longName) + "]"},
      "name=" + QString::fromStdString(longName) + "&n=%2B4930123"},
 };
@@ -361,8 +371,8 @@ TEST_F(CallActionsTest, LastDigitsCutBothNumbers)
     actions.triggerAction("1", "0301234567", "Eve", "49201", 1, "/opt/crm/bin/crm", "%CallerNumber% %CalledNumber%",
                           {});
     setInt(SettingsKeys::LastDigits, 0);
-    actions.triggerAction("1", "0301234567", "Eve", "49201", 1, "/opt/crm/bin/crm",
-                          "[%CallerNumber%] [%CalledNumber%]", {});
+    actions.triggerAction("1", "0301234567", "Eve", "49201", 1, "/opt/crm/bin/crm", "[%CallerNumber%] [%CalledNumber%]",
+                          {});
     setInt(SettingsKeys::LastDigits, 15);
     actions.triggerAction("1", "0301234567", "Eve", "49201", 1, "/opt/crm/bin/crm", "%CallerNumber% %CalledNumber%",
                           {});

@@ -65,9 +65,8 @@ TEST_F(LauncherTest, StartsTheProgramWithExactlyItsArguments)
     // The script writes each argument on its own line, then renames the file
     // into place so the test never reads half of it.
     const QString script = writeFile("crm.sh",
-                                     "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"" +
-                                         out.toUtf8() + ".tmp\"\nmv \"" + out.toUtf8() + ".tmp\" \"" + out.toUtf8() +
-                                         "\"\n",
+                                     "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"" + out.toUtf8() +
+                                         ".tmp\"\nmv \"" + out.toUtf8() + ".tmp\" \"" + out.toUtf8() + "\"\n",
                                      ReadWrite | QFileDevice::ExeOwner);
     const QStringList arguments = {"--name", "x\" ; touch /tmp/pwned #", "$(id)", "a b", "%CrmPassword%"};
     ASSERT_EQ(launcher.startProgram(script, arguments), platform::Launcher::Result::Started);
@@ -95,7 +94,11 @@ TEST_F(LauncherTest, FailuresMapToTheirKinds)
         EXPECT_EQ(launcher.startProgram(secret, {}), Result::AccessDenied);
     }
     // Not an executable format: the kernel refuses it.
-    const QString broken = writeFile("broken", QByteArray("\x7f" "ELF garbage", 12), ReadWrite | QFileDevice::ExeOwner);
+    const QString broken = writeFile("broken",
+                                     QByteArray("\x7f"
+                                                "ELF garbage",
+                                                12),
+                                     ReadWrite | QFileDevice::ExeOwner);
     EXPECT_EQ(launcher.startProgram(broken, {}), Result::Failed);
     EXPECT_TRUE(catcher.urls.isEmpty());
 }

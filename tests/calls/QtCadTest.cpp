@@ -95,8 +95,7 @@ TEST_F(QtCadTest, ShowsTheStoredFieldsAndWritesThemBackCanonically)
     QSignalSpy changed(dialog.get(), &QtCad::cadChanged);
     pressOk();
     ASSERT_EQ(changed.count(), 1);
-    EXPECT_EQ(changed[0][0].toString(),
-              "Name=Account:Type=1:Value=none:Action=3;Name=Queue:Type=-1:Value=q:Action=5;");
+    EXPECT_EQ(changed[0][0].toString(), "Name=Account:Type=1:Value=none:Action=3;Name=Queue:Type=-1:Value=q:Action=5;");
     EXPECT_FALSE(dialog->isVisible());
     EXPECT_EQ(dialog->definitions().size(), 2);
 }

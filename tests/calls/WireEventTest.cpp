@@ -1,12 +1,12 @@
 #include "CallTestSupport.h"
 #include "support/RecordingLauncher.h"
 
-#include "Shared/Util/QtUtilities.h"
-#include "Shared/Util/SettingsKeys.h"
 #include "app/CallActions.h"
 #include "app/CallLegTracker.h"
 #include "protocol/events/ConnectionClearedEvent.h"
 #include "protocol/events/DeliveredEvent.h"
+#include "Shared/Util/QtUtilities.h"
+#include "Shared/Util/SettingsKeys.h"
 
 #include <gtest/gtest.h>
 
@@ -38,7 +38,8 @@ TEST(WireEvent, ServerEventsReachTheLauncherWithTheirDataEncoded)
     QtUtil::WriteBoolSetting(QSettings::UserScope, SettingsKeys::EnabledEnd, true);
     QtUtil::WriteIntSetting(QSettings::UserScope, SettingsKeys::AppUsedEnd, 1);
     QtUtil::WriteSetting(QSettings::UserScope, SettingsKeys::AppPathEndSetting, "/opt/crm/bin/end");
-    QtUtil::WriteSetting(QSettings::UserScope, SettingsKeys::CmdLineEndSetting, "--call %CallId% --secs %CallDuration%");
+    QtUtil::WriteSetting(QSettings::UserScope, SettingsKeys::CmdLineEndSetting,
+                         "--call %CallId% --secs %CallDuration%");
 
     QDateTime clock(QDate(2026, 3, 2), QTime(9, 0, 0));
     CallLegTracker tracker([&] { return clock; });

@@ -85,6 +85,7 @@ Connector::Connector(const std::string& address, bool useTls, const CstaHandlerT
     m_lastKeepalive = Now();
     m_dispatch.reset(new ThreadQueue([this](ThreadQueue::Item& item) { DispatchItem(item); }));
     m_dispatchThreadId.store(m_dispatch->threadId());
+    registerEventHandlers();
     LogLine(1) << "CSTA connector object created";
 }
 
@@ -98,6 +99,7 @@ Connector::~Connector()
         std::lock_guard<std::recursive_mutex> lock(m_handlerMutex);
         m_eventHandlers.clear();
         m_handlers.clear();
+        m_abReady.clear();
     }
     LogLine(1) << "CSTA connector object destroyed";
 }
@@ -409,6 +411,34 @@ void Connector::Detach()
     std::lock_guard<std::recursive_mutex> lock(m_handlerMutex);
     m_eventHandlers.clear();
     m_handlers.clear();
+    m_abReady.clear();
+}
+
+void Connector::setAbCallbacks(boost::function<void()> ready, boost::function<void(int)> progress)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_handlerMutex);
+    m_abReady = std::move(ready);
+    m_abProgress = std::move(progress);
+}
+
+void Connector::fireAbReady()
+{
+    std::lock_guard<std::recursive_mutex> lock(m_handlerMutex);
+    if (m_abReady.empty()) {
+        LogLine(1) << "Skip AbReady after logout";
+        return;
+    }
+    // It fires once.
+    boost::function<void()> ready;
+    ready.swap(m_abReady);
+    ready();
+}
+
+void Connector::fireAbProgress(int received)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_handlerMutex);
+    if (!m_abProgress.empty())
+        m_abProgress(received);
 }
 
 // ---------------------------------------------------------------------------

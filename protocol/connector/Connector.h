@@ -11,6 +11,8 @@
 #include "protocol/connector/TlsConnection.h"
 #include "protocol/connector/WriteQueue.h"
 
+#include "protocol/events/DirectoryEventParams.h"
+
 #include <boost/function.hpp>
 
 #include <atomic>
@@ -21,6 +23,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 struct _AsyncResponseParams;
 class CSTAGeneralResponse;
@@ -107,6 +110,12 @@ public:
     // 1 queued, -1 dropped on a stopped connection; no answer is awaited.
     int SetStatus(const wchar_t* status, bool automatic);
 
+    // Address-book notifications (set by nothing in this client).
+    void setAbCallbacks(boost::function<void()> ready, boost::function<void(int)> progress);
+    void fireAbReady();
+    void fireAbProgress(int received);
+    std::vector<AbEntry>& addressBook() { return m_addressBook; }
+
     bool WaitResponse(int invokeId, std::string& frame);
     int ProcessResponse(int invokeId, ResponseParser& request, CSTAGeneralResponse& answer);
     int serverApiVersion() const { return m_serverApiVersion.load(); }
@@ -158,6 +167,15 @@ private:
     void RaiseNetworkError(const std::string& reason);
     void SetStopSignal();
     void StopDispatch();
+    // Event delivery (dispatch thread): fills m_eventHandlers from the root
+    // list, once, during construction.
+    void registerEventHandlers();
+    template <typename Event, typename Callback>
+    void parseEvent(const std::string& frame, const Callback& callback);
+    template <typename Event, typename Callback>
+    void parseEventWithName(const std::string& frame, const Callback& callback, const char* name);
+    void parseEventWithoutParams(const std::string& frame, const boost::function<void()>& callback);
+
     void PushDispatch(AsyncPacketInfo info, const std::string& frame);
     int SendAsync(const std::string& xml, const std::shared_ptr<Request>& reader, const ConnectCallback& callback,
                   bool throttled);
@@ -225,6 +243,10 @@ private:
     std::mutex m_dispatchMutex;
     std::unique_ptr<ThreadQueue> m_dispatch;
     std::atomic<std::thread::id> m_dispatchThreadId{};
+
+    std::vector<AbEntry> m_addressBook;
+    boost::function<void()> m_abReady;
+    boost::function<void(int)> m_abProgress;
 
     const bool m_chunkMode;
 };

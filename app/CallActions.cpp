@@ -132,9 +132,9 @@ void CallActions::handleCallEnd(const CallLeg& leg)
         APP_LOG << "Do nothing because call is inbound and it's disabled in settings.";
         return;
     }
+    // A wall clock set back during the call would give a negative duration.
     const qint64 seconds = leg.start.secsTo(now());
-    const int duration =
-        static_cast<int>(qBound<qint64>(std::numeric_limits<int>::min(), seconds, std::numeric_limits<int>::max()));
+    const int duration = static_cast<int>(qBound<qint64>(0, seconds, std::numeric_limits<int>::max()));
 
     const int appIndex = readInt(SettingsKeys::AppUsedEnd);
     const QString appPath = readText(SettingsKeys::AppPathEndSetting);

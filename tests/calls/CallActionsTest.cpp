@@ -476,6 +476,15 @@ TEST_F(CallActionsTest, EndActionRules)
     clear(clearing("C4"));
     EXPECT_EQ(onlyArguments(), QStringList({"C4", "3"}));
 
+    // The wall clock set back during a call: no negative duration.
+    setBool(SettingsKeys::Inbound, false);
+    deliver(inboundCall("C8"));
+    clock = clock.addSecs(-3600);
+    launcher.launches.clear();
+    clear(clearing("C8"));
+    EXPECT_EQ(onlyArguments(), QStringList({"C8", "0"}));
+    setBool(SettingsKeys::Inbound, true);
+
     // No ringing seen: no start, no end action.
     launcher.launches.clear();
     establish(inboundCall("C5"));

@@ -301,3 +301,30 @@ TEST_F(RequestsInFlight, SynchronousRequestOnTheConnectorThreadFailsAtOnce)
     EXPECT_EQ(future.get(), 0);
     EXPECT_TRUE(log.contains("Synchronous request on the connector thread gets no answer, invokeId=0"));
 }
+
+TEST_F(RequestsInFlight, ChunkModeHoldsThrottledRequestsUntilAnAnswerReleasesThem)
+{
+    FakeServer server;
+    CstaHandlerTable table;
+    connector.reset(new Connector(server.address(), true, table, true, fastOptions()));
+    // Queued before the connection exists: the first monitor start goes, the
+    // second is held, and so is the logout behind it.
+    ASSERT_EQ(connector->MonitorStart(L"101", answers.callback("first"), false), 1);
+    ASSERT_EQ(connector->MonitorStart(L"102", answers.callback("second"), false), 1);
+    ASSERT_EQ(connector->Logout(), 0);
+    ASSERT_EQ(connector->StartWithReport([this](int code) { events.connected(code); }), 0);
+    ASSERT_EQ(events.waitForConnect(), 0);
+    auto first = server.waitForFrame();
+    ASSERT_TRUE(first);
+    EXPECT_NE(first->body.find("101"), std::string::npos);
+    EXPECT_FALSE(server.waitForFrame(std::chrono::milliseconds(200))) << "held frames wait for an answer";
+    EXPECT_EQ(connector->DumpWriteQueue(), "invokeId=1,false;invokeId=2,true;");
+    ASSERT_TRUE(server.sendFrame(first->invokeId, "<MonitorStartResponse><monitorCrossRefID>A</monitorCrossRefID>"
+                                                  "</MonitorStartResponse>"));
+    auto second = server.waitForFrame();
+    auto logout = server.waitForFrame();
+    ASSERT_TRUE(second && logout);
+    EXPECT_NE(second->body.find("102"), std::string::npos);
+    EXPECT_EQ(logout->body, "<logout/>");
+    EXPECT_TRUE(log.contains("CSTA Response after prepare chunk to send"));
+}

@@ -4,12 +4,18 @@
 
 #include "app/CallActions.h"
 #include "app/CallLegTracker.h"
+#include "app/OrvaNotificationInfoBase.h"
+#include "app/QtCallNotification.h"
 #include "Shared/Util/QtUtilities.h"
 #include "Shared/Util/SettingsKeys.h"
 
+#include <QLabel>
 #include <QSignalSpy>
+#include <QTextBrowser>
 
 #include <gtest/gtest.h>
+
+#include <memory>
 
 namespace {
 
@@ -247,6 +253,39 @@ TEST_F(CallActionsTest, PromptHandsTheActionToAcceptUnchanged)
                           prompted.appIndex, prompted.appPath, prompted.cmdLine, prompted.cad);
     EXPECT_EQ(onlyArguments(), QStringList({"--id", "275951652865", "--name", "Eve"}));
     EXPECT_EQ(launcher.launches[0].program, "/opt/crm/bin/crm");
+}
+
+TEST_F(CallActionsTest, ThePopUpsAcceptRunsTheActionAndIgnoreDoesNot)
+{
+    setBool(SettingsKeys::Prompt, true);
+    setText(SettingsKeys::CmdLineSetting, "--name %CallerName%");
+    ASSERT_EQ(deliver(inboundCall("C1", "0301234567", "<img src=x> %2")), Decision::Prompt);
+
+    const auto popUp = [&] {
+        Orva::NotificationInfoPtr info(
+            new Orva::OrvaNotificationInfoBase(
+                "Tavo Notification", 0, Orva::OrvaNotificationInfoBase::LogoIcon,
+                CallActions::alertText(lastLeg.inbound, prompted.callerName, prompted.callerNumber),
+                "Tavo Notification"),
+            false);
+        auto window = std::make_unique<QtCallNotificationWindow>(
+            info.get(), nullptr, prompted.globalCallId, prompted.callerNumber, prompted.callerName,
+            prompted.calledNumber, prompted.appIndex, prompted.appPath, prompted.cmdLine, prompted.cad);
+        QObject::connect(window.get(), &QtCallNotificationWindow::acceptTriggerSignal, &actions,
+                         &CallActions::triggerAction);
+        return window;
+    };
+
+    auto ignored = popUp();
+    emit ignored->findChild<QLabel*>("ignoreLabel")->linkActivated("a");
+    EXPECT_TRUE(launcher.launches.isEmpty());
+
+    auto accepted = popUp();
+    auto* text = accepted->findChild<QTextBrowser*>();
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->toPlainText(), "You have inbound call from  <img src=x> %2 with number 0301234567.");
+    emit accepted->findChild<QLabel*>("acceptLabel")->linkActivated("a");
+    EXPECT_EQ(onlyArguments(), QStringList({"--name", "<img src=x> %2"}));
 }
 
 TEST_F(CallActionsTest, AlertTextFillsItsPartsInOnePass)

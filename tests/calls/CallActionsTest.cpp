@@ -481,6 +481,14 @@ TEST_F(CallActionsTest, EndActionGetsTheCallIdAndDurationOfItsOwnLeg)
     EXPECT_EQ(tracker.timedCallCount(), 0);
 }
 
+TEST_F(CallActionsTest, EndActionKeepsAHostileCallIdInOneArgument)
+{
+    actions.triggerEndAction("a b\" %CallDuration% $(id)", 5, 1, "/opt/crm/bin/end",
+                             "--id %CallId% --d %CallDuration% \"[%CallId%]\"");
+    EXPECT_EQ(onlyArguments(),
+              QStringList({"--id", "a b\" %CallDuration% $(id)", "--d", "5", "[a b\" %CallDuration% $(id)]"}));
+}
+
 TEST_F(CallActionsTest, EndActionRules)
 {
     setText(SettingsKeys::AppPathEndSetting, "/opt/crm/bin/end");

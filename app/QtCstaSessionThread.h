@@ -1,0 +1,102 @@
+#pragma once
+
+#include <QMutex>
+#include <QSharedPointer>
+#include <QString>
+#include <QThread>
+
+#include <chrono>
+#include <memory>
+
+class CstaClient;
+
+namespace platform {
+class WakeupSignal;
+}
+
+// One attempt to reach a working session: probe the server's port, connect,
+// log in (password or single sign-on), monitor the user's device, bind the
+// agent's device, and report exactly one outcome signal.
+//
+// Every step runs on the attempt's own thread; the library's callbacks only
+// hand their results over through a shared state that they reach by a weak
+// reference, so a callback that comes late never touches a deleted attempt.
+// Each step that waits for the server ends at the step time-out, at a
+// forwarded network error of the attempt's connection, or at cancel(). The
+// shared session mutex is held from the first step to the last and only then.
+//
+// The object itself lives on its creator's thread. Delete it with
+// deleteLater() once finished() came, or delete it directly: the destructor
+// cancels the attempt and waits for its thread, which ends promptly.
+class QtCstaSessionThread : public QThread
+{
+    Q_OBJECT
+
+public:
+    QtCstaSessionThread(const QString& loginName, const QString& password, const QString& host, bool adAuth,
+                        CstaClient* client, const QSharedPointer<QMutex>& sessionMutex);
+    ~QtCstaSessionThread() override;
+
+    QtCstaSessionThread(const QtCstaSessionThread&) = delete;
+    QtCstaSessionThread& operator=(const QtCstaSessionThread&) = delete;
+
+    // Set before start(): the server port (default "7778") and how long each
+    // step may wait for the server (default the library's answer time, 60 s).
+    void setPort(const QString& port);
+    void setStepTimeout(std::chrono::milliseconds timeout);
+
+    // Ends the attempt as soon as possible without any further outcome signal:
+    // the wait for the session mutex, the probe and every wait for the server
+    // return at once; a connection the attempt made and that is still the
+    // facade's current one is stopped. Any thread.
+    void cancel();
+
+    // The connection lost or failed (the controller's network-error handler
+    // forwards its reason here, on any thread): a running attempt that has
+    // connected, or is connecting, ends at once with connectionFail.
+    void networkError(const QString& reason);
+
+    // Whether host answers on port: the name resolved as the connection
+    // resolves it (any family), its addresses tried in turn, each for at most
+    // 1.5 s. cancel (may be null) cuts the wait short.
+    static bool isServerReachable(const QString& host, const QString& port, platform::WakeupSignal* cancel = nullptr);
+
+    // The text of the tray while an attempt runs.
+    static QString progressText();
+
+signals:
+    void sessionSuccess();
+    void connectionFail(const QString& text);
+    void loginFail(const QString& text);
+    void monitorStartFail(const QString& text);
+    // Emitted once, before the connect request: the controller starts the
+    // tray's progress animation with text on the GUI thread. Queued delivery
+    // keeps it ahead of the outcome signal.
+    void progressStarted(const QString& text);
+
+protected:
+    void run() override;
+
+private:
+    struct State;
+
+    bool lockSessionMutex();
+    void runAttempt();
+    void sendLogin(int mode, const QString& user, const QString& password);
+    void bindAgent();
+    void stopConnectionIfCurrent();
+    // The attempt's connection has failed or been stopped: an absent answer
+    // then means the connection was lost, not that the server said nothing.
+    bool connectionStopped() const;
+
+    CstaClient* client;
+    QSharedPointer<QMutex> sessionMutex;
+    QString loginName;
+    QString password;
+    QString host;
+    bool adAuth;
+    QString port;
+    QString connectionErrorText;
+    std::chrono::milliseconds stepTimeout;
+    std::shared_ptr<State> state;
+};

@@ -1,0 +1,330 @@
+#include "LoginTestSupport.h"
+
+#include "Shared/Util/QtUtilities.h"
+#include "Shared/Util/SettingsKeys.h"
+#include "Shared/Util/WinUtilities.h"
+#include "protocol/connector/Connector.h"
+
+#include "support/AppLogRecorder.h"
+#include "support/TestKdc.h"
+
+#include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+
+using namespace login_test;
+
+namespace {
+
+// The text between <name> and </name> of the first such element, or none.
+std::optional<std::string> element(const std::string& body, const std::string& name)
+{
+    const std::string open = "<" + name + ">";
+    const std::string close = "</" + name + ">";
+    const size_t start = body.find(open);
+    const size_t end = body.find(close);
+    if (start == std::string::npos || end == std::string::npos || end < start)
+        return std::nullopt;
+    return body.substr(start + open.size(), end - start - open.size());
+}
+
+std::vector<std::string> passwordsSent(LoginServer& server)
+{
+    std::vector<std::string> passwords;
+    for (const auto& body : server.bodiesContaining("<loginRequest"))
+        passwords.push_back(element(body, "pwd").value_or("<none>"));
+    return passwords;
+}
+
+class SessionAttemptTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { clearSettings(); }
+    void TearDown() override
+    {
+        facade.forwardTo(nullptr);
+        attempt.reset();
+    }
+
+    QtCstaSessionThread& start(const QString& login, const QString& password, bool adAuth, const QString& port,
+                               std::chrono::milliseconds stepTimeout = std::chrono::seconds(10))
+    {
+        facade.forwardTo(nullptr);
+        attempt = std::make_unique<QtCstaSessionThread>(login, password, "127.0.0.1", adAuth, &facade.client, mutex);
+        attempt->setPort(port);
+        attempt->setStepTimeout(stepTimeout);
+        recorder = std::make_unique<OutcomeRecorder>(attempt.get());
+        facade.forwardTo(attempt.get());
+        attempt->start();
+        return *attempt;
+    }
+
+    bool mutexIsFree()
+    {
+        if (!mutex->tryLock())
+            return false;
+        mutex->unlock();
+        return true;
+    }
+
+    AppLogRecorder log;
+    LoginServer server;
+    ForwardingClient facade;
+    QSharedPointer<QMutex> mutex = QSharedPointer<QMutex>::create();
+    std::unique_ptr<QtCstaSessionThread> attempt;
+    std::unique_ptr<OutcomeRecorder> recorder;
+};
+
+} // namespace
+
+// Digest first; after a refusal once more with the password as typed; never a third time.
+TEST(SessionAttemptPasswords, EachModesBytesOnTheWire)
+{
+    const std::string digest = "5en6G6MezRroT3XKqkdPOmY/BfQ=\n"; // base64(SHA-1("secret"))
+    const struct
+    {
+        const char* name;
+        std::deque<std::optional<std::string>> answers;
+        std::vector<std::string> passwords;
+        QString outcome;
+    } cases[] = {
+        {"digest accepted", {std::string(LoginAccepted)}, {digest}, "success"},
+        {"digest refused, typed accepted", {loginRefused("Digest unknown"), std::string(LoginAccepted)},
+         {digest, "secret"}, "success"},
+        {"both refused", {loginRefused("Digest unknown"), loginRefused("Wrong password")}, {digest, "secret"},
+         "loginFail:Wrong password"},
+    };
+    clearSettings();
+    QtUtil::WriteSetting(QSettings::UserScope, SettingsKeys::BindType, "Extension");
+    QtUtil::WriteSetting(QSettings::UserScope, SettingsKeys::BindValue, "201");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        LoginServer server;
+        Script script;
+        script.loginAnswers = c.answers;
+        server.setScript(script);
+        ForwardingClient facade;
+        auto mutex = QSharedPointer<QMutex>::create();
+        QtCstaSessionThread attempt("alice", "secret", "127.0.0.1", false, &facade.client, mutex);
+        attempt.setPort(server.port());
+        OutcomeRecorder recorder(&attempt);
+        facade.forwardTo(&attempt);
+        attempt.start();
+        ASSERT_TRUE(waitForEnd(attempt, recorder));
+        facade.forwardTo(nullptr);
+
+        EXPECT_EQ(recorder.events, QStringList({"progress:The login is in progress", c.outcome}));
+        EXPECT_EQ(passwordsSent(server), c.passwords);
+        const auto logins = server.bodiesContaining("<loginRequest");
+        ASSERT_FALSE(logins.empty());
+        for (const auto& body : logins) {
+            EXPECT_EQ(element(body, "userName"), "alice");
+            for (const char* attribute : {"type=\"User\"", "platform=\"Desktop\"", "clientType=\"Desktop\"",
+                                          "abNotify=\"false\"", "loginCapab=\"Audio\"", "mediaCapab=\"Voicemail\"",
+                                          "forced=\"false\""})
+                EXPECT_NE(body.find(attribute), std::string::npos) << attribute << " in " << body;
+        }
+        const auto monitors = server.bodiesContaining("<MonitorStart");
+        const auto binds = server.bodiesContaining("<AssignDevice");
+        if (c.outcome == "success") {
+            ASSERT_EQ(monitors.size(), 1u);
+            EXPECT_EQ(element(monitors[0], "deviceObject"), "101");
+            EXPECT_EQ(element(monitors[0], "confEvents"), "true");
+            ASSERT_EQ(binds.size(), 1u);
+            EXPECT_NE(binds[0].find("<deviceID type=\"Extension\">201</deviceID>"), std::string::npos) << binds[0];
+        } else {
+            EXPECT_TRUE(monitors.empty());
+            EXPECT_TRUE(binds.empty());
+        }
+        EXPECT_TRUE(mutex->tryLock());
+        mutex->unlock();
+    }
+}
+
+// Single sign-on against a real KDC: the session's user name and " " plus the
+// base64 of a token that the server side accepts for that user.
+TEST_F(SessionAttemptTest, TokenLoginIsAcceptedByTheServerSide)
+{
+    TestKdc kdc;
+    ASSERT_TRUE(kdc.start()) << kdc.error();
+
+    start("typed-user", "typed-password", true, server.port());
+    ASSERT_TRUE(waitForEnd(*attempt, *recorder));
+    EXPECT_EQ(recorder->outcome(), "success");
+
+    const auto logins = server.bodiesContaining("<loginRequest");
+    ASSERT_EQ(logins.size(), 1u);
+    EXPECT_EQ(element(logins[0], "userName"), QString::fromStdWString(WinUtil::GetSessionUserName()).toStdString());
+    const std::string password = element(logins[0], "pwd").value_or("");
+    ASSERT_GT(password.size(), 1u);
+    ASSERT_EQ(password[0], ' ');
+    // The encoder's line breaks stay in the text: 64 characters a line.
+    const QStringList lines = QString::fromStdString(password.substr(1)).split('\n', Qt::SkipEmptyParts);
+    ASSERT_FALSE(lines.isEmpty());
+    for (int i = 0; i + 1 < lines.size(); ++i)
+        EXPECT_EQ(lines[i].size(), 64);
+    const QByteArray token = QByteArray::fromBase64(lines.join("").toLatin1());
+    std::string error;
+    EXPECT_EQ(TestKdc::acceptToken(token.toStdString(), &error), kdc.principal()) << error;
+}
+
+TEST_F(SessionAttemptTest, TokenLoginWithoutTicketSendsABlank)
+{
+    TestKdc kdc;
+    ASSERT_TRUE(kdc.start()) << kdc.error();
+    kdc.destroyTickets();
+    Script script;
+    script.loginAnswers = {loginRefused("No ticket")};
+    server.setScript(script);
+
+    start("typed-user", "typed-password", true, server.port());
+    ASSERT_TRUE(waitForEnd(*attempt, *recorder));
+    EXPECT_EQ(recorder->outcome(), "loginFail:No ticket") << "no retry in single sign-on";
+    EXPECT_EQ(passwordsSent(server), std::vector<std::string>({" "}));
+}
+
+// A server that stops answering at any step: the attempt ends at its
+// deadline, stops its connection and frees the session mutex.
+TEST(SessionAttemptDeadline, SilentServerEndsTheAttemptAtTheStepDeadline)
+{
+    const struct
+    {
+        const char* name;
+        bool answerHandshake;
+        Script script;
+        QString outcome;
+    } cases[] = {
+        {"handshake", false, Script(), "connectionFail"},
+        {"login", true, Script{{std::nullopt}, {}, {}}, "loginFail:No error response provided"},
+        {"monitor start", true, Script{{std::string(LoginAccepted)}, std::nullopt, {}}, "monitorStartFail:"},
+    };
+    clearSettings();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeServer::Options options;
+        options.answerHandshake = c.answerHandshake;
+        LoginServer server(options);
+        server.setScript(c.script);
+        ForwardingClient facade;
+        auto mutex = QSharedPointer<QMutex>::create();
+        QtCstaSessionThread attempt("alice", "secret", "127.0.0.1", false, &facade.client, mutex);
+        attempt.setPort(server.port());
+        attempt.setStepTimeout(std::chrono::milliseconds(300));
+        OutcomeRecorder recorder(&attempt);
+        facade.forwardTo(&attempt);
+        attempt.start();
+        ASSERT_TRUE(waitForEnd(attempt, recorder));
+        facade.forwardTo(nullptr);
+        EXPECT_EQ(recorder.outcome(), c.outcome);
+        EXPECT_EQ(recorder.outcomes(), 1);
+        const auto connection = facade.client.connector();
+        ASSERT_NE(connection, nullptr);
+        EXPECT_TRUE(connection->isStopped()) << "the attempt stops its connection";
+        EXPECT_TRUE(mutex->tryLock());
+        mutex->unlock();
+    }
+}
+
+// The connection drops while the login answer is awaited: the attempt ends
+// at once through the forwarded network error, long before its deadline.
+TEST_F(SessionAttemptTest, ConnectionLostMidLoginEndsTheAttemptAtOnce)
+{
+    Script script;
+    script.loginAnswers = {std::nullopt};
+    server.setScript(script);
+    start("alice", "secret", false, server.port(), std::chrono::seconds(60));
+    ASSERT_TRUE(server.server.waitForFrameContaining("<loginRequest"));
+    QElapsedTimer elapsed;
+    elapsed.start();
+    ASSERT_TRUE(server.server.closeClient());
+    ASSERT_TRUE(waitForEnd(*attempt, *recorder, std::chrono::seconds(20)));
+    EXPECT_LT(elapsed.elapsed(), 20000);
+    EXPECT_EQ(recorder->outcome(), "connectionFail");
+    EXPECT_EQ(recorder->outcomes(), 1);
+    EXPECT_GE(facade.networkErrors(), 1);
+    EXPECT_TRUE(mutexIsFree());
+}
+
+TEST_F(SessionAttemptTest, PortThatDoesNotAnswerFailsBeforeAnyConnection)
+{
+    QString closedPort;
+    {
+        FakeServer gone;
+        closedPort = QString::number(gone.port());
+    }
+    start("alice", "secret", false, closedPort);
+    ASSERT_TRUE(waitForEnd(*attempt, *recorder));
+    EXPECT_EQ(recorder->events, QStringList({"connectionFail"})) << "no progress without a connect request";
+    EXPECT_TRUE(log.contains("connection to VELK is not available 127.0.0.1 " + closedPort.toStdString()));
+    EXPECT_EQ(facade.client.connector(), nullptr);
+    EXPECT_TRUE(mutexIsFree());
+}
+
+TEST_F(SessionAttemptTest, MonitorStartRefusedGivesItsTextAndNoBinding)
+{
+    Script script;
+    script.monitorAnswer = "<CSTAErrorCode><privateErrorCode>Device busy</privateErrorCode></CSTAErrorCode>";
+    server.setScript(script);
+    start("alice", "secret", false, server.port());
+    ASSERT_TRUE(waitForEnd(*attempt, *recorder));
+    EXPECT_EQ(recorder->outcome(), "monitorStartFail:Device busy");
+    EXPECT_TRUE(server.bodiesContaining("<AssignDevice").empty());
+    EXPECT_TRUE(log.contains("monitorStart error: Device busy"));
+}
+
+// A refused or unanswered binding still counts as a working session.
+TEST_F(SessionAttemptTest, RefusedBindingStillSucceeds)
+{
+    Script script;
+    script.bindAnswer = "<CSTAErrorCode><privateErrorCode>No such agent</privateErrorCode></CSTAErrorCode>";
+    server.setScript(script);
+    start("alice", "secret", false, server.port());
+    ASSERT_TRUE(waitForEnd(*attempt, *recorder));
+    EXPECT_EQ(recorder->outcome(), "success");
+    const auto binds = server.bodiesContaining("<AssignDevice");
+    ASSERT_EQ(binds.size(), 1u);
+    EXPECT_EQ(binds[0].find("<deviceID"), std::string::npos) << "empty settings bind the current device";
+}
+
+// Attempts never overlap: one waits while another holds the session mutex,
+// and that wait ends when the attempt is deleted.
+TEST_F(SessionAttemptTest, WaitsForTheSessionMutexAndTheWaitCanBeCancelled)
+{
+    mutex->lock();
+    start("alice", "secret", false, server.port());
+    QElapsedTimer elapsed;
+    elapsed.start();
+    facade.forwardTo(nullptr);
+    attempt.reset();
+    EXPECT_LT(elapsed.elapsed(), 5000);
+    QCoreApplication::sendPostedEvents(recorder.get());
+    EXPECT_TRUE(recorder->events.isEmpty());
+    EXPECT_EQ(server.server.connectionCount(), 0);
+
+    start("alice", "secret", false, server.port());
+    EXPECT_FALSE(attempt->wait(100)) << "still waiting for the mutex";
+    EXPECT_EQ(server.server.connectionCount(), 0);
+    mutex->unlock();
+    ASSERT_TRUE(waitForEnd(*attempt, *recorder));
+    EXPECT_EQ(recorder->outcome(), "success");
+}
+
+// Deleting an attempt whose login answer is still awaited ends it without a
+// signal; the connection it made is stopped, so no callback can follow.
+TEST_F(SessionAttemptTest, DeletingAnAttemptInFlightStopsItsConnection)
+{
+    Script script;
+    script.loginAnswers = {std::nullopt};
+    server.setScript(script);
+    start("alice", "secret", false, server.port(), std::chrono::seconds(60));
+    ASSERT_TRUE(server.server.waitForFrameContaining("<loginRequest"));
+    QElapsedTimer elapsed;
+    elapsed.start();
+    facade.forwardTo(nullptr);
+    attempt.reset();
+    EXPECT_LT(elapsed.elapsed(), 5000);
+    EXPECT_TRUE(server.server.waitForDisconnect());
+    QCoreApplication::sendPostedEvents(recorder.get());
+    EXPECT_EQ(recorder->outcomes(), 0);
+    EXPECT_TRUE(mutexIsFree());
+}

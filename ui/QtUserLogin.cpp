@@ -1,0 +1,145 @@
+#include "ui/QtUserLogin.h"
+
+#include "Shared/Util/QtUtilities.h"
+#include "Shared/Util/SettingsKeys.h"
+#include "Shared/Util/WinUtilities.h"
+#include "app/AppResources.h"
+#include "app/ControlLocks.h"
+#include "app/QtCstaSessionThread.h"
+
+#include "ui_userlogin.h"
+
+#include <QCheckBox>
+#include <QLineEdit>
+
+QtUserLogin::QtUserLogin(QWidget* parent, CstaClient* client_, const QSharedPointer<QMutex>& sessionMutex_,
+                         const ControlLocks* locks)
+    : QDialog(parent)
+    , ui(new Ui_UserLogin)
+    , client(client_)
+    , sessionMutex(sessionMutex_)
+{
+    AppResources::ensureLoaded();
+    ui->setupUi(this);
+    ui->retranslateUi(this);
+
+    QTUTIL_CHECK(connect(ui->checkAd, &QCheckBox::stateChanged, this, &QtUserLogin::enableAd),
+                 "QtUserLogin::QtUserLogin");
+
+    ui->checkAd->setEnabled(true);
+    ui->editVelkUrl->setEnabled(true);
+    if (locks) {
+        ui->checkAd->setEnabled(locks->isEnabled(ui->checkAd->objectName()));
+        ui->editVelkUrl->setEnabled(locks->isEnabled(ui->editVelkUrl->objectName()));
+    }
+
+    loadCredentials();
+}
+
+QtUserLogin::~QtUserLogin()
+{
+    // The attempt's destructor cancels it and waits for its thread, which
+    // then ends at once.
+    delete sessionThread;
+}
+
+void QtUserLogin::loadCredentials()
+{
+    ui->editVelkLogin->setText(QtUtil::ReadSetting(QSettings::UserScope, SettingsKeys::VelkLogin));
+    ui->editVelkPassword->setText(QtUtil::ReadEncryptedSetting(QSettings::UserScope, SettingsKeys::VelkPassword,
+                                                                SettingsKeys::PasswordCipherKey));
+    ui->editVelkUrl->setText(QtUtil::ReadSetting(QSettings::UserScope, SettingsKeys::VelkUrl));
+    if (!QtUtil::ReadSetting(QSettings::UserScope, SettingsKeys::AdAuth).isEmpty())
+        ui->checkAd->setChecked(QtUtil::ReadBoolSetting(QSettings::UserScope, SettingsKeys::AdAuth));
+}
+
+void QtUserLogin::saveCredentials()
+{
+    if (!ui->checkAd->isChecked()) {
+        QtUtil::WriteSetting(QSettings::UserScope, SettingsKeys::VelkLogin, ui->editVelkLogin->text());
+        QtUtil::WriteEncryptedSetting(QSettings::UserScope, SettingsKeys::VelkPassword, ui->editVelkPassword->text(),
+                                      SettingsKeys::PasswordCipherKey);
+    }
+    QtUtil::WriteSetting(QSettings::UserScope, SettingsKeys::VelkUrl, ui->editVelkUrl->text());
+    QtUtil::WriteBoolSetting(QSettings::UserScope, SettingsKeys::AdAuth, ui->checkAd->isChecked());
+}
+
+void QtUserLogin::login()
+{
+    show();
+    activateWindow();
+}
+
+void QtUserLogin::enableAd(int state)
+{
+    const bool typed = state == Qt::Unchecked;
+    ui->editVelkLogin->setEnabled(typed);
+    ui->editVelkPassword->setEnabled(typed);
+    if (state == Qt::Checked) {
+        ui->editVelkLogin->setText(QString::fromStdWString(WinUtil::GetUserNameW()));
+        ui->editVelkPassword->clear();
+    } else {
+        ui->editVelkLogin->setText(QtUtil::ReadSetting(QSettings::UserScope, SettingsKeys::VelkLogin));
+        ui->editVelkPassword->setText(QtUtil::ReadEncryptedSetting(
+            QSettings::UserScope, SettingsKeys::VelkPassword, SettingsKeys::PasswordCipherKey));
+    }
+}
+
+void QtUserLogin::retireAttempt()
+{
+    if (!sessionThread)
+        return;
+    QtCstaSessionThread* old = sessionThread;
+    sessionThread = nullptr;
+    disconnect(old, nullptr, this, nullptr);
+    old->cancel();
+    // Deleted on this thread once its own thread has ended.
+    QTUTIL_CHECK(connect(old, &QThread::finished, old, &QObject::deleteLater), "QtUserLogin::accept");
+    if (!old->isRunning())
+        old->deleteLater();
+}
+
+void QtUserLogin::accept()
+{
+    hide();
+
+    const QString url = ui->editVelkUrl->text();
+    const QString password = ui->editVelkPassword->text();
+    const QString loginName = ui->editVelkLogin->text();
+    const bool adAuth = ui->checkAd->isChecked();
+
+    retireAttempt();
+    sessionThread = new QtCstaSessionThread(loginName, password, url, adAuth, client, sessionMutex);
+
+    QTUTIL_CHECK(connect(sessionThread, &QtCstaSessionThread::sessionSuccess, this, &QtUserLogin::sessionSuccess),
+                 "QtUserLogin::accept");
+    QTUTIL_CHECK(connect(sessionThread, &QtCstaSessionThread::connectionFail, this, &QtUserLogin::sessionFail),
+                 "QtUserLogin::accept");
+    QTUTIL_CHECK(connect(sessionThread, &QtCstaSessionThread::loginFail, this, &QtUserLogin::sessionFail),
+                 "QtUserLogin::accept");
+    QTUTIL_CHECK(connect(sessionThread, &QtCstaSessionThread::monitorStartFail, this, &QtUserLogin::sessionFail),
+                 "QtUserLogin::accept");
+
+    emit attemptCreated(sessionThread);
+    sessionThread->start(QThread::InheritPriority);
+}
+
+void QtUserLogin::sessionSuccess()
+{
+    saveCredentials();
+    emit loginSuccess();
+    done(QDialog::Accepted);
+    finished = true;
+}
+
+void QtUserLogin::sessionFail(const QString& text)
+{
+    show();
+    emit loginFail(text);
+}
+
+void QtUserLogin::reject()
+{
+    QDialog::reject();
+    finished = true;
+}

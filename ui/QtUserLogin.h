@@ -1,0 +1,64 @@
+#pragma once
+
+#include <QDialog>
+#include <QMutex>
+#include <QSharedPointer>
+#include <QString>
+
+#include <memory>
+
+class ControlLocks;
+class CstaClient;
+class QtCstaSessionThread;
+class Ui_UserLogin;
+
+// The login dialog: login name, password and server address, or the
+// session's own credentials. OK hides it and starts a login attempt of its
+// own; a failure shows it again, a success saves the credentials and closes it.
+class QtUserLogin : public QDialog
+{
+    Q_OBJECT
+
+public:
+    // client and sessionMutex are only handed on to each attempt. locks (not
+    // owned, may be null: nothing locked) decides whether "checkAd" and
+    // "editVelkUrl" are enabled.
+    QtUserLogin(QWidget* parent, CstaClient* client, const QSharedPointer<QMutex>& sessionMutex,
+                const ControlLocks* locks = nullptr);
+    ~QtUserLogin() override;
+
+    QtUserLogin(const QtUserLogin&) = delete;
+    QtUserLogin& operator=(const QtUserLogin&) = delete;
+
+    // True once a login through the dialog succeeded or the dialog was cancelled.
+    bool isFinished() const { return finished; }
+    // The attempt last started, or null.
+    QtCstaSessionThread* currentAttempt() const { return sessionThread; }
+
+signals:
+    void loginSuccess();
+    void loginFail(const QString& text);
+    // A new attempt exists and is about to start: a receiver connected
+    // directly may configure it (port, step time-out) and wire its progress
+    // and network-error forwarding. The dialog keeps ownership.
+    void attemptCreated(QtCstaSessionThread* attempt);
+
+public slots:
+    void accept() override;
+    void reject() override;
+    void login();
+    void sessionSuccess();
+    void sessionFail(const QString& text);
+    void enableAd(int state);
+
+private:
+    void loadCredentials();
+    void saveCredentials();
+    void retireAttempt();
+
+    std::unique_ptr<Ui_UserLogin> ui;
+    CstaClient* client;
+    QSharedPointer<QMutex> sessionMutex;
+    QtCstaSessionThread* sessionThread = nullptr;
+    bool finished = false;
+};

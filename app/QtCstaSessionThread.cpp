@@ -380,24 +380,25 @@ void QtCstaSessionThread::runAttempt()
         }
         case Step::Monitoring: {
             const Answer answer = *state->monitorAnswer;
+            lock.unlock();
             if (!answer.present && connectionStopped()) {
-                lock.unlock();
                 emit connectionFail(connectionErrorText);
                 return;
             }
             if (!answer.present || answer.isError) {
-                lock.unlock();
                 APP_LOG << "monitorStart error: " << answer.errorText;
                 emit monitorStartFail(QString::fromStdString(answer.errorText));
                 return;
             }
+            lock.lock();
             state->step = Step::Binding;
             lock.unlock();
             bindAgent();
+            const bool lost = connectionStopped();
             lock.lock();
             if (state->cancelled)
                 return;
-            if (state->networkError) {
+            if (state->networkError || lost) {
                 // The connection died while binding: no working session to report.
                 lock.unlock();
                 emit connectionFail(connectionErrorText);

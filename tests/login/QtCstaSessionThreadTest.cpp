@@ -225,24 +225,46 @@ TEST(SessionAttemptDeadline, SilentServerEndsTheAttemptAtTheStepDeadline)
     }
 }
 
-// The connection drops while the login answer is awaited: the attempt ends
-// at once through the forwarded network error, long before its deadline.
-TEST_F(SessionAttemptTest, ConnectionLostMidLoginEndsTheAttemptAtOnce)
+// The connection drops while an answer is awaited: the attempt ends at once
+// as a connection failure, long before its deadline, whichever step it was in.
+TEST(SessionAttemptConnectionLost, EndsTheAttemptAtOnceAtEveryStep)
 {
-    Script script;
-    script.loginAnswers = {std::nullopt};
-    server.setScript(script);
-    start("alice", "secret", false, server.port(), std::chrono::seconds(60));
-    ASSERT_TRUE(server.server.waitForFrameContaining("<loginRequest"));
-    QElapsedTimer elapsed;
-    elapsed.start();
-    ASSERT_TRUE(server.server.closeClient());
-    ASSERT_TRUE(waitForEnd(*attempt, *recorder, std::chrono::seconds(20)));
-    EXPECT_LT(elapsed.elapsed(), 20000);
-    EXPECT_EQ(recorder->outcome(), "connectionFail");
-    EXPECT_EQ(recorder->outcomes(), 1);
-    EXPECT_GE(facade.networkErrors(), 1);
-    EXPECT_TRUE(mutexIsFree());
+    const struct
+    {
+        const char* name;
+        Script script;
+        const char* lastRequest;
+    } cases[] = {
+        {"login", Script{{std::nullopt}, {}, {}}, "<loginRequest"},
+        {"monitor start", Script{{std::string(LoginAccepted)}, std::nullopt, {}}, "<MonitorStart"},
+        {"binding", Script{{std::string(LoginAccepted)}, std::string(MonitorAccepted), std::nullopt},
+         "<AssignDevice"},
+    };
+    clearSettings();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        LoginServer server;
+        server.setScript(c.script);
+        ForwardingClient facade;
+        auto mutex = QSharedPointer<QMutex>::create();
+        QtCstaSessionThread attempt("alice", "secret", "127.0.0.1", false, &facade.client, mutex);
+        attempt.setPort(server.port());
+        attempt.setStepTimeout(std::chrono::seconds(60));
+        OutcomeRecorder recorder(&attempt);
+        facade.forwardTo(&attempt);
+        attempt.start();
+        ASSERT_TRUE(server.server.waitForFrameContaining(c.lastRequest));
+        QElapsedTimer elapsed;
+        elapsed.start();
+        ASSERT_TRUE(server.server.closeClient());
+        ASSERT_TRUE(waitForEnd(attempt, recorder, std::chrono::seconds(20)));
+        facade.forwardTo(nullptr);
+        EXPECT_LT(elapsed.elapsed(), 20000);
+        EXPECT_EQ(recorder.outcome(), "connectionFail");
+        EXPECT_EQ(recorder.outcomes(), 1);
+        EXPECT_TRUE(mutex->tryLock());
+        mutex->unlock();
+    }
 }
 
 TEST_F(SessionAttemptTest, PortThatDoesNotAnswerFailsBeforeAnyConnection)

@@ -20,7 +20,7 @@ run: app
 
 test-build: deps
 	cmake -S . -B $(BUILD_DIR)/asan $(GENERATOR) -DCMAKE_BUILD_TYPE=Debug -DSANITIZE=address \
-	      -DQUORVAN_BUILD_APP=OFF -DQUORVAN_BUILD_TESTS=ON
+	      -DQUORVAN_BUILD_APP=ON -DQUORVAN_BUILD_TESTS=ON
 	cmake --build $(BUILD_DIR)/asan -j $(JOBS)
 
 test: test-build

@@ -1,18 +1,18 @@
 #include "app/QtCstaSessionThread.h"
 
-#include "Shared/Util/AppLogger.h"
-#include "Shared/Util/QtUtilities.h"
-#include "Shared/Util/SettingsKeys.h"
-#include "Shared/Util/SspiContext.h"
-#include "Shared/Util/WinUtilities.h"
 #include "app/AppConstants.h"
 #include "platform/TcpSocket.h"
 #include "platform/WakeupSignal.h"
 #include "protocol/connector/AsyncResponseParams.h"
 #include "protocol/connector/Connector.h"
-#include "protocol/connector/CSTAGeneralResponse.h"
 #include "protocol/connector/CstaClient.h"
+#include "protocol/connector/CSTAGeneralResponse.h"
 #include "protocol/connector/PasswordEncoding.h"
+#include "Shared/Util/AppLogger.h"
+#include "Shared/Util/QtUtilities.h"
+#include "Shared/Util/SettingsKeys.h"
+#include "Shared/Util/SspiContext.h"
+#include "Shared/Util/WinUtilities.h"
 
 #include <condition_variable>
 #include <mutex>
@@ -82,15 +82,11 @@ struct QtCstaSessionThread::State
     std::optional<Answer> loginAnswer;
     std::optional<Answer> monitorAnswer;
 
-    void notify()
-    {
-        changed.notify_all();
-    }
+    void notify() { changed.notify_all(); }
 };
 
 QtCstaSessionThread::QtCstaSessionThread(const QString& loginName_, const QString& password_, const QString& host_,
-                                         bool adAuth_, CstaClient* client_,
-                                         const QSharedPointer<QMutex>& sessionMutex_)
+                                         bool adAuth_, CstaClient* client_, const QSharedPointer<QMutex>& sessionMutex_)
     : client(client_)
     , sessionMutex(sessionMutex_)
     , loginName(loginName_)
@@ -102,14 +98,15 @@ QtCstaSessionThread::QtCstaSessionThread(const QString& loginName_, const QStrin
                              "connectivity and ensure that the \nVELK system is powered on."))
     , stepTimeout(std::chrono::seconds(60))
     , state(std::make_shared<State>())
-{
-}
+{}
 
 QtCstaSessionThread::~QtCstaSessionThread()
 {
     cancel();
     if (QThread::currentThread() == this) {
-        APP_LOG << "QtCstaSessionThread::~QtCstaSessionThread" << "; " << "refused to wait for its own thread";
+        APP_LOG << "QtCstaSessionThread::~QtCstaSessionThread"
+                << "; "
+                << "refused to wait for its own thread";
         return;
     }
     wait();
@@ -184,7 +181,8 @@ void QtCstaSessionThread::run()
     try {
         runAttempt();
     } catch (const std::exception& error) {
-        APP_LOG << "QtCstaSessionThread::run" << "; " << error.what();
+        APP_LOG << "QtCstaSessionThread::run"
+                << "; " << error.what();
     }
     {
         std::lock_guard<std::mutex> lock(state->mutex);
@@ -231,8 +229,8 @@ void QtCstaSessionThread::runAttempt()
     emit progressStarted(progressText());
 
     // An IPv6 literal needs brackets so its colons are not taken for the port's.
-    const QString address = (host.contains(QLatin1Char(':')) ? QLatin1Char('[') + host + QLatin1Char(']') : host) +
-                            QLatin1Char(':') + port;
+    const QString address =
+        (host.contains(QLatin1Char(':')) ? QLatin1Char('[') + host + QLatin1Char(']') : host) + QLatin1Char(':') + port;
     const std::weak_ptr<State> weak = state;
     const int connectResult = client->CstaAsyncConnect(
         address.toUtf8().constData(), true,
@@ -281,7 +279,9 @@ void QtCstaSessionThread::runAttempt()
         if (state->networkError) {
             const std::string reason = state->networkReason;
             lock.unlock();
-            APP_LOG << "QtCstaSessionThread::run" << "; " << "connection lost during the login: " << reason;
+            APP_LOG << "QtCstaSessionThread::run"
+                    << "; "
+                    << "connection lost during the login: " << reason;
             emit connectionFail(connectionErrorText);
             return;
         }
@@ -289,8 +289,9 @@ void QtCstaSessionThread::runAttempt()
             // The server never answered this step: end the attempt and its connection.
             const Step step = state->step;
             lock.unlock();
-            APP_LOG << "QtCstaSessionThread::run" << "; " << "no answer within "
-                    << static_cast<long long>(stepTimeout.count()) << " ms";
+            APP_LOG << "QtCstaSessionThread::run"
+                    << "; "
+                    << "no answer within " << static_cast<long long>(stepTimeout.count()) << " ms";
             stopConnectionIfCurrent();
             if (step == Step::Connecting) {
                 emit connectionFail(connectionErrorText);
@@ -430,13 +431,12 @@ void QtCstaSessionThread::sendLogin(int mode, const QString& user, const QString
     const std::wstring passwordText = password_.toStdWString();
     const std::weak_ptr<State> weak = state;
     const int result = client->CstaLogin(
-        userText.c_str(), passwordText.c_str(), L"User", L"Desktop", version.c_str(), 2, 0, mode, false, 1, 2, false, L"",
-        [weak, request](_AsyncResponseParams& params) {
+        userText.c_str(), passwordText.c_str(), L"User", L"Desktop", version.c_str(), 2, 0, mode, false, 1, 2, false,
+        L"", [weak, request](_AsyncResponseParams& params) {
             if (const auto shared = weak.lock()) {
                 std::lock_guard<std::mutex> guard(shared->mutex);
                 // An answer to an earlier login of this attempt is not this one's.
-                if (shared->step == State::Step::LoggingIn && shared->loginRequest == request &&
-                    !shared->loginAnswer)
+                if (shared->step == State::Step::LoggingIn && shared->loginRequest == request && !shared->loginAnswer)
                     shared->loginAnswer = readAnswer(params);
                 shared->notify();
             }
@@ -459,8 +459,8 @@ void QtCstaSessionThread::bindAgent()
     const QString bindType = QtUtil::ReadSetting(QSettings::UserScope, SettingsKeys::BindType);
     const QString bindValue = QtUtil::ReadSetting(QSettings::UserScope, SettingsKeys::BindValue);
     CSTAGeneralResponse answer;
-    const int result = client->CstaAssignDevice(bindType.toUtf8().constData(), bindValue.toUtf8().constData(), "",
-                                                &answer);
+    const int result =
+        client->CstaAssignDevice(bindType.toUtf8().constData(), bindValue.toUtf8().constData(), "", &answer);
     if (result != 0)
         APP_LOG << "Error set agent due to=" << answer.errorText;
 }

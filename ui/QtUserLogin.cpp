@@ -1,11 +1,11 @@
 #include "ui/QtUserLogin.h"
 
-#include "Shared/Util/QtUtilities.h"
-#include "Shared/Util/SettingsKeys.h"
-#include "Shared/Util/WinUtilities.h"
 #include "app/AppResources.h"
 #include "app/ControlLocks.h"
 #include "app/QtCstaSessionThread.h"
+#include "Shared/Util/QtUtilities.h"
+#include "Shared/Util/SettingsKeys.h"
+#include "Shared/Util/WinUtilities.h"
 
 #include "ui_userlogin.h"
 
@@ -47,7 +47,7 @@ void QtUserLogin::loadCredentials()
 {
     ui->editVelkLogin->setText(QtUtil::ReadSetting(QSettings::UserScope, SettingsKeys::VelkLogin));
     ui->editVelkPassword->setText(QtUtil::ReadEncryptedSetting(QSettings::UserScope, SettingsKeys::VelkPassword,
-                                                                SettingsKeys::PasswordCipherKey));
+                                                               SettingsKeys::PasswordCipherKey));
     ui->editVelkUrl->setText(QtUtil::ReadSetting(QSettings::UserScope, SettingsKeys::VelkUrl));
     if (!QtUtil::ReadSetting(QSettings::UserScope, SettingsKeys::AdAuth).isEmpty())
         ui->checkAd->setChecked(QtUtil::ReadBoolSetting(QSettings::UserScope, SettingsKeys::AdAuth));
@@ -80,8 +80,8 @@ void QtUserLogin::enableAd(int state)
         ui->editVelkPassword->clear();
     } else {
         ui->editVelkLogin->setText(QtUtil::ReadSetting(QSettings::UserScope, SettingsKeys::VelkLogin));
-        ui->editVelkPassword->setText(QtUtil::ReadEncryptedSetting(
-            QSettings::UserScope, SettingsKeys::VelkPassword, SettingsKeys::PasswordCipherKey));
+        ui->editVelkPassword->setText(QtUtil::ReadEncryptedSetting(QSettings::UserScope, SettingsKeys::VelkPassword,
+                                                                   SettingsKeys::PasswordCipherKey));
     }
 }
 

@@ -5,10 +5,10 @@
 // network-error slot is forwarded to the running attempt as the controller
 // forwards it, and a recorder of an attempt's outcome signals.
 
-#include "Shared/Util/QtUtilities.h"
 #include "app/QtCstaSessionThread.h"
 #include "protocol/connector/CstaClient.h"
 #include "protocol/connector/CstaHandlerTable.h"
+#include "Shared/Util/QtUtilities.h"
 
 #include "support/FakeServer.h"
 

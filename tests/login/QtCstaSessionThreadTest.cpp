@@ -1,9 +1,9 @@
 #include "LoginTestSupport.h"
 
+#include "protocol/connector/Connector.h"
 #include "Shared/Util/QtUtilities.h"
 #include "Shared/Util/SettingsKeys.h"
 #include "Shared/Util/WinUtilities.h"
-#include "protocol/connector/Connector.h"
 
 #include "support/AppLogRecorder.h"
 #include "support/TestKdc.h"
@@ -89,9 +89,13 @@ TEST(SessionAttemptPasswords, EachModesBytesOnTheWire)
         QString outcome;
     } cases[] = {
         {"digest accepted", {std::string(LoginAccepted)}, {digest}, "success"},
-        {"digest refused, typed accepted", {loginRefused("Digest unknown"), std::string(LoginAccepted)},
-         {digest, "secret"}, "success"},
-        {"both refused", {loginRefused("Digest unknown"), loginRefused("Wrong password")}, {digest, "secret"},
+        {"digest refused, typed accepted",
+         {loginRefused("Digest unknown"), std::string(LoginAccepted)},
+         {digest, "secret"},
+         "success"},
+        {"both refused",
+         {loginRefused("Digest unknown"), loginRefused("Wrong password")},
+         {digest, "secret"},
          "loginFail:Wrong password"},
     };
     clearSettings();
@@ -119,9 +123,9 @@ TEST(SessionAttemptPasswords, EachModesBytesOnTheWire)
         ASSERT_FALSE(logins.empty());
         for (const auto& body : logins) {
             EXPECT_EQ(element(body, "userName"), "alice");
-            for (const char* attribute : {"type=\"User\"", "platform=\"Desktop\"", "clientType=\"Desktop\"",
-                                          "abNotify=\"false\"", "loginCapab=\"Audio\"", "mediaCapab=\"Voicemail\"",
-                                          "forced=\"false\""})
+            for (const char* attribute :
+                 {"type=\"User\"", "platform=\"Desktop\"", "clientType=\"Desktop\"", "abNotify=\"false\"",
+                  "loginCapab=\"Audio\"", "mediaCapab=\"Voicemail\"", "forced=\"false\""})
                 EXPECT_NE(body.find(attribute), std::string::npos) << attribute << " in " << body;
         }
         const auto monitors = server.bodiesContaining("<MonitorStart");
@@ -237,8 +241,7 @@ TEST(SessionAttemptConnectionLost, EndsTheAttemptAtOnceAtEveryStep)
     } cases[] = {
         {"login", Script{{std::nullopt}, {}, {}}, "<loginRequest"},
         {"monitor start", Script{{std::string(LoginAccepted)}, std::nullopt, {}}, "<MonitorStart"},
-        {"binding", Script{{std::string(LoginAccepted)}, std::string(MonitorAccepted), std::nullopt},
-         "<AssignDevice"},
+        {"binding", Script{{std::string(LoginAccepted)}, std::string(MonitorAccepted), std::nullopt}, "<AssignDevice"},
     };
     clearSettings();
     for (const auto& c : cases) {
@@ -349,4 +352,28 @@ TEST_F(SessionAttemptTest, DeletingAnAttemptInFlightStopsItsConnection)
     QCoreApplication::sendPostedEvents(recorder.get());
     EXPECT_EQ(recorder->outcomes(), 0);
     EXPECT_TRUE(mutexIsFree());
+}
+
+TEST(SessionAttemptProbe, ReachableOnlyWhenAConnectionReallySucceeds)
+{
+    FakeServer open;
+    QString closedPort;
+    {
+        FakeServer gone;
+        closedPort = QString::number(gone.port());
+    }
+    const QString openPort = QString::number(open.port());
+    const struct
+    {
+        const char* host;
+        QString port;
+        bool reachable;
+    } cases[] = {
+        {"127.0.0.1", openPort, true}, {"localhost", openPort, true}, {"127.0.0.1", closedPort, false},
+        {"127.0.0.1", "77x", false},   {"127.0.0.1", "0", false},     {"no-such-host.invalid", openPort, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.host) + ":" + c.port.toStdString());
+        EXPECT_EQ(QtCstaSessionThread::isServerReachable(c.host, c.port), c.reachable);
+    }
 }

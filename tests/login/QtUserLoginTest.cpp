@@ -1,10 +1,10 @@
 #include "ui/QtUserLogin.h"
 
+#include "app/ControlLocks.h"
+#include "app/QtCstaSessionThread.h"
 #include "Shared/Util/QtUtilities.h"
 #include "Shared/Util/SettingsKeys.h"
 #include "Shared/Util/WinUtilities.h"
-#include "app/ControlLocks.h"
-#include "app/QtCstaSessionThread.h"
 
 #include "LoginTestSupport.h"
 
@@ -17,8 +17,8 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
-#include <QSignalSpy>
 #include <QSet>
+#include <QSignalSpy>
 #include <QVBoxLayout>
 
 namespace {
@@ -235,10 +235,7 @@ protected:
     }
     void TearDown() override { dialog.reset(); }
 
-    void clickOk()
-    {
-        child<QDialogButtonBox>(*dialog, "buttonBox")->button(QDialogButtonBox::Ok)->click();
-    }
+    void clickOk() { child<QDialogButtonBox>(*dialog, "buttonBox")->button(QDialogButtonBox::Ok)->click(); }
 
     login_test::LoginServer server;
     login_test::ForwardingClient facade;
@@ -281,9 +278,9 @@ TEST_F(QtUserLoginFlowTest, WrongPasswordShowsTheDialogAgainAndASecondOkLogsIn)
     EXPECT_FALSE(dialog->isVisible());
     EXPECT_EQ(dialog->result(), QDialog::Accepted);
     EXPECT_EQ(QtUtil::ReadSetting(QSettings::UserScope, SettingsKeys::VelkLogin), "alice");
-    EXPECT_EQ(QtUtil::ReadEncryptedSetting(QSettings::UserScope, SettingsKeys::VelkPassword,
-                                           SettingsKeys::PasswordCipherKey),
-              "secret");
+    EXPECT_EQ(
+        QtUtil::ReadEncryptedSetting(QSettings::UserScope, SettingsKeys::VelkPassword, SettingsKeys::PasswordCipherKey),
+        "secret");
     EXPECT_EQ(QtUtil::ReadSetting(QSettings::UserScope, SettingsKeys::VelkUrl), "127.0.0.1");
     EXPECT_FALSE(QtUtil::ReadBoolSetting(QSettings::UserScope, SettingsKeys::AdAuth));
 
@@ -305,8 +302,8 @@ TEST_F(QtUserLoginFlowTest, SessionCredentialsLoginKeepsTheStoredPassword)
     const std::string user = QString::fromStdWString(WinUtil::GetSessionUserName()).toStdString();
     EXPECT_NE(logins[0].find("<userName>" + user + "</userName>"), std::string::npos) << logins[0];
     EXPECT_EQ(QtUtil::ReadSetting(QSettings::UserScope, SettingsKeys::VelkLogin), "stored");
-    EXPECT_EQ(QtUtil::ReadEncryptedSetting(QSettings::UserScope, SettingsKeys::VelkPassword,
-                                           SettingsKeys::PasswordCipherKey),
-              "storedpw");
+    EXPECT_EQ(
+        QtUtil::ReadEncryptedSetting(QSettings::UserScope, SettingsKeys::VelkPassword, SettingsKeys::PasswordCipherKey),
+        "storedpw");
     EXPECT_TRUE(QtUtil::ReadBoolSetting(QSettings::UserScope, SettingsKeys::AdAuth));
 }

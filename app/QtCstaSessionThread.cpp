@@ -21,8 +21,8 @@
 
 namespace {
 
-// How long one address of the probe may take to accept: three waits of
-// 500 ms in the old design.
+// How long one address of the probe may take to accept: long enough for a
+// slow network, short enough that a dead server is reported quickly.
 constexpr int ProbeTimeoutMs = 1500;
 // The wait for the session mutex looks at the cancel flag this often: a
 // QMutex offers no way to be woken.

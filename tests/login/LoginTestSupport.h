@@ -1,6 +1,6 @@
 #pragma once
 
-// Shared pieces of the login tests: a fake server that answers the login,
+// Shared helpers of the login tests: a fake server that answers the login,
 // monitor-start and binding requests as a test scripts them, a facade whose
 // network-error slot is forwarded to the running attempt as the controller
 // forwards it, and a recorder of an attempt's outcome signals.

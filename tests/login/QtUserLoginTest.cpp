@@ -12,6 +12,7 @@
 
 #include <QCheckBox>
 #include <QDialogButtonBox>
+#include <QElapsedTimer>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -306,4 +307,21 @@ TEST_F(QtUserLoginFlowTest, SessionCredentialsLoginKeepsTheStoredPassword)
         QtUtil::ReadEncryptedSetting(QSettings::UserScope, SettingsKeys::VelkPassword, SettingsKeys::PasswordCipherKey),
         "storedpw");
     EXPECT_TRUE(QtUtil::ReadBoolSetting(QSettings::UserScope, SettingsKeys::AdAuth));
+}
+
+// Closing the program while the dialog's attempt waits for another one ends
+// that attempt at once.
+TEST_F(QtUserLoginFlowTest, DeletingTheDialogEndsItsWaitingAttempt)
+{
+    mutex->lock();
+    dialog->login();
+    clickOk();
+    ASSERT_EQ(attempts.size(), 1);
+    QElapsedTimer elapsed;
+    elapsed.start();
+    dialog.reset();
+    EXPECT_LT(elapsed.elapsed(), 5000);
+    EXPECT_TRUE(attempts[0].isNull());
+    EXPECT_EQ(server.server.connectionCount(), 0);
+    mutex->unlock();
 }

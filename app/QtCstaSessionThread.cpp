@@ -129,12 +129,18 @@ QString QtCstaSessionThread::progressText()
 
 void QtCstaSessionThread::cancel()
 {
+    bool binding;
     {
         std::lock_guard<std::mutex> lock(state->mutex);
         state->cancelled = true;
+        binding = state->step == State::Step::Binding;
     }
     state->wakeup.signal();
     state->notify();
+    // The binding waits inside the library: only stopping the connection
+    // wakes it before its own time-out.
+    if (binding)
+        stopConnectionIfCurrent();
 }
 
 void QtCstaSessionThread::networkError(const QString& reason)

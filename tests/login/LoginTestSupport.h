@@ -130,8 +130,8 @@ public:
         return options;
     }
 
-    ForwardingClient()
-        : client(table(), fastOptions())
+    explicit ForwardingClient(const ConnectorOptions& options = fastOptions())
+        : client(table(), options)
     {}
 
     void forwardTo(QtCstaSessionThread* attempt)

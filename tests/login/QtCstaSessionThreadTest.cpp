@@ -221,6 +221,7 @@ TEST(SessionAttemptDeadline, SilentServerEndsTheAttemptAtTheStepDeadline)
         facade.forwardTo(nullptr);
         EXPECT_EQ(recorder.outcome(), c.outcome);
         EXPECT_EQ(recorder.outcomes(), 1);
+        EXPECT_TRUE(recorder.events.first().startsWith("progress:")) << "the progress starts before the outcome";
         const auto connection = facade.client.connector();
         ASSERT_NE(connection, nullptr);
         EXPECT_TRUE(connection->isStopped()) << "the attempt stops its connection";
@@ -265,6 +266,7 @@ TEST(SessionAttemptConnectionLost, EndsTheAttemptAtOnceAtEveryStep)
         EXPECT_LT(elapsed.elapsed(), 20000);
         EXPECT_EQ(recorder.outcome(), "connectionFail");
         EXPECT_EQ(recorder.outcomes(), 1);
+        EXPECT_TRUE(recorder.events.first().startsWith("progress:")) << "the progress starts before the outcome";
         EXPECT_TRUE(mutex->tryLock());
         mutex->unlock();
     }
@@ -334,24 +336,48 @@ TEST_F(SessionAttemptTest, WaitsForTheSessionMutexAndTheWaitCanBeCancelled)
     EXPECT_EQ(recorder->outcome(), "success");
 }
 
-// Deleting an attempt whose login answer is still awaited ends it without a
-// signal; the connection it made is stopped, so no callback can follow.
-TEST_F(SessionAttemptTest, DeletingAnAttemptInFlightStopsItsConnection)
+// Deleting an attempt whose answer is still awaited ends it at once without
+// a signal, also in the binding, which waits inside the library; the
+// connection it made is stopped, so no callback can follow.
+TEST(SessionAttemptDelete, DeletingAnAttemptInFlightStopsItsConnection)
 {
-    Script script;
-    script.loginAnswers = {std::nullopt};
-    server.setScript(script);
-    start("alice", "secret", false, server.port(), std::chrono::seconds(60));
-    ASSERT_TRUE(server.server.waitForFrameContaining("<loginRequest"));
-    QElapsedTimer elapsed;
-    elapsed.start();
-    facade.forwardTo(nullptr);
-    attempt.reset();
-    EXPECT_LT(elapsed.elapsed(), 5000);
-    EXPECT_TRUE(server.server.waitForDisconnect());
-    QCoreApplication::sendPostedEvents(recorder.get());
-    EXPECT_EQ(recorder->outcomes(), 0);
-    EXPECT_TRUE(mutexIsFree());
+    const struct
+    {
+        const char* name;
+        Script script;
+        const char* lastRequest;
+    } cases[] = {
+        {"login", Script{{std::nullopt}, {}, {}}, "<loginRequest"},
+        {"binding", Script{{std::string(LoginAccepted)}, std::string(MonitorAccepted), std::nullopt}, "<AssignDevice"},
+    };
+    clearSettings();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        LoginServer server;
+        server.setScript(c.script);
+        ConnectorOptions options = ForwardingClient::fastOptions();
+        options.answerTimeout = std::chrono::seconds(60);
+        ForwardingClient facade(options);
+        auto mutex = QSharedPointer<QMutex>::create();
+        auto attempt =
+            std::make_unique<QtCstaSessionThread>("alice", "secret", "127.0.0.1", false, &facade.client, mutex);
+        attempt->setPort(server.port());
+        attempt->setStepTimeout(std::chrono::seconds(60));
+        OutcomeRecorder recorder(attempt.get());
+        facade.forwardTo(attempt.get());
+        attempt->start();
+        ASSERT_TRUE(server.server.waitForFrameContaining(c.lastRequest));
+        QElapsedTimer elapsed;
+        elapsed.start();
+        facade.forwardTo(nullptr);
+        attempt.reset();
+        EXPECT_LT(elapsed.elapsed(), 5000);
+        EXPECT_TRUE(server.server.waitForDisconnect());
+        QCoreApplication::sendPostedEvents(&recorder);
+        EXPECT_EQ(recorder.outcomes(), 0);
+        EXPECT_TRUE(mutex->tryLock());
+        mutex->unlock();
+    }
 }
 
 TEST(SessionAttemptProbe, ReachableOnlyWhenAConnectionReallySucceeds)

@@ -47,7 +47,7 @@ FakeServer::FakeServer(const Options& options)
         SSL_CTX_use_certificate(m_ssl->context, m_certificate->certificate());
         SSL_CTX_use_PrivateKey(m_ssl->context, m_certificate->key());
     }
-    m_listening = m_listener.listen("127.0.0.1", 0);
+    m_listening = m_listener.listen("127.0.0.1", m_options.port);
     if (m_listening)
         m_thread = std::thread([this] { run(); });
 }

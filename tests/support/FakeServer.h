@@ -51,6 +51,8 @@ public:
         // Highest TLS version the server speaks (e.g. TLS1_VERSION for an old
         // server); 0 for OpenSSL's newest.
         int maxTlsVersion = 0;
+        // Port to listen on; 0 for any free one.
+        int port = 0;
     };
 
     struct Frame

@@ -326,5 +326,5 @@ TEST_F(RequestsInFlight, ChunkModeHoldsThrottledRequestsUntilAnAnswerReleasesThe
     ASSERT_TRUE(second && logout);
     EXPECT_NE(second->body.find("102"), std::string::npos);
     EXPECT_EQ(logout->body, "<logout/>");
-    EXPECT_TRUE(log.contains("CSTA Response after prepare chunk to send"));
+    EXPECT_TRUE(log.waitFor("CSTA Response after prepare chunk to send"));
 }

@@ -4,6 +4,8 @@
 #include "Shared/Util/QtUtilities.h"
 #include "Shared/Util/TextConvert.h"
 #include "app/OrvaNotificationWindow.h"
+#include "app/QtCallNotification.h"
+#include "platform/Launcher.h"
 #include "protocol/connector/CstaClient.h"
 #include "protocol/connector/CstaHandlerTable.h"
 
@@ -37,6 +39,8 @@ QtUiThread::QtUiThread(boost::function<void()> onLoggedIn, boost::function<void(
     QTUTIL_CHECK(connect(this, &QtUiThread::logoutSignal, this, &QtUiThread::logoutSlot), where);
     qRegisterMetaType<PhoneCollection>("PhoneCollection");
     qRegisterMetaType<CadVelkCollection>("CadVelkCollection");
+    qRegisterMetaType<CallEventData>("CallEventData");
+    qRegisterMetaType<CallLeg>("CallLeg");
     QTUTIL_CHECK(connect(this, &QtUiThread::makeCallSignal, this, &QtUiThread::makeCallSlot), where);
     QTUTIL_CHECK(connect(this, &QtUiThread::showAppSignal, this, &QtUiThread::showAppSlot), where);
     QTUTIL_CHECK(connect(this, &QtUiThread::showOptionsSignal, this, &QtUiThread::showOptionsSlot), where);
@@ -55,6 +59,16 @@ QtUiThread::QtUiThread(boost::function<void()> onLoggedIn, boost::function<void(
         connect(this, &QtUiThread::initLyncChecker, this, &QtUiThread::initLyncCheckerSlot, Qt::QueuedConnection),
         where);
     QTUTIL_CHECK(connect(this, &QtUiThread::releaseLync, this, &QtUiThread::releaseLyncInst, Qt::QueuedConnection),
+                 where);
+
+    platform::Launcher* launcher = m_options.launcher;
+    if (!launcher) {
+        m_ownLauncher = std::make_unique<platform::Launcher>();
+        launcher = m_ownLauncher.get();
+    }
+    m_callActions = new CallActions(launcher, CallActions::Clock(), this);
+    QTUTIL_CHECK(connect(m_callActions, &CallActions::launchFailed, this,
+                         [this](const QString& text) { showErrorPopup(text, ErrorPopupMs); }),
                  where);
 
     CstaHandlerTable handlers;
@@ -82,6 +96,9 @@ QtUiThread::~QtUiThread()
     // callback reaches a half-destroyed controller.
     stopTimerSlot();
     m_client->CstaDisconnect();
+    if (m_callWindow)
+        delete m_callWindow.data();
+    m_callInfo.reset();
     if (m_alertWindow)
         delete m_alertWindow.data();
     m_alertInfo.reset();
@@ -161,24 +178,32 @@ Orva::OrvaNotificationWindow* QtUiThread::alertWindow() const
     return m_alertWindow.data();
 }
 
+QtCallNotificationWindow* QtUiThread::callWindow() const
+{
+    return m_callWindow.data();
+}
+
 // ---- handlers of the handler table (library threads) ----
 
 void QtUiThread::deliveredAsync(const CallParams& event)
 {
-    APP_LOG << "QtUiThread::deliveredAsync" << "; " << "callID=" << event.callID
-            << " (call actions come with call tracking)";
+    CallEventData data;
+    if (m_callLegs.delivered(event, loggedOnRoleExtensions(), &data))
+        emit deliveredSignal(data);
 }
 
 void QtUiThread::clearedAsync(const ClearedParams& event)
 {
-    APP_LOG << "QtUiThread::clearedAsync" << "; " << "callID=" << event.callID
-            << " (call actions come with call tracking)";
+    CallLeg leg;
+    if (m_callLegs.cleared(event, &leg))
+        emit clearedSignal(leg);
 }
 
 void QtUiThread::establishedAsync(const CallParams& event)
 {
-    APP_LOG << "QtUiThread::establishedAsync" << "; " << "callID=" << event.callID
-            << " (call actions come with call tracking)";
+    CallEventData data;
+    if (m_callLegs.established(event, loggedOnRoleExtensions(), &data))
+        emit establishedSignal(data);
 }
 
 void QtUiThread::statusMsgAsync(const StatusMsgParams& event)
@@ -190,6 +215,8 @@ void QtUiThread::statusMsgAsync(const StatusMsgParams& event)
 void QtUiThread::networkErrorAsync(const _NetworkErrParams& error)
 {
     APP_LOG << "QtUiThread::networkErrorAsync" << "; " << "reason=" << error.reason;
+    // The active legs are gone with the connection; their start times stay.
+    m_callLegs.connectionLost();
     emit networkErrorSignal(fromUtf8(error.reason));
 }
 
@@ -349,21 +376,77 @@ void QtUiThread::showAboutSlot()
     APP_LOG << "QtUiThread::showAboutSlot" << "; " << "the about dialog is not built yet";
 }
 
-void QtUiThread::clearedSlot(const QString& callId, const QString&)
+void QtUiThread::clearedSlot(const CallLeg& leg)
 {
-    APP_LOG << "QtUiThread::clearedSlot" << "; " << "callId=" << callId.toStdString();
+    m_callActions->handleCallEnd(leg);
+    // The call pop-up goes only when its own leg clears.
+    if (m_callWindow && m_callWindowLeg.sameLeg(leg)) {
+        m_callWindow->deleteLater();
+        m_callWindow = nullptr;
+    }
 }
 
-void QtUiThread::deliveredSlot(const QString& callId, const QString&, const QString&, const QString&, unsigned long,
-                               const CadVelkCollection&)
+void QtUiThread::deliveredSlot(const CallEventData& event)
 {
-    APP_LOG << "QtUiThread::deliveredSlot" << "; " << "callId=" << callId.toStdString();
+    handleCallEvent(event, false);
 }
 
-void QtUiThread::establishedSlot(const QString& callId, const QString&, const QString&, const QString&,
-                                 const QString&, bool, unsigned long, const CadVelkCollection&)
+void QtUiThread::establishedSlot(const CallEventData& event)
 {
-    APP_LOG << "QtUiThread::establishedSlot" << "; " << "callId=" << callId.toStdString();
+    handleCallEvent(event, true);
+}
+
+void QtUiThread::handleCallEvent(const CallEventData& event, bool answered)
+{
+    CallActions::StartAction action;
+    switch (m_callActions->handleCallEvent(event, answered, &action)) {
+    case CallActions::StartDecision::Launch:
+        m_callActions->triggerStartAction(action);
+        break;
+    case CallActions::StartDecision::Prompt:
+        showAlert(event.leg, action);
+        break;
+    case CallActions::StartDecision::Nothing:
+        break;
+    }
+}
+
+void QtUiThread::triggerActionSlot(const QString& globalCallId, const QString& callerNumber,
+                                   const QString& callerName, const QString& calledNumber, int appIndex,
+                                   const QString& appPath, const QString& cmdLine, const CadVelkCollection& cad)
+{
+    m_callActions->triggerAction(globalCallId, callerNumber, callerName, calledNumber, appIndex, appPath, cmdLine,
+                                 cad);
+}
+
+void QtUiThread::triggerEndActionSlot(const QString& callerId, int callDuration, int appIndex,
+                                      const QString& appPath, const QString& cmdLine)
+{
+    m_callActions->triggerEndAction(callerId, callDuration, appIndex, appPath, cmdLine);
+}
+
+void QtUiThread::showAlert(const CallLeg& leg, const CallActions::StartAction& action)
+{
+    const QString caption = tr("Tavo Notification");
+    Orva::NotificationInfoPtr info(
+        new Orva::OrvaNotificationInfoBase(caption, 0, Orva::OrvaNotificationInfoBase::LogoIcon,
+                                           CallActions::alertText(leg.inbound, action.callerName,
+                                                                  action.callerNumber),
+                                           caption),
+        false);
+    if (m_callWindow)
+        m_callWindow->deleteLater();
+    auto* window = new QtCallNotificationWindow(info.get(), nullptr, action.globalCallId, action.callerNumber,
+                                                action.callerName, action.calledNumber, action.appIndex,
+                                                action.appPath, action.cmdLine, action.cad);
+    m_callInfo = info;
+    m_callWindow = window;
+    m_callWindowLeg = leg;
+    window->placeAndPaint();
+    window->setAttribute(Qt::WA_ShowWithoutActivating);
+    window->show();
+    QTUTIL_CHECK(connect(window, &QtCallNotificationWindow::acceptTriggerSignal, this, &QtUiThread::triggerActionSlot),
+                 "QtUiThread::showAlert");
 }
 
 void QtUiThread::rebindSlot(const QString& type, const QString& device)

@@ -1,5 +1,9 @@
 #pragma once
 
+#include "app/CallActions.h"
+#include "app/CallEventData.h"
+#include "app/CallLeg.h"
+#include "app/CallLegTracker.h"
 #include "app/OrvaNotificationInfoBase.h"
 #include "app/PhoneCollection.h"
 #include "protocol/connector/ConnectorOptions.h"
@@ -18,6 +22,11 @@
 #include <vector>
 
 class CstaClient;
+class QtCallNotificationWindow;
+
+namespace platform {
+class Launcher;
+}
 
 namespace Orva {
 class OrvaNotificationWindow;
@@ -33,6 +42,8 @@ struct QtUiThreadOptions
 {
     // The connection's limits (tests shorten them).
     ConnectorOptions connector;
+    // What starts the call actions; null: the real launcher.
+    platform::Launcher* launcher = nullptr;
     // Whether the constructor begins the first login.
     bool beginLogin = true;
 };
@@ -72,6 +83,9 @@ public:
     std::vector<std::string> loggedOnRoleExtensions() const;
     // The error or alert pop-up on screen, if any (GUI thread).
     Orva::OrvaNotificationWindow* alertWindow() const;
+    // The call pop-up on screen, if any (GUI thread).
+    QtCallNotificationWindow* callWindow() const;
+    const CallLegTracker& callLegs() const { return m_callLegs; }
 
 signals:
     void initPlugin();
@@ -85,12 +99,10 @@ signals:
     void closeUiDialogsSignal();
     void showOptionsSignal();
     void showAboutSignal();
-    void clearedSignal(const QString& callId, const QString& deviceId);
-    void deliveredSignal(const QString& callId, const QString& deviceId, const QString& callingNumber,
-                         const QString& callingName, unsigned long globalCallId, const CadVelkCollection& cad);
-    void establishedSignal(const QString& callId, const QString& deviceId, const QString& callingNumber,
-                           const QString& callingName, const QString& calledNumber, bool inbound,
-                           unsigned long globalCallId, const CadVelkCollection& cad);
+    // Each carries its own leg's snapshot, so call waiting keeps legs apart.
+    void clearedSignal(const CallLeg& leg);
+    void deliveredSignal(const CallEventData& event);
+    void establishedSignal(const CallEventData& event);
     void networkErrorSignal(const QString& reason);
     void errorCodeSignal(const QString& text);
     void reconnectSignal();
@@ -119,12 +131,14 @@ public slots:
     void checkConnectionSlot();
     void showOptionsSlot();
     void showAboutSlot();
-    void clearedSlot(const QString& callId, const QString& deviceId);
-    void deliveredSlot(const QString& callId, const QString& deviceId, const QString& callingNumber,
-                       const QString& callingName, unsigned long globalCallId, const CadVelkCollection& cad);
-    void establishedSlot(const QString& callId, const QString& deviceId, const QString& callingNumber,
-                         const QString& callingName, const QString& calledNumber, bool inbound,
-                         unsigned long globalCallId, const CadVelkCollection& cad);
+    void clearedSlot(const CallLeg& leg);
+    void deliveredSlot(const CallEventData& event);
+    void establishedSlot(const CallEventData& event);
+    void triggerActionSlot(const QString& globalCallId, const QString& callerNumber, const QString& callerName,
+                           const QString& calledNumber, int appIndex, const QString& appPath, const QString& cmdLine,
+                           const CadVelkCollection& cad);
+    void triggerEndActionSlot(const QString& callerId, int callDuration, int appIndex, const QString& appPath,
+                              const QString& cmdLine);
     void rebindSlot(const QString& type, const QString& device);
     void closeUiDialogsSlot();
     void notifyAlertNonModal(int severity, const QString& text, int milliseconds);
@@ -144,6 +158,8 @@ private:
 
     void autoLogin();
     void presenceUpdate(const std::string& status);
+    void handleCallEvent(const CallEventData& event, bool answered);
+    void showAlert(const CallLeg& leg, const CallActions::StartAction& action);
     void showErrorPopup(const QString& text, int milliseconds);
     void showPopup(const QString& caption, int severity, const QString& text, int milliseconds);
 
@@ -157,6 +173,14 @@ private:
 
     Orva::NotificationInfoPtr m_alertInfo;
     QPointer<Orva::OrvaNotificationWindow> m_alertWindow;
+
+    // Call tracking on the dispatch thread, call actions on the GUI thread.
+    CallLegTracker m_callLegs;
+    std::unique_ptr<platform::Launcher> m_ownLauncher;
+    CallActions* m_callActions = nullptr;
+    Orva::NotificationInfoPtr m_callInfo;
+    QPointer<QtCallNotificationWindow> m_callWindow;
+    CallLeg m_callWindowLeg;
 
     mutable QMutex m_agentRoleLock;
     std::vector<AgentRoleEntry> m_agentRoles;

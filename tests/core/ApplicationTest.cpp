@@ -5,13 +5,13 @@
 #include "app/SystemTrayIcon.h"
 
 #include "support/AppLogRecorder.h"
+#include "support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 
 #include <QAction>
 #include <QCoreApplication>
 #include <QSignalSpy>
-#include <QTest>
 #include <QTimer>
 
 #include <thread>
@@ -82,7 +82,7 @@ TEST_F(ApplicationTest, AnAlertFromAnotherThreadIsShownOnTheGuiThread)
     std::thread worker([controller] { controller->notifyAlert(1, "from elsewhere", 1000); });
     worker.join();
     ASSERT_TRUE(shown.count() == 1 || shown.wait(5000));
-    QTRY_VERIFY_WITH_TIMEOUT(controller->alertWindow() != nullptr, 5000);
+    ASSERT_TRUE(waitUntil([controller] { return controller->alertWindow() != nullptr; }));
     EXPECT_EQ(controller->alertWindow()->thread(), QCoreApplication::instance()->thread());
 }
 

@@ -1,0 +1,121 @@
+// One event frame on an idle connection: from the server writing it to the
+// slot's callback running on the dispatch thread, beside the same bytes read
+// by a plain OpenSSL client. No log sink is installed.
+#include "LoopbackTlsServer.h"
+#include "platform/TcpSocket.h"
+#include "protocol/connector/Connector.h"
+#include "protocol/connector/Frame.h"
+
+#include <benchmark/benchmark.h>
+#include <openssl/ssl.h>
+
+#include <condition_variable>
+#include <future>
+#include <mutex>
+#include <string>
+
+namespace {
+
+const std::string PresenceFrame =
+    MakeFrame("<presence from=\"0\" status=\"Available\" agentStatus=\"Ready\"><presenceNote>In the office"
+              "</presenceNote></presence>",
+              9999);
+
+class Arrivals
+{
+public:
+    void arrived()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        ++m_count;
+        m_changed.notify_all();
+    }
+    bool waitFor(long count)
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        return m_changed.wait_for(lock, std::chrono::seconds(10), [&] { return m_count >= count; });
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    long m_count = 0;
+};
+
+void BM_EventLatency(benchmark::State& state)
+{
+    LoopbackTlsServer server;
+    Arrivals arrivals;
+    CstaHandlerTable table;
+    table.slot<17>() = [&](const StatusMsgParams&) { arrivals.arrived(); };
+    Connector connector(server.address(), true, table, false);
+    std::promise<int> connected;
+    connector.StartWithReport([&](int code) { connected.set_value(code); });
+    if (connected.get_future().get() != 0) {
+        state.SkipWithError("no connection");
+        return;
+    }
+    long sent = 0;
+    for (auto _ : state) {
+        server.send(PresenceFrame);
+        if (!arrivals.waitFor(++sent)) {
+            state.SkipWithError("event lost");
+            break;
+        }
+    }
+    connector.Stop();
+}
+BENCHMARK(BM_EventLatency)->UseRealTime();
+
+void BM_EventLatency_Baseline(benchmark::State& state)
+{
+    LoopbackTlsServer server;
+    const auto resolved = platform::TcpSocket::resolve("127.0.0.1", server.port());
+    platform::TcpSocket socket;
+    int error = 0;
+    if (resolved.addresses.empty() || !socket.open(resolved.addresses.front()) ||
+        socket.connect(resolved.addresses.front(), 5000, nullptr, error) != platform::TcpSocket::Connected) {
+        state.SkipWithError("no connection");
+        return;
+    }
+    SSL_CTX* context = SSL_CTX_new(TLS_client_method());
+    SSL* ssl = SSL_new(context);
+    SSL_set_fd(ssl, socket.descriptor());
+    for (;;) {
+        const int rc = SSL_connect(ssl);
+        if (rc == 1)
+            break;
+        const int sslError = SSL_get_error(ssl, rc);
+        if (sslError != SSL_ERROR_WANT_READ && sslError != SSL_ERROR_WANT_WRITE) {
+            state.SkipWithError("no handshake");
+            SSL_free(ssl);
+            SSL_CTX_free(context);
+            return;
+        }
+        socket.wait(sslError == SSL_ERROR_WANT_READ, sslError == SSL_ERROR_WANT_WRITE, 5000, nullptr);
+    }
+    char buffer[4096];
+    for (auto _ : state) {
+        server.send(PresenceFrame);
+        size_t received = 0;
+        while (received < PresenceFrame.size()) {
+            size_t got = 0;
+            const int rc = SSL_read_ex(ssl, buffer, sizeof buffer, &got);
+            if (rc == 1) {
+                received += got;
+                continue;
+            }
+            const int sslError = SSL_get_error(ssl, rc);
+            if (sslError != SSL_ERROR_WANT_READ && sslError != SSL_ERROR_WANT_WRITE) {
+                state.SkipWithError("read failed");
+                break;
+            }
+            socket.wait(sslError == SSL_ERROR_WANT_READ, sslError == SSL_ERROR_WANT_WRITE, 5000, nullptr);
+        }
+    }
+    SSL_free(ssl);
+    SSL_CTX_free(context);
+}
+BENCHMARK(BM_EventLatency_Baseline)->UseRealTime();
+
+} // namespace

@@ -1,8 +1,9 @@
 #pragma once
 
-// A minimal TLS sender on 127.0.0.1 for the benchmarks: accepts one client
-// and writes whole batches to it on request. Self-signed EC certificate made
-// at start.
+// A minimal TLS peer on 127.0.0.1 for the benchmarks: accepts one client
+// and writes whole batches to it on request, or (answering) replies to every
+// frame it reads with `answer` under the frame's invoke id. Self-signed EC
+// certificate made at start.
 
 #include "platform/TcpSocket.h"
 
@@ -18,7 +19,8 @@
 class LoopbackTlsServer
 {
 public:
-    LoopbackTlsServer()
+    explicit LoopbackTlsServer(std::string answer = std::string())
+        : m_answer(std::move(answer))
     {
         m_key = EVP_EC_gen("P-256");
         m_certificate = X509_new();
@@ -84,6 +86,11 @@ private:
             }
             client.wait(error == SSL_ERROR_WANT_READ, error == SSL_ERROR_WANT_WRITE, 10000, nullptr);
         }
+        if (!m_answer.empty()) {
+            answerFrames(client, ssl);
+            SSL_free(ssl);
+            return;
+        }
         for (;;) {
             std::string batch;
             {
@@ -111,6 +118,66 @@ private:
         SSL_free(ssl);
     }
 
+    bool writeAll(platform::TcpSocket& client, SSL* ssl, const std::string& bytes)
+    {
+        size_t written = 0;
+        while (written < bytes.size()) {
+            size_t done = 0;
+            const int rc = SSL_write_ex(ssl, bytes.data() + written, bytes.size() - written, &done);
+            if (rc == 1) {
+                written += done;
+                continue;
+            }
+            const int error = SSL_get_error(ssl, rc);
+            if (error != SSL_ERROR_WANT_READ && error != SSL_ERROR_WANT_WRITE)
+                return false;
+            client.wait(error == SSL_ERROR_WANT_READ, error == SSL_ERROR_WANT_WRITE, 10000, nullptr);
+        }
+        return true;
+    }
+
+    void answerFrames(platform::TcpSocket& client, SSL* ssl)
+    {
+        std::string inbound;
+        char buffer[16384];
+        for (;;) {
+            {
+                std::lock_guard<std::mutex> lock(m_mutex);
+                if (m_stop)
+                    return;
+            }
+            size_t got = 0;
+            const int rc = SSL_read_ex(ssl, buffer, sizeof buffer, &got);
+            if (rc != 1) {
+                const int error = SSL_get_error(ssl, rc);
+                if (error != SSL_ERROR_WANT_READ && error != SSL_ERROR_WANT_WRITE)
+                    return;
+                // Bounded, so the destructor's stop is seen.
+                client.wait(error == SSL_ERROR_WANT_READ, error == SSL_ERROR_WANT_WRITE, 50, nullptr);
+                continue;
+            }
+            inbound.append(buffer, got);
+            while (inbound.size() >= 8) {
+                const auto* header = reinterpret_cast<const unsigned char*>(inbound.data());
+                const size_t length = (size_t(header[1]) << 16) | (size_t(header[2]) << 8) | header[3];
+                if (length < 8 || inbound.size() < length)
+                    break;
+                const size_t total = m_answer.size() + 8;
+                std::string reply;
+                reply.push_back('\0');
+                reply.push_back(static_cast<char>((total >> 16) & 0xFF));
+                reply.push_back(static_cast<char>((total >> 8) & 0xFF));
+                reply.push_back(static_cast<char>(total & 0xFF));
+                reply.append(inbound, 4, 4);
+                reply += m_answer;
+                inbound.erase(0, length);
+                if (!writeAll(client, ssl, reply))
+                    return;
+            }
+        }
+    }
+
+    std::string m_answer;
     EVP_PKEY* m_key = nullptr;
     X509* m_certificate = nullptr;
     SSL_CTX* m_context = nullptr;

@@ -151,16 +151,21 @@ void Connector::ParseAddress(const std::string& address)
 
 int Connector::Start(const ConnectCallback& connectCallback)
 {
-    m_connectCallback = connectCallback;
+    {
+        // The connector thread reads the callback; it is set only before it runs.
+        std::lock_guard<std::mutex> lock(m_threadMutex);
+        if (!m_connectorThread.joinable())
+            m_connectCallback = connectCallback;
+    }
     return StartWithReport(nullptr);
 }
 
 int Connector::StartWithReport(std::function<void(int code)> report)
 {
     m_timeoutMs.store(static_cast<int>(m_options.answerTimeout.count()));
-    if (report)
-        m_connectReport = std::move(report);
     std::lock_guard<std::mutex> lock(m_threadMutex);
+    if (report && !m_connectorThread.joinable())
+        m_connectReport = std::move(report);
     if (!m_connectorThread.joinable()) {
         try {
             m_connectorThread = std::thread([this] { ConnectorThreadMain(); });

@@ -328,3 +328,30 @@ TEST_F(RequestsInFlight, ChunkModeHoldsThrottledRequestsUntilAnAnswerReleasesThe
     EXPECT_EQ(logout->body, "<logout/>");
     EXPECT_TRUE(log.waitFor("CSTA Response after prepare chunk to send"));
 }
+
+// A binding made from the monitor-start answer waits on the dispatch thread;
+// a lost connection must still be reported at once, not after its time-out.
+TEST_F(RequestsInFlight, LostConnectionIsReportedWhileTheDispatchThreadWaitsForAnAnswer)
+{
+    FakeServer server;
+    ConnectorOptions options = fastOptions();
+    options.answerTimeout = std::chrono::seconds(60);
+    connect(server, options);
+    std::promise<int> bindResult;
+    boost::function<void(_AsyncResponseParams&)> onMonitor = [&](_AsyncResponseParams&) {
+        CSTAGeneralResponse answer;
+        bindResult.set_value(connector->AssignDevice("phone", "201", "", &answer));
+    };
+    ASSERT_EQ(connector->MonitorStart(L"101", onMonitor, false), 1);
+    auto monitor = server.waitForFrame();
+    ASSERT_TRUE(monitor);
+    ASSERT_TRUE(server.sendFrame(monitor->invokeId, "<MonitorStartResponse><monitorCrossRefID>1</monitorCrossRefID>"
+                                                    "</MonitorStartResponse>"));
+    ASSERT_TRUE(server.waitForFrameContaining("AssignDevice"));
+    ASSERT_TRUE(server.closeClient());
+    ASSERT_TRUE(events.waitForNetworkError(std::chrono::seconds(10)));
+    EXPECT_EQ(events.networkErrors(), std::vector<std::string>{"Remote host refused connection"});
+    auto result = bindResult.get_future();
+    ASSERT_EQ(result.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    EXPECT_EQ(result.get(), 0);
+}

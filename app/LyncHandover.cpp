@@ -1,5 +1,7 @@
 #include "app/LyncHandover.h"
 
+#include "app/AppConstants.h"
+#include "platform/NamedEvent.h"
 #include "Shared/Util/AppLogger.h"
 #include "Shared/Util/Log.h"
 #include "Shared/Util/QtUtilities.h"
@@ -7,8 +9,6 @@
 #include "Shared/Util/SharedMemoryImpl.h"
 #include "Shared/Util/TextConvert.h"
 #include "Shared/Util/WinUtilities.h"
-#include "app/AppConstants.h"
-#include "platform/NamedEvent.h"
 
 #include <QByteArray>
 
@@ -55,13 +55,15 @@ bool LyncHandover::writeRequest(const QString& contact, platform::NamedEvent& ev
     const QByteArray bytes = contact.toUtf8();
     SharedMemoryImpl list(QString::fromLatin1(AppConstants::HandoverSharedMemoryKey));
     if (!list.attach(QSharedMemory::ReadWrite)) {
-        APP_LOG << "Unable to hand over contact=" << bytes.constData() << ", error=" << list.errorString().toStdString();
+        APP_LOG << "Unable to hand over contact=" << bytes.constData()
+                << ", error=" << list.errorString().toStdString();
         return false;
     }
     // The listener takes nothing that was not written whole.
     const SharedBuffer record(bytes.constData(), bytes.size());
     if (!list.push(SharedBuffer(bytes.constData(), bytes.size()))) {
-        APP_LOG << "Unable to hand over contact=" << bytes.constData() << ", error=" << list.errorString().toStdString();
+        APP_LOG << "Unable to hand over contact=" << bytes.constData()
+                << ", error=" << list.errorString().toStdString();
         return false;
     }
     if (!event.set()) {

@@ -1,7 +1,7 @@
 #include "app/LyncLink.h"
 
-#include "Shared/Util/AppLogger.h"
 #include "platform/ProcessList.h"
+#include "Shared/Util/AppLogger.h"
 
 #include <mutex>
 
@@ -21,8 +21,7 @@ LyncLink::LyncLink(PluginManager& plugins, Callbacks callbacks)
     : m_plugins(plugins)
     , m_callbacks(std::move(callbacks))
     , m_listener([this](const QString& contact) { handleRequest(contact); })
-{
-}
+{}
 
 LyncLink::~LyncLink()
 {
@@ -36,14 +35,18 @@ int LyncLink::findLyncProcess()
 
 bool LyncLink::setUp()
 {
-    APP_LOG << "QtUiThread::initLyncConnector" << "; " << "Lync init started";
+    APP_LOG << "QtUiThread::initLyncConnector"
+            << "; "
+            << "Lync init started";
     const PluginInfo info = m_plugins.getPluginInfo(LyncPluginId);
     if (info.id == LyncPluginId)
         m_pluginInfo = info;
 
     const int instance = m_plugins.getLyncInstance(m_callbacks.presenceChanged, m_callbacks.stateChanged);
     if (instance == 0) {
-        APP_LOG << "QtUiThread::initLyncConnector" << "; " << "unable to init Lync connector";
+        APP_LOG << "QtUiThread::initLyncConnector"
+                << "; "
+                << "unable to init Lync connector";
         return false;
     }
     {
@@ -54,7 +57,9 @@ bool LyncLink::setUp()
     }
     m_lyncProcessId.store(findLyncProcess());
     m_listener.start();
-    APP_LOG << "QtUiThread::initLyncConnector" << "; " << "Lync init finished";
+    APP_LOG << "QtUiThread::initLyncConnector"
+            << "; "
+            << "Lync init finished";
     return true;
 }
 
@@ -87,11 +92,15 @@ bool LyncLink::reload()
     stop();
     m_plugins.freePlugin(LyncPluginId);
 
-    APP_LOG << "QtUiThread::initLyncReload" << "; " << "try to reload plugin, we may after sleep/hibernate";
+    APP_LOG << "QtUiThread::initLyncReload"
+            << "; "
+            << "try to reload plugin, we may after sleep/hibernate";
     m_plugins.loadPlugin(m_pluginInfo);
     if (m_plugins.isPluginLoaded(LyncPluginId) && setUp())
         return true;
-    APP_LOG << "QtUiThread::initLyncReload" << "; " << "unable to load plugin right now, wait till it available";
+    APP_LOG << "QtUiThread::initLyncReload"
+            << "; "
+            << "unable to load plugin right now, wait till it available";
     m_plugins.freePlugin(m_pluginInfo.id);
     return false;
 }
@@ -139,7 +148,9 @@ void LyncLink::handleRequest(const QString& contact)
         const int instance = m_instance.load();
         if (instance == 0 || !m_plugins.isPluginLoaded(LyncPluginId)) {
             // Never dialled later: the user asked for this call now.
-            APP_LOG << "QtUiThread::handleLyncCallRequest" << "; " << "Lync is not ready, request dropped=" << text;
+            APP_LOG << "QtUiThread::handleLyncCallRequest"
+                    << "; "
+                    << "Lync is not ready, request dropped=" << text;
             return;
         }
         phones = m_plugins.resolvePhoneNumber(instance, contact.toStdWString());

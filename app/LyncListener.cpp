@@ -1,20 +1,19 @@
 #include "app/LyncListener.h"
 
+#include "app/AppConstants.h"
+#include "platform/NamedEvent.h"
 #include "Shared/Util/AppLogger.h"
 #include "Shared/Util/SharedBuffer.h"
 #include "Shared/Util/SharedMemoryImpl.h"
-#include "app/AppConstants.h"
-#include "platform/NamedEvent.h"
 
-#include <chrono>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <exception>
 
 LyncListener::LyncListener(RequestHandler handler)
     : m_handler(std::move(handler))
-{
-}
+{}
 
 LyncListener::~LyncListener()
 {
@@ -37,30 +36,47 @@ bool LyncListener::start()
         platform::NamedEvent::create(AppConstants::HandoverEventName, &existed);
     if (!event) {
         // A listener with nothing to wait on would only spin.
-        APP_LOG << "LyncListener::start" << "; " << "unable to create the hand-over event=" << std::strerror(errno);
+        APP_LOG << "LyncListener::start"
+                << "; "
+                << "unable to create the hand-over event=" << std::strerror(errno);
         return false;
     }
     m_channel = std::move(channel);
     m_event = std::move(event);
-    m_thread = std::thread([this] { run(); });
+    m_thread = std::thread([this] {
+        // Begins once start() has returned and the thread is known.
+        {
+            std::lock_guard<std::mutex> started(m_mutex);
+        }
+        run();
+    });
+    m_threadId.store(m_thread.get_id());
+    m_running.store(true);
     return true;
 }
 
 void LyncListener::stop()
 {
+    // Checked before the lock: stop() holds it while it joins.
+    if (m_threadId.load() == std::this_thread::get_id()) {
+        APP_LOG << "LyncListener::stop"
+                << "; "
+                << "refused on the listener thread itself";
+        return;
+    }
     std::lock_guard<std::mutex> lock(m_mutex);
     if (m_thread.joinable()) {
-        if (m_thread.get_id() == std::this_thread::get_id()) {
-            APP_LOG << "LyncListener::stop" << "; " << "refused on the listener thread itself";
-            return;
-        }
         const auto started = std::chrono::steady_clock::now();
         m_event->interrupt();
         m_thread.join();
+        m_threadId.store(std::thread::id());
+        m_running.store(false);
         const auto took =
             std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count();
         if (took > SlowStopMs)
-            APP_LOG << "LyncListener::stop" << "; " << "listener took long to stop, ms=" << took;
+            APP_LOG << "LyncListener::stop"
+                    << "; "
+                    << "listener took long to stop, ms=" << took;
     }
     m_event.reset();
     m_channel.reset();
@@ -68,8 +84,7 @@ void LyncListener::stop()
 
 bool LyncListener::isRunning() const
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    return m_thread.joinable();
+    return m_running.load();
 }
 
 bool LyncListener::ownsChannel() const
@@ -91,7 +106,9 @@ void LyncListener::run()
         case platform::NamedEvent::WaitResult::Interrupted:
             return;
         case platform::NamedEvent::WaitResult::Failed:
-            APP_LOG << "LyncListener::run" << "; " << "waiting for the hand-over event failed=" << std::strerror(errno);
+            APP_LOG << "LyncListener::run"
+                    << "; "
+                    << "waiting for the hand-over event failed=" << std::strerror(errno);
             return;
         }
     }
@@ -105,8 +122,7 @@ void LyncListener::takeRecords()
         const SharedBuffer record = m_channel->pop();
         if (record.isEmpty())
             return;
-        const QString contact =
-            QString::fromUtf8(reinterpret_cast<const char*>(record.data()), record.size());
+        const QString contact = QString::fromUtf8(reinterpret_cast<const char*>(record.data()), record.size());
         try {
             m_handler(contact);
         } catch (const std::exception& error) {

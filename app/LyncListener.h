@@ -44,7 +44,7 @@ public:
     // segment go. Refused, with a log line, on the listener thread itself.
     void stop();
     bool isRunning() const;
-    // Whether this object owns the record list.
+    // Whether this object owns the record list (not on the listener thread).
     bool ownsChannel() const;
 
 private:
@@ -56,4 +56,6 @@ private:
     std::unique_ptr<SharedMemoryImpl> m_channel;
     std::unique_ptr<platform::NamedEvent> m_event;
     std::thread m_thread;
+    std::atomic<std::thread::id> m_threadId{};
+    std::atomic<bool> m_running{false};
 };

@@ -1,9 +1,9 @@
 #include "app/PresenceMapping.h"
 
+#include "protocol/connector/NumberParse.h"
 #include "Shared/Util/AppLogger.h"
 #include "Shared/Util/QtUtilities.h"
 #include "Shared/Util/SettingsKeys.h"
-#include "protocol/connector/NumberParse.h"
 
 #include <QStringList>
 
@@ -110,8 +110,8 @@ QString PresenceMapping::format(const PresenceMappingList& list)
 
 QString PresenceMapping::velkPresenceForLync(const PresenceInfo& presence)
 {
-    return velkPresenceForLync(
-        presence, parse(QtUtil::ReadSetting(QSettings::UserScope, SettingsKeys::PresenceLyncToVelk)));
+    return velkPresenceForLync(presence,
+                               parse(QtUtil::ReadSetting(QSettings::UserScope, SettingsKeys::PresenceLyncToVelk)));
 }
 
 QString PresenceMapping::velkPresenceForLync(const PresenceInfo& presence, const PresenceMappingList& list)
@@ -129,8 +129,8 @@ QString PresenceMapping::velkPresenceForLync(const PresenceInfo& presence, const
 
 PresenceInfo PresenceMapping::lyncPresenceForVelk(const QString& presence)
 {
-    return lyncPresenceForVelk(
-        presence, parse(QtUtil::ReadSetting(QSettings::UserScope, SettingsKeys::PresenceVelktoLync)));
+    return lyncPresenceForVelk(presence,
+                               parse(QtUtil::ReadSetting(QSettings::UserScope, SettingsKeys::PresenceVelktoLync)));
 }
 
 PresenceInfo PresenceMapping::lyncPresenceForVelk(const QString& presence, const PresenceMappingList& list)

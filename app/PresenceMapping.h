@@ -47,8 +47,7 @@ public:
 
     // The first index of candidates equal to presence, one whose name also
     // matches first; -1 when none is equal.
-    template <typename Container>
-    static int bestMatch(const Container& candidates, const PresenceInfo& presence)
+    template <typename Container> static int bestMatch(const Container& candidates, const PresenceInfo& presence)
     {
         int equal = -1;
         for (int i = 0; i < static_cast<int>(candidates.size()); ++i) {

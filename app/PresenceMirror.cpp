@@ -1,8 +1,8 @@
 #include "app/PresenceMirror.h"
 
-#include "Shared/Util/AppLogger.h"
 #include "app/LyncLink.h"
 #include "app/PresenceMapping.h"
+#include "Shared/Util/AppLogger.h"
 
 #include <exception>
 
@@ -12,8 +12,7 @@ PresenceMirror::PresenceMirror(LyncLink& link, Callbacks callbacks, Clock clock)
     : m_link(link)
     , m_callbacks(std::move(callbacks))
     , m_clock(clock ? std::move(clock) : Clock([] { return std::chrono::steady_clock::now(); }))
-{
-}
+{}
 
 QString PresenceMirror::lastPresence() const
 {
@@ -47,7 +46,9 @@ void PresenceMirror::presenceUpdate(const std::string& status)
         {
             std::lock_guard<std::mutex> lock(m_mutex);
             if (consumeEchoLocked(decoded, m_clock())) {
-                APP_LOG << "QtUiThread::presenceUpdate" << "; " << "report of a status sent for Lync=" << status;
+                APP_LOG << "QtUiThread::presenceUpdate"
+                        << "; "
+                        << "report of a status sent for Lync=" << status;
                 return;
             }
             changed = m_lastPresence != decoded;
@@ -55,7 +56,9 @@ void PresenceMirror::presenceUpdate(const std::string& status)
         }
         APP_LOG << "Update Lync presence";
         if (!m_link.isReady()) {
-            APP_LOG << "QtUiThread::presenceUpdate" << "; " << "plugin is not ready, will be ready as Lync notifies presence";
+            APP_LOG << "QtUiThread::presenceUpdate"
+                    << "; "
+                    << "plugin is not ready, will be ready as Lync notifies presence";
             return;
         }
         if (changed) {
@@ -82,7 +85,9 @@ void PresenceMirror::setLyncPresence(const QString& status)
 {
     if (status.isEmpty()) {
         // Nothing known yet: the chat client keeps its own presence.
-        APP_LOG << "QtUiThread::setLyncPresence" << "; " << "no status to set";
+        APP_LOG << "QtUiThread::setLyncPresence"
+                << "; "
+                << "no status to set";
         return;
     }
     const PresenceInfo presence = PresenceMapping::lyncPresenceForVelk(status);

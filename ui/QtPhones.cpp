@@ -37,8 +37,7 @@ QtPhones::QtPhones(const PhoneCollection& phones, QWidget* parent)
             button->setChecked(true);
         ui->verticalLayout->insertWidget(position++, button);
     }
-    QTUTIL_CHECK(connect(ui->btnCall, &QPushButton::clicked, this, &QtPhones::phoneSelectedSlot),
-                 "QtPhones::QtPhones");
+    QTUTIL_CHECK(connect(ui->btnCall, &QPushButton::clicked, this, &QtPhones::phoneSelectedSlot), "QtPhones::QtPhones");
 }
 
 QtPhones::~QtPhones() = default;

@@ -18,10 +18,10 @@ constexpr int OfferedVelkCount = 7;
 
 const QStringList& fixedLyncTexts()
 {
-    static const QStringList texts{QStringLiteral("Available"),   QStringLiteral("Busy"),
-                                   QStringLiteral("Do Not Disturb"), QStringLiteral("Be Right Back"),
-                                   QStringLiteral("Off Work"),    QStringLiteral("Inactive"),
-                                   QStringLiteral("Away")};
+    static const QStringList texts{
+        QStringLiteral("Available"),     QStringLiteral("Busy"),     QStringLiteral("Do Not Disturb"),
+        QStringLiteral("Be Right Back"), QStringLiteral("Off Work"), QStringLiteral("Inactive"),
+        QStringLiteral("Away")};
     return texts;
 }
 
@@ -35,8 +35,8 @@ std::string utf8(const std::wstring& text)
 const std::vector<PresenceInfo>& QtPresenceMapping::fixedLyncPresences()
 {
     static const std::vector<PresenceInfo> presences{
-        {3500, L"Free", 0},          {6500, L"Busy", 0},    {9500, L"DoNotDisturb", 0}, {12500, L"BeRightBack", 0},
-        {15500, L"off-work", 0},     {5000, L"Inactive", 0}, {15500, L"Away", 0}};
+        {3500, L"Free", 0},      {6500, L"Busy", 0},     {9500, L"DoNotDisturb", 0}, {12500, L"BeRightBack", 0},
+        {15500, L"off-work", 0}, {5000, L"Inactive", 0}, {15500, L"Away", 0}};
     return presences;
 }
 
@@ -151,8 +151,8 @@ void QtPresenceMapping::selectLyncItem(int row, const PresenceInfo& key)
         return;
     }
     std::vector<PresenceInfo> offered(lyncPresences.begin(),
-                                      lyncPresences.begin() + std::min<size_t>(lyncPresences.size(),
-                                                                               static_cast<size_t>(combo->count())));
+                                      lyncPresences.begin() +
+                                          std::min<size_t>(lyncPresences.size(), static_cast<size_t>(combo->count())));
     const int index = PresenceMapping::bestMatch(offered, key);
     if (index < 0) {
         APP_LOG << "Unable to find lync item for val=" << utf8(key.name);

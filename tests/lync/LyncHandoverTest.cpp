@@ -1,13 +1,13 @@
 #include "app/LyncHandover.h"
 
+#include "app/AppConstants.h"
+#include "app/LyncListener.h"
+#include "LyncTestSupport.h"
+#include "platform/NamedEvent.h"
 #include "Shared/Util/SharedMemoryImpl.h"
 #include "Shared/Util/TextConvert.h"
 #include "Shared/Util/WinUtilities.h"
-#include "app/AppConstants.h"
-#include "app/LyncListener.h"
-#include "platform/NamedEvent.h"
 #include "support/AppLogRecorder.h"
-#include "LyncTestSupport.h"
 
 #include <gtest/gtest.h>
 

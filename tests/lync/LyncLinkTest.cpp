@@ -1,15 +1,17 @@
 #include "app/LyncLink.h"
 
-#include "Shared/Util/SharedBuffer.h"
-#include "Shared/Util/SharedMemoryImpl.h"
 #include "app/AppConstants.h"
 #include "app/LyncHandover.h"
 #include "app/LyncListener.h"
+#include "LyncTestSupport.h"
 #include "platform/ChildProcess.h"
 #include "platform/NamedEvent.h"
 #include "platform/RuntimeName.h"
+#include "Shared/Util/SharedBuffer.h"
+#include "Shared/Util/SharedMemoryImpl.h"
+#include "Shared/Util/TextConvert.h"
+#include "Shared/Util/WinUtilities.h"
 #include "support/AppLogRecorder.h"
-#include "LyncTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -58,6 +60,17 @@ protected:
     Mailbox<QString> failures;
 };
 
+QString decodedPath(const char* path)
+{
+    return QString::fromStdWString(WinUtil::DecodePath(TextConvert::fromUtf8(path)));
+}
+
+bool sendRequest(const QString& contact)
+{
+    std::unique_ptr<platform::NamedEvent> event = platform::NamedEvent::open(AppConstants::HandoverEventName);
+    return event && LyncHandover::writeRequest(contact, *event);
+}
+
 bool waitForLog(const AppLogRecorder& log, const std::string& fragment)
 {
     return QTest::qWaitFor([&] { return log.contains(fragment); }, 10000);
@@ -93,12 +106,20 @@ TEST(LyncLinkProcesses, ASecondCopyHandsItsContactToTheFirst)
     ASSERT_TRUE(calls.waitFor(1));
     const PhoneCollection phones = calls.values().front();
     ASSERT_EQ(phones.size(), 3u);
-    EXPECT_EQ(lynctest::numbersOf(phones),
-              (std::vector<std::wstring>{L"201", L"+491701234567", L"+4930999"}));
+    EXPECT_EQ(lynctest::numbersOf(phones), (std::vector<std::wstring>{L"201", L"+491701234567", L"+4930999"}));
     EXPECT_EQ(phones[1].type, 1);
 
     link.stop();
     EXPECT_FALSE(SharedMemoryImpl::exists(ChannelKey));
+
+    // The second copy wrote to its own log only.
+    QFile handoverLog(decodedPath(AppConstants::HandoverLogPath));
+    ASSERT_TRUE(handoverLog.open(QIODevice::ReadOnly));
+    const QByteArray text = handoverLog.readAll();
+    EXPECT_TRUE(text.contains("CmdLine is = /call Contacts=<sip:bob@example.com>,<sip:alice@example.com>"));
+    EXPECT_TRUE(text.contains("Contact handed over=sip:bob@example.com"));
+    EXPECT_FALSE(text.contains("sip:alice@example.com\n"));
+    EXPECT_FALSE(QFile::exists(decodedPath(AppConstants::LogPath)));
 }
 
 TEST(LyncLinkProcesses, AFirstCopyKilledLeavesNothingThatBlocksTheNextStart)
@@ -280,4 +301,29 @@ TEST_F(LinkFixture, WithoutAWorkingEventNoListenerRunsButTheInstanceIsMade)
     EXPECT_TRUE(log.contains("unable to create the hand-over event="));
     link.stop();
     EXPECT_EQ(link.instance(), 0);
+}
+
+TEST(LyncListenerThread, RefusesToStopItselfAndStopsWhenAskedFromOutside)
+{
+    AppLogRecorder log;
+    LyncListener* self = nullptr;
+    Mailbox<QString> requests;
+    LyncListener listener([&](const QString& contact) {
+        self->stop();
+        requests.put(contact);
+    });
+    self = &listener;
+    ASSERT_TRUE(listener.start());
+    ASSERT_TRUE(sendRequest(QStringLiteral("sip:a@x.com")));
+    ASSERT_TRUE(requests.waitFor(1));
+    EXPECT_TRUE(log.contains("refused on the listener thread itself"));
+    EXPECT_TRUE(listener.isRunning());
+    ASSERT_TRUE(sendRequest(QStringLiteral("sip:b@x.com")));
+    ASSERT_TRUE(requests.waitFor(2));
+
+    listener.stop();
+    EXPECT_FALSE(listener.isRunning());
+    EXPECT_FALSE(listener.ownsChannel());
+    EXPECT_FALSE(SharedMemoryImpl::exists(ChannelKey));
+    EXPECT_EQ(platform::NamedEvent::open(AppConstants::HandoverEventName), nullptr);
 }

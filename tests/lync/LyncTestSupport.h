@@ -36,8 +36,7 @@ inline PluginInfo fakePluginInfo()
 }
 
 // A test hook of the loaded fake plug-in.
-template <typename Fn>
-Fn hook(const PluginManager& manager, const char* name)
+template <typename Fn> Fn hook(const PluginManager& manager, const char* name)
 {
     const platform::DynamicLibrary* module = manager.getPluginModule(1);
     void* address = module ? module->symbol(name) : nullptr;
@@ -73,8 +72,7 @@ inline FakePresence lastFakePresence(const PluginManager& manager)
 }
 
 // Collects what arrives from other threads; every wait is bounded.
-template <typename T>
-class Mailbox
+template <typename T> class Mailbox
 {
 public:
     void put(const T& value)

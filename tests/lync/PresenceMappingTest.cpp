@@ -117,8 +117,7 @@ TEST(PresenceMappingLookup, ChatClientToPhoneSystemPrefersTheEntryWhoseNameMatch
     QtUtil::WriteSetting(QSettings::UserScope, SettingsKeys::PresenceLyncToVelk, DefaultLyncToVelk);
     // "Away" and "Off Work" are equal presences; each finds its own entry.
     EXPECT_EQ(PresenceMapping::velkPresenceForLync(PresenceInfo(15500, L"Away", 0)), QStringLiteral("AppearOffline"));
-    EXPECT_EQ(PresenceMapping::velkPresenceForLync(PresenceInfo(15500, L"off-work", 0)),
-              QStringLiteral("InAMeeting"));
+    EXPECT_EQ(PresenceMapping::velkPresenceForLync(PresenceInfo(15500, L"off-work", 0)), QStringLiteral("InAMeeting"));
     // Any other name falls back to the first equal entry.
     EXPECT_EQ(PresenceMapping::velkPresenceForLync(PresenceInfo(15500, L"Gone fishing", 0)),
               QStringLiteral("InAMeeting"));

@@ -1,10 +1,10 @@
 #include "app/PresenceMirror.h"
 
+#include "app/LyncLink.h"
+#include "LyncTestSupport.h"
 #include "Shared/Util/QtUtilities.h"
 #include "Shared/Util/SettingsKeys.h"
-#include "app/LyncLink.h"
 #include "support/AppLogRecorder.h"
-#include "LyncTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -30,8 +30,7 @@ protected:
     MirrorFixture()
         : link(plugins, linkCallbacks())
         , mirror(link, mirrorCallbacks(), [this] { return now; })
-    {
-    }
+    {}
 
     void SetUp() override
     {
@@ -63,8 +62,8 @@ protected:
     // The user picks a presence in the chat client.
     void userSets(int id, const char* name, int type)
     {
-        ASSERT_EQ(lynctest::hook<FakeLyncUserSetsPresenceFn>(plugins, FAKE_LYNC_USER_SETS_PRESENCE)(
-                      link.instance(), id, name, type),
+        ASSERT_EQ(lynctest::hook<FakeLyncUserSetsPresenceFn>(plugins, FAKE_LYNC_USER_SETS_PRESENCE)(link.instance(), id,
+                                                                                                    name, type),
                   0);
     }
 

@@ -1,5 +1,5 @@
-#include "app/LyncLink.h"
 #include "platform/ProcessList.h"
+#include "app/LyncLink.h"
 
 #include <gtest/gtest.h>
 
@@ -102,5 +102,5 @@ TEST(ProcessList, TheChatClientIsFoundUnderItsWatchedNames)
     QTemporaryDir folder;
     StandIn otherCase(folder, QStringLiteral("Lync.exe"));
     ASSERT_GT(otherCase.pid(), 0);
-    EXPECT_EQ(platform::ProcessList::findByExecutableName(LyncLink::lyncProcessNames()) == otherCase.pid(), false);
+    EXPECT_NE(platform::ProcessList::findByExecutableName(LyncLink::lyncProcessNames()), otherCase.pid());
 }

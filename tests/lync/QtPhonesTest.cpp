@@ -4,10 +4,10 @@
 
 #include <QPushButton>
 #include <QRadioButton>
-#include <QVBoxLayout>
 #include <QSignalSpy>
 #include <QSpacerItem>
 #include <QTest>
+#include <QVBoxLayout>
 
 namespace {
 
@@ -15,7 +15,6 @@ PhoneCollection phones(std::initializer_list<PhoneNumberInfo> list)
 {
     return PhoneCollection(list);
 }
-
 
 } // namespace
 

@@ -58,13 +58,15 @@ TEST(QtPresenceMappingForm, HasEveryNamedControl)
     QtPresenceMapping dialog({}, &empty, &empty);
     EXPECT_EQ(dialog.objectName(), QStringLiteral("PresenceMapping"));
     EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Presence"));
-    const char* names[] = {"verticalLayout_2", "verticalLayout", "gridLayout", "groupBox", "gridLayout_3",
-                           "gridLayout_2", "label", "label_2", "label_3", "label_4", "label_6", "velkCombo_1",
-                           "velkCombo_2", "velkCombo_3", "velkCombo_5", "velkCombo_6", "velkCombo_7", "label_7",
-                           "label_5", "velkCombo_4", "groupBox_2", "gridLayout_5", "gridLayout_4", "label_9",
-                           "lyncCombo_2", "label_10", "lyncCombo_3", "label_13", "lyncCombo_4", "label_14",
-                           "lyncCombo_5", "label_11", "lyncCombo_6", "label_12", "lyncCombo_7", "label_8",
-                           "lyncCombo_1", "lyncCombo_8", "label_15", "label_16", "lyncCombo_9", "buttonBox"};
+    const char* names[] = {"verticalLayout_2", "verticalLayout", "gridLayout",   "groupBox",    "gridLayout_3",
+                           "gridLayout_2",     "label",          "label_2",      "label_3",     "label_4",
+                           "label_6",          "velkCombo_1",    "velkCombo_2",  "velkCombo_3", "velkCombo_5",
+                           "velkCombo_6",      "velkCombo_7",    "label_7",      "label_5",     "velkCombo_4",
+                           "groupBox_2",       "gridLayout_5",   "gridLayout_4", "label_9",     "lyncCombo_2",
+                           "label_10",         "lyncCombo_3",    "label_13",     "lyncCombo_4", "label_14",
+                           "lyncCombo_5",      "label_11",       "lyncCombo_6",  "label_12",    "lyncCombo_7",
+                           "label_8",          "lyncCombo_1",    "lyncCombo_8",  "label_15",    "label_16",
+                           "lyncCombo_9",      "buttonBox"};
     for (const char* name : names)
         EXPECT_NE(dialog.findChild<QObject*>(QString::fromLatin1(name)), nullptr) << name;
 
@@ -83,8 +85,8 @@ TEST(QtPresenceMappingForm, HasEveryNamedControl)
         ASSERT_NE(label, nullptr);
         EXPECT_EQ(label->text(), lyncRows[r]);
     }
-    const QStringList velkRows{"Available",    "Not Available",  "Busy",         "Be Right Back", "In a Meeting",
-                               "At Lunch",     "Appear Offline", "On the Phone", "Wrap Up"};
+    const QStringList velkRows{"Available", "Not Available",  "Busy",         "Be Right Back", "In a Meeting",
+                               "At Lunch",  "Appear Offline", "On the Phone", "Wrap Up"};
     for (int j = 0; j < velkRows.size(); ++j) {
         auto* label = qobject_cast<QLabel*>(velkGrid->itemAtPosition(j, 0)->widget());
         ASSERT_NE(label, nullptr);
@@ -117,9 +119,9 @@ TEST(QtPresenceMapping, OkWithoutChangesKeepsStoredMappings)
     EXPECT_EQ(defaults.lyncToVelk, DefaultLyncToVelk);
     EXPECT_EQ(defaults.velkToLync, DefaultVelkToLync);
 
-    const QString lyncToVelk = QStringLiteral(
-        "15500|Away|0=Busy;3500|Free|0=AtLunch;6500|Busy|0=Available;9500|DoNotDisturb|0=BeRightBack;"
-        "12500|BeRightBack|0=NotAvaliable;15500|off-work|0=AppearOffline;5000|Inactive|0=InAMeeting;");
+    const QString lyncToVelk =
+        QStringLiteral("15500|Away|0=Busy;3500|Free|0=AtLunch;6500|Busy|0=Available;9500|DoNotDisturb|0=BeRightBack;"
+                       "12500|BeRightBack|0=NotAvaliable;15500|off-work|0=AppearOffline;5000|Inactive|0=InAMeeting;");
     const QString velkToLync = QStringLiteral("15500|Away|0=WrapUp;5000|Inactive|0=Available;");
     const Emitted reordered = acceptWith({}, lyncToVelk, velkToLync);
     // In row order, each row with its stored choice.
@@ -136,10 +138,10 @@ TEST(QtPresenceMapping, StoredChoicesFollowCustomPresencesListedInAnotherOrder)
     const Emitted saved = [] {
         QString empty;
         QtPresenceMapping dialog(ThreeCustom, &empty, &empty);
-        dialog.velkComboAt(7)->setCurrentIndex(4);  // In a meeting: InAMeeting
-        dialog.velkComboAt(8)->setCurrentIndex(5);  // Lunch: AtLunch
-        dialog.velkComboAt(9)->setCurrentIndex(6);  // Déjeuner: AppearOffline
-        dialog.lyncComboAt(8)->setCurrentIndex(9);  // Wrap Up: Déjeuner
+        dialog.velkComboAt(7)->setCurrentIndex(4); // In a meeting: InAMeeting
+        dialog.velkComboAt(8)->setCurrentIndex(5); // Lunch: AtLunch
+        dialog.velkComboAt(9)->setCurrentIndex(6); // Déjeuner: AppearOffline
+        dialog.lyncComboAt(8)->setCurrentIndex(9); // Wrap Up: Déjeuner
         return accept(dialog);
     }();
     const std::vector<PresenceInfo> shuffled{ThreeCustom[2], ThreeCustom[0], ThreeCustom[1]};
@@ -186,7 +188,8 @@ TEST(QtPresenceMapping, EveryCustomRowGetsAChoiceAndNamesAreWrittenSafely)
     ASSERT_NE(dialog.velkComboAt(16), nullptr);
     for (int r = 0; r < 17; ++r)
         EXPECT_EQ(dialog.velkComboAt(r)->currentIndex(), r % 7) << r;
-    auto* label = qobject_cast<QLabel*>(dialog.findChild<QGridLayout*>(QStringLiteral("gridLayout_2"))->itemAtPosition(16, 0)->widget());
+    auto* label = qobject_cast<QLabel*>(
+        dialog.findChild<QGridLayout*>(QStringLiteral("gridLayout_2"))->itemAtPosition(16, 0)->widget());
     ASSERT_NE(label, nullptr);
     EXPECT_EQ(label->textFormat(), Qt::PlainText);
 

@@ -101,8 +101,7 @@ std::string SocketAddress::text() const
 
 TcpSocket::TcpSocket(int adoptedFd)
     : m_fd(adoptedFd)
-{
-}
+{}
 
 TcpSocket::~TcpSocket()
 {

@@ -9,8 +9,7 @@ namespace platform {
 
 WakeupSignal::WakeupSignal()
     : m_fd(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC))
-{
-}
+{}
 
 WakeupSignal::~WakeupSignal()
 {

@@ -14,8 +14,8 @@
 
 #include <condition_variable>
 #include <future>
-#include <string>
 #include <mutex>
+#include <string>
 
 namespace {
 
@@ -24,8 +24,8 @@ constexpr int FramesPerBatch = 1000;
 std::string eventBatch(size_t bodySize)
 {
     std::string batch;
-    const std::string body = "<DeliveredEvent><callID>4711</callID><pad>" + std::string(bodySize, 'x') +
-                             "</pad></DeliveredEvent>";
+    const std::string body =
+        "<DeliveredEvent><callID>4711</callID><pad>" + std::string(bodySize, 'x') + "</pad></DeliveredEvent>";
     for (int i = 0; i < FramesPerBatch; ++i)
         batch += MakeFrame(body, 9999);
     return batch;

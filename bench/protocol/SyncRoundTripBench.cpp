@@ -5,8 +5,8 @@
 #include "LoopbackTlsServer.h"
 #include "platform/TcpSocket.h"
 #include "protocol/connector/AssignDeviceRequest.h"
-#include "protocol/connector/CSTAGeneralResponse.h"
 #include "protocol/connector/Connector.h"
+#include "protocol/connector/CSTAGeneralResponse.h"
 #include "protocol/connector/Frame.h"
 
 #include <benchmark/benchmark.h>

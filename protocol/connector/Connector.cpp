@@ -1,18 +1,18 @@
 #include "protocol/connector/Connector.h"
 
+#include "platform/SystemError.h"
 #include "protocol/connector/AssignDeviceRequest.h"
 #include "protocol/connector/AsyncResponseParams.h"
 #include "protocol/connector/ErrorMessage.h"
 #include "protocol/connector/Frame.h"
 #include "protocol/connector/GetAgentStateRequest.h"
 #include "protocol/connector/LoginRequest.h"
+#include "protocol/connector/LogLine.h"
 #include "protocol/connector/MakeCallRequest.h"
 #include "protocol/connector/MonitorStartRequest.h"
+#include "protocol/connector/SecretMask.h"
 #include "protocol/connector/SetStatusRequest.h"
 #include "protocol/connector/XmlHelpers.h"
-#include "protocol/connector/LogLine.h"
-#include "protocol/connector/SecretMask.h"
-#include "platform/SystemError.h"
 
 #include <boost/bind/bind.hpp>
 
@@ -59,8 +59,7 @@ long long millisecondsUntil(std::chrono::steady_clock::time_point then, std::chr
     return std::chrono::duration_cast<std::chrono::milliseconds>(then - now).count() + 1;
 }
 
-template <typename Call>
-void runGuarded(const char* what, Call&& call)
+template <typename Call> void runGuarded(const char* what, Call&& call)
 {
     try {
         call();
@@ -217,8 +216,8 @@ bool Connector::WritePacket(const std::string& body, int invokeId, bool throttle
 {
     LogLine(1) << "WritePacket invokeId=" << invokeId;
     if (body.size() > Frame::MaxBodySize) {
-        LogLine(3) << "WritePacket refused: a body of " << body.size() << " bytes does not fit a frame, invokeId="
-                   << invokeId;
+        LogLine(3) << "WritePacket refused: a body of " << body.size()
+                   << " bytes does not fit a frame, invokeId=" << invokeId;
         return false;
     }
     if (m_stopSignal.load()) {
@@ -270,8 +269,8 @@ int Connector::Connect()
         }
         m_socket.setNoDelay();
         int errorCode = 0;
-        const auto outcome =
-            m_socket.connect(address, connectTimeoutMs, &m_wakeup, errorCode, [this] { return m_stopSignal.load() != 0; });
+        const auto outcome = m_socket.connect(address, connectTimeoutMs, &m_wakeup, errorCode,
+                                              [this] { return m_stopSignal.load() != 0; });
         if (outcome == platform::TcpSocket::Connected) {
             connected = true;
             break;
@@ -292,7 +291,8 @@ int Connector::Connect()
         return 1;
 
     if (m_useTls) {
-        const TlsConnection::Outcome outcome = m_tls.connect(m_socket, connectTimeoutMs, &m_wakeup, [this] { return m_stopSignal.load() != 0; });
+        const TlsConnection::Outcome outcome =
+            m_tls.connect(m_socket, connectTimeoutMs, &m_wakeup, [this] { return m_stopSignal.load() != 0; });
         switch (outcome) {
         case TlsConnection::Established:
             break;
@@ -961,10 +961,10 @@ int Connector::SendAsync(const std::string& xml, const std::shared_ptr<Request>&
     return 1;
 }
 
-int Connector::Login(const wchar_t* userType, const wchar_t* platform, const wchar_t* version,
-                     const wchar_t* userName, const wchar_t* password, int clientType, int serverType,
-                     int passwordMode, bool abNotify, int loginCapab, int mediaCapab, bool forced,
-                     const wchar_t* dcmode, const ConnectCallback& callback)
+int Connector::Login(const wchar_t* userType, const wchar_t* platform, const wchar_t* version, const wchar_t* userName,
+                     const wchar_t* password, int clientType, int serverType, int passwordMode, bool abNotify,
+                     int loginCapab, int mediaCapab, bool forced, const wchar_t* dcmode,
+                     const ConnectCallback& callback)
 {
     if (callback.empty())
         return -1;
@@ -1095,10 +1095,10 @@ int Connector::ProcessResponse(int invokeId, ResponseParser& request, CSTAGenera
 
 // A synchronous request made on the connector thread can never see its
 // answer: that thread is the one that reads it.
-#define QUORVAN_REFUSE_ON_CONNECTOR_THREAD(id)                                                                      \
-    if (IsConnectorThread()) {                                                                                      \
-        LogLine(3) << "Synchronous request on the connector thread gets no answer, invokeId=" << (id);             \
-        return 0;                                                                                                   \
+#define QUORVAN_REFUSE_ON_CONNECTOR_THREAD(id)                                                                         \
+    if (IsConnectorThread()) {                                                                                         \
+        LogLine(3) << "Synchronous request on the connector thread gets no answer, invokeId=" << (id);                 \
+        return 0;                                                                                                      \
     }
 
 int Connector::MakeCall(const wchar_t* callingDevice, const wchar_t* calledNumber, const wchar_t* group,
@@ -1150,8 +1150,7 @@ int Connector::GetAgentState(const wchar_t* device, const wchar_t* group, GetAge
     return result;
 }
 
-int Connector::AssignDevice(const char* deviceType, const char* deviceId, const char* mode,
-                            CSTAGeneralResponse* answer)
+int Connector::AssignDevice(const char* deviceType, const char* deviceId, const char* mode, CSTAGeneralResponse* answer)
 {
     if (!answer)
         return -1;

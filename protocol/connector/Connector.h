@@ -98,8 +98,8 @@ public:
     // connection is stopped). The callback runs on the dispatch thread; when
     // the connection fails by itself it runs once with code 5 and no answer.
     int Login(const wchar_t* userType, const wchar_t* platform, const wchar_t* version, const wchar_t* userName,
-              const wchar_t* password, int clientType, int serverType, int passwordMode, bool abNotify,
-              int loginCapab, int mediaCapab, bool forced, const wchar_t* dcmode, const ConnectCallback& callback);
+              const wchar_t* password, int clientType, int serverType, int passwordMode, bool abNotify, int loginCapab,
+              int mediaCapab, bool forced, const wchar_t* dcmode, const ConnectCallback& callback);
     int MonitorStart(const wchar_t* device, const ConnectCallback& callback, bool confEvents);
     // Synchronous requests: 1 an answer came, 0 none within the time-out (or
     // called on the connector thread, which reads the answers), -1 null answer.
@@ -170,8 +170,7 @@ private:
     // Event delivery (dispatch thread): fills m_eventHandlers from the root
     // list, once, during construction.
     void registerEventHandlers();
-    template <typename Event, typename Callback>
-    void parseEvent(const std::string& frame, const Callback& callback);
+    template <typename Event, typename Callback> void parseEvent(const std::string& frame, const Callback& callback);
     template <typename Event, typename Callback>
     void parseEventWithName(const std::string& frame, const Callback& callback, const char* name);
     void parseEventWithoutParams(const std::string& frame, const boost::function<void()>& callback);

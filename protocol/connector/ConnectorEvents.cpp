@@ -27,7 +27,8 @@ void Connector::parseEvent(const std::string& frame, const Callback& callback)
     Event event;
     // Every registered frame is parsed, whether or not anybody listens.
     if (!event.parse(eventText(frame))) {
-        LogLine(1) << "Can't parse " << "Connector::parseEvent";
+        LogLine(1) << "Can't parse "
+                   << "Connector::parseEvent";
         return;
     }
     if (!callback.empty() && !m_stopSignal.load())
@@ -39,7 +40,8 @@ void Connector::parseEventWithName(const std::string& frame, const Callback& cal
 {
     Event event{std::string(name)};
     if (!event.parse(eventText(frame))) {
-        LogLine(1) << "Can't parse " << "Connector::parseEventWithName";
+        LogLine(1) << "Can't parse "
+                   << "Connector::parseEventWithName";
         return;
     }
     if (!callback.empty() && !m_stopSignal.load())
@@ -52,40 +54,40 @@ void Connector::parseEventWithoutParams(const std::string& /*frame*/, const boos
         callback();
         return;
     }
-    LogLine(1) << "Can't parse " << "Connector::parseEventWithoutParams";
+    LogLine(1) << "Can't parse "
+               << "Connector::parseEventWithoutParams";
 }
 
 // One row of QUORVAN_EVENT_ROOTS: the handler binds a copy of the slot as it
 // is now, so later changes to any table never reach this Connector. Chat,
 // address-book and pending rows get their handlers as their classes land;
 // until then those roots are dropped as unknown.
-#define QUORVAN_REGISTER_Generic(root, slotNumber, Event, name)                                                             \
+#define QUORVAN_REGISTER_Generic(root, slotNumber, Event, name)                                                        \
     {                                                                                                                  \
-        const CstaHandlerTable::SlotType<slotNumber> callback = m_handlers.slot<slotNumber>();                                     \
-        m_eventHandlers[root] = [this, callback](const std::string& frame) {                                           \
-            parseEvent<Event>(frame, callback);                                                                         \
-        };                                                                                                             \
+        const CstaHandlerTable::SlotType<slotNumber> callback = m_handlers.slot<slotNumber>();                         \
+        m_eventHandlers[root] = [this, callback](const std::string& frame) { parseEvent<Event>(frame, callback); };    \
     }
-#define QUORVAN_REGISTER_WithName(root, slotNumber, Event, name)                                                            \
+#define QUORVAN_REGISTER_WithName(root, slotNumber, Event, name)                                                       \
     {                                                                                                                  \
-        const CstaHandlerTable::SlotType<slotNumber> callback = m_handlers.slot<slotNumber>();                                     \
+        const CstaHandlerTable::SlotType<slotNumber> callback = m_handlers.slot<slotNumber>();                         \
         const char* boundName = name;                                                                                  \
-        m_eventHandlers[root] = [this, callback, boundName](const std::string& frame) {                               \
-            parseEventWithName<Event>(frame, callback, boundName);                                                      \
+        m_eventHandlers[root] = [this, callback, boundName](const std::string& frame) {                                \
+            parseEventWithName<Event>(frame, callback, boundName);                                                     \
         };                                                                                                             \
     }
-#define QUORVAN_REGISTER_WithoutParams(root, slotNumber, Event, name)                                                       \
+#define QUORVAN_REGISTER_WithoutParams(root, slotNumber, Event, name)                                                  \
     {                                                                                                                  \
-        const boost::function<void()> callback = m_handlers.slot<slotNumber>();                                              \
+        const boost::function<void()> callback = m_handlers.slot<slotNumber>();                                        \
         m_eventHandlers[root] = [this, callback](const std::string& frame) {                                           \
-            parseEventWithoutParams(frame, callback);                                                                   \
+            parseEventWithoutParams(frame, callback);                                                                  \
         };                                                                                                             \
     }
 #define QUORVAN_REGISTER_ChatMessage(root, slotNumber, Event, name)
 #define QUORVAN_REGISTER_ChatHistory(root, slotNumber, Event, name)
 #define QUORVAN_REGISTER_AbList(root, slotNumber, Event, name)
 #define QUORVAN_REGISTER_Pending(root, slotNumber, Event, name)
-#define QUORVAN_REGISTER_ROW(root, slotNumber, Event, Handler, name) QUORVAN_REGISTER_##Handler(root, slotNumber, Event, name)
+#define QUORVAN_REGISTER_ROW(root, slotNumber, Event, Handler, name)                                                   \
+    QUORVAN_REGISTER_##Handler(root, slotNumber, Event, name)
 
 void Connector::registerEventHandlers()
 {

@@ -25,8 +25,5 @@ struct ConnectorOptions
     // Steady time for the keepalive and the send time-out; empty: the system's.
     Clock clock;
 
-    std::chrono::steady_clock::time_point now() const
-    {
-        return clock ? clock() : std::chrono::steady_clock::now();
-    }
+    std::chrono::steady_clock::time_point now() const { return clock ? clock() : std::chrono::steady_clock::now(); }
 };

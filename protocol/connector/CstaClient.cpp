@@ -1,13 +1,13 @@
 #include "protocol/connector/CstaClient.h"
 
+#include "platform/TcpSocket.h"
 #include "protocol/connector/AsyncResponseParams.h"
+#include "protocol/connector/Connector.h"
 #include "protocol/connector/CSTAGeneralResponse.h"
 #include "protocol/connector/GetAgentStateResponse.h"
-#include "protocol/connector/MakeCallResponse.h"
-#include "protocol/connector/Connector.h"
 #include "protocol/connector/LogLine.h"
+#include "protocol/connector/MakeCallResponse.h"
 #include "protocol/connector/XmlHelpers.h"
-#include "platform/TcpSocket.h"
 
 #include <openssl/ssl.h>
 
@@ -20,9 +20,7 @@ void CstaStartup()
     ensureXmlInit();
 }
 
-void CstaCleanup()
-{
-}
+void CstaCleanup() {}
 
 void CstaSetLogSink(LogBase* sink)
 {
@@ -41,8 +39,7 @@ struct CstaClient::Retired
 CstaClient::CstaClient(const CstaHandlerTable& table, const ConnectorOptions& options)
     : m_handlers(table)
     , m_options(options)
-{
-}
+{}
 
 CstaClient::~CstaClient()
 {
@@ -180,9 +177,9 @@ int CstaClient::CstaLogin(const wchar_t* user, const wchar_t* password, const wc
     const std::shared_ptr<Connector> connection = connector();
     if (!connection)
         return CstaNoConnection;
-    return asyncResult(*connection, connection->Login(L"User", platform, version, user, password, clientType,
-                                                      serverType, passwordMode, abNotify, loginCapab, mediaCapab,
-                                                      forced, dcMode, callback));
+    return asyncResult(*connection,
+                       connection->Login(L"User", platform, version, user, password, clientType, serverType,
+                                         passwordMode, abNotify, loginCapab, mediaCapab, forced, dcMode, callback));
 }
 
 int CstaClient::CstaMonitorStart(const wchar_t* device, const boost::function<void(_AsyncResponseParams&)>& callback,

@@ -87,8 +87,7 @@ public:
     int CstaMakeCall(const wchar_t* callingDevice, const wchar_t* calledNumber, const wchar_t* group,
                      const wchar_t* callerId, const wchar_t* callerName, MakeCallResponse* answer);
     int CstaGetAgentState(const wchar_t* device, const wchar_t* group, GetAgentStateResponse* answer);
-    int CstaAssignDevice(const char* deviceType, const char* deviceId, const char* mode,
-                         CSTAGeneralResponse* answer);
+    int CstaAssignDevice(const char* deviceType, const char* deviceId, const char* mode, CSTAGeneralResponse* answer);
     // Queues the presence status; no answer is awaited.
     int CstaSetStatus(const wchar_t* status, bool automatic);
 

@@ -15,20 +15,16 @@ struct Ref;
 struct Ptr;
 struct None;
 
-template <typename Params, typename Passing>
-struct Signature;
-template <typename Params>
-struct Signature<Params, Ref>
+template <typename Params, typename Passing> struct Signature;
+template <typename Params> struct Signature<Params, Ref>
 {
     using type = boost::function<void(const Params&)>;
 };
-template <typename Params>
-struct Signature<Params, Ptr>
+template <typename Params> struct Signature<Params, Ptr>
 {
     using type = boost::function<void(const Params*)>;
 };
-template <typename Params>
-struct Signature<Params, None>
+template <typename Params> struct Signature<Params, None>
 {
     using type = boost::function<void()>;
 };
@@ -73,41 +69,45 @@ public:
     static constexpr size_t SlotCount = std::tuple_size<Slots>::value - 1;
     static_assert(SlotCount == 134, "the handler table has 134 slots");
 
-    template <size_t N>
-    using SlotType = std::tuple_element_t<N + 1, Slots>;
+    template <size_t N> using SlotType = std::tuple_element_t<N + 1, Slots>;
 
     CstaHandlerTable() = default;
     CstaHandlerTable(const CstaHandlerTable&) = default;
     CstaHandlerTable& operator=(const CstaHandlerTable&) = default;
-    ~CstaHandlerTable() { clear(); }
+    ~CstaHandlerTable()
+    {
+        clear();
+    }
 
-    template <size_t N>
-    SlotType<N>& slot()
+    template <size_t N> SlotType<N>& slot()
     {
         static_assert(N < SlotCount, "no such slot");
         return std::get<N + 1>(m_slots);
     }
-    template <size_t N>
-    const SlotType<N>& slot() const
+    template <size_t N> const SlotType<N>& slot() const
     {
         static_assert(N < SlotCount, "no such slot");
         return std::get<N + 1>(m_slots);
     }
 
     // Empties all 134 slots.
-    void clear() { clearFrom(std::make_index_sequence<SlotCount>()); }
+    void clear()
+    {
+        clearFrom(std::make_index_sequence<SlotCount>());
+    }
 
     // How many slots hold a callback.
-    size_t filledCount() const { return countFrom(std::make_index_sequence<SlotCount>()); }
+    size_t filledCount() const
+    {
+        return countFrom(std::make_index_sequence<SlotCount>());
+    }
 
 private:
-    template <size_t... I>
-    void clearFrom(std::index_sequence<I...>)
+    template <size_t... I> void clearFrom(std::index_sequence<I...>)
     {
         (std::get<I + 1>(m_slots).clear(), ...);
     }
-    template <size_t... I>
-    size_t countFrom(std::index_sequence<I...>) const
+    template <size_t... I> size_t countFrom(std::index_sequence<I...>) const
     {
         return (size_t(0) + ... + (std::get<I + 1>(m_slots).empty() ? 0 : 1));
     }

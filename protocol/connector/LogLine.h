@@ -20,8 +20,7 @@ public:
     LogLine(const LogLine&) = delete;
     LogLine& operator=(const LogLine&) = delete;
 
-    template <typename T>
-    LogLine& operator<<(const T& value)
+    template <typename T> LogLine& operator<<(const T& value)
     {
         if (m_text)
             *m_text << value;

@@ -95,9 +95,8 @@ TlsConnection::Outcome TlsConnection::connect(platform::TcpSocket& socket, int t
             m_errorText = "no answer to the handshake in time";
             return HandshakeTimedOut;
         }
-        const platform::SocketWait waited = socket.wait(m_sslError == SSL_ERROR_WANT_READ,
-                                                        m_sslError == SSL_ERROR_WANT_WRITE, static_cast<int>(left),
-                                                        wakeup);
+        const platform::SocketWait waited = socket.wait(
+            m_sslError == SSL_ERROR_WANT_READ, m_sslError == SSL_ERROR_WANT_WRITE, static_cast<int>(left), wakeup);
         if (waited.outcome == platform::SocketWait::Woken) {
             if (!shouldStop || shouldStop()) {
                 m_errorText = "stopped during the handshake";

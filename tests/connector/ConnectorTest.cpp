@@ -407,8 +407,9 @@ TEST_F(ConnectorTest, SentFramesAreLoggedWithSecretsMasked)
     ASSERT_TRUE(frame);
     EXPECT_EQ(frame->body, body) << "the wire carries the real password";
     ASSERT_TRUE(log.waitFor("Packet sent <3>"));
-    EXPECT_TRUE(log.contains("Packet sent <3> size(" + std::to_string(body.size() + 8) +
-                             ") - <loginRequest type=\"User\"><pwd>*****************************</pwd></loginRequest>"));
+    EXPECT_TRUE(
+        log.contains("Packet sent <3> size(" + std::to_string(body.size() + 8) +
+                     ") - <loginRequest type=\"User\"><pwd>*****************************</pwd></loginRequest>"));
     EXPECT_FALSE(log.contains("2jmj7l5rSw0yVb"));
 
     ASSERT_TRUE(server.sendFrame(4, "<loginResponce softPhonePwd='sip-secret' Code=\"0\"/>"));

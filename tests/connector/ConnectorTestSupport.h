@@ -120,8 +120,7 @@ protected:
     }
 
     // Runs Stop() (or anything) and reports whether it returned within the bound.
-    template <typename Call>
-    static bool returnsWithin(Call call, std::chrono::seconds bound = std::chrono::seconds(10))
+    template <typename Call> static bool returnsWithin(Call call, std::chrono::seconds bound = std::chrono::seconds(10))
     {
         auto done = std::async(std::launch::async, call);
         return done.wait_for(bound) == std::future_status::ready;

@@ -92,9 +92,8 @@ TEST_F(EventDelivery, EventsReachTheirSlotsInArrivalOrder)
     // Text after a zero byte is not handed to the parser.
     ASSERT_TRUE(server->sendEvent(std::string("<presence from=\"0\" status=\"Away\"/>\0<broken", 43)));
     ASSERT_TRUE(deliveries.waitForCount(6));
-    EXPECT_EQ(deliveries.entries(),
-              (std::vector<std::string>{"0:4711", "17:Available", "1", "15:CADTemplate", "16:CADValueList",
-                                        "17:Away"}));
+    EXPECT_EQ(deliveries.entries(), (std::vector<std::string>{"0:4711", "17:Available", "1", "15:CADTemplate",
+                                                              "16:CADValueList", "17:Away"}));
     EXPECT_TRUE(log.contains("This is status message"));
     EXPECT_EQ(log.count("Can't parse Connector::parseEventWithName"), 1u);
 }
@@ -104,9 +103,9 @@ TEST_F(EventDelivery, EmptySlotsParseAndDropAndNoParamsEventsSayCantParse)
     CstaHandlerTable table;
     table.slot<59>() = [&] { deliveries.add("59"); };
     connect(table);
-    ASSERT_TRUE(server->sendEvent(fixture("DeliveredEvent.xml")));   // slot 0 empty: dropped silently
-    ASSERT_TRUE(server->sendEvent("<UploadCurrentLogEvent/>"));      // slot 57 empty
-    ASSERT_TRUE(server->sendEvent("<UploadAllLogEvent/>"));          // slot 59 set
+    ASSERT_TRUE(server->sendEvent(fixture("DeliveredEvent.xml"))); // slot 0 empty: dropped silently
+    ASSERT_TRUE(server->sendEvent("<UploadCurrentLogEvent/>"));    // slot 57 empty
+    ASSERT_TRUE(server->sendEvent("<UploadAllLogEvent/>"));        // slot 59 set
     ASSERT_TRUE(deliveries.waitForCount(1));
     EXPECT_EQ(deliveries.entries(), std::vector<std::string>{"59"});
     EXPECT_EQ(log.count("Can't parse Connector::parseEventWithoutParams"), 1u);

@@ -52,12 +52,8 @@ TEST(ReadInvokeId, ReadsOnlyTheFourHeaderBytes)
         std::string body;
         int expected;
     } cases[] = {
-        {"0042", "<a/>", 42},
-        {"0042", "1234", 42}, // a body starting with digits is not read into the id
-        {" 042", "", 42},
-        {"12x4", "", 12},
-        {"abcd", "", 0},
-        {"9999", "", 9999},
+        {"0042", "<a/>", 42}, {"0042", "1234", 42}, // a body starting with digits is not read into the id
+        {" 042", "", 42},     {"12x4", "", 12},     {"abcd", "", 0}, {"9999", "", 9999},
     };
     for (const auto& c : cases) {
         const std::string frame = std::string("\0\0\0\0", 4) + c.idField + c.body;

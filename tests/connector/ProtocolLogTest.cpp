@@ -41,7 +41,8 @@ TEST_F(ProtocolLog, CutsLongTextAt3072Bytes)
 TEST_F(ProtocolLog, CutNeverSplitsAUtf8Sequence)
 {
     // 3071 ASCII bytes then a 2-byte "é": the cut falls inside it.
-    LogLine(1) << std::string(3071, 'a') << "\xc3\xa9" << "tail";
+    LogLine(1) << std::string(3071, 'a') << "\xc3\xa9"
+               << "tail";
     ASSERT_EQ(sink.messages().size(), 1u);
     EXPECT_EQ(sink.messages()[0], std::string(3071, 'a'));
 }

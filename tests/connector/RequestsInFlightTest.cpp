@@ -1,8 +1,8 @@
 #include "ConnectorTestSupport.h"
 
 #include "protocol/connector/AsyncResponseParams.h"
-#include "protocol/connector/CSTAGeneralResponse.h"
 #include "protocol/connector/CstaClient.h"
+#include "protocol/connector/CSTAGeneralResponse.h"
 #include "protocol/connector/GetAgentStateResponse.h"
 #include "protocol/connector/LoginResponse.h"
 #include "protocol/connector/MakeCallResponse.h"
@@ -124,7 +124,8 @@ TEST_F(RequestsInFlight, LoginAnswerReachesItsCallbackWithSecretsMaskedInTheLog)
     EXPECT_EQ(login.invokeId, 0);
     EXPECT_EQ(login.detail, "201");
     EXPECT_EQ(connector->serverApiVersion(), 12);
-    EXPECT_TRUE(log.contains("Async Response <0> - <loginResponce apiversion=\"12\" ext=\"201\" softPhonePwd=\"**********\"/>"));
+    EXPECT_TRUE(log.contains(
+        "Async Response <0> - <loginResponce apiversion=\"12\" ext=\"201\" softPhonePwd=\"**********\"/>"));
     EXPECT_FALSE(log.contains("sip-secret"));
     EXPECT_EQ(connector->Login(L"User", nullptr, nullptr, nullptr, nullptr, 0, 0, 0, false, 0, 0, false, nullptr, {}),
               -1);
@@ -169,8 +170,9 @@ TEST_F(RequestsInFlight, SynchronousRequestsThroughTheFacade)
     ConnectorOptions options = fastOptions();
     options.answerTimeout = std::chrono::milliseconds(300);
     CstaClient client(tableWithSlot24(), options);
-    ASSERT_EQ(client.CstaAsyncConnect(server.address().c_str(), true,
-                                      [this](_AsyncResponseParams& params) { events.connected(params.code); }, false),
+    ASSERT_EQ(client.CstaAsyncConnect(
+                  server.address().c_str(), true,
+                  [this](_AsyncResponseParams& params) { events.connected(params.code); }, false),
               CstaOk);
     ASSERT_EQ(events.waitForConnect(), 0);
 

@@ -1,5 +1,5 @@
-#include "protocol/connector/Frame.h"
 #include "protocol/connector/WriteQueue.h"
+#include "protocol/connector/Frame.h"
 
 #include <gtest/gtest.h>
 
@@ -24,9 +24,9 @@ TEST(WriteQueue, PlainModeIgnoresReadyAndKeepsOrder)
 TEST(WriteQueue, ChunkModeHoldsThrottledFramesBehindOthers)
 {
     WriteQueue queue;
-    queue.push(MakeFrame("<m1/>", 1), true, true);  // first in an empty queue: ready
-    queue.push(MakeFrame("<m2/>", 2), true, true);  // throttled behind: held
-    queue.push(MakeFrame("<l/>", 3), false, true);  // not throttled: ready, but waits behind m2
+    queue.push(MakeFrame("<m1/>", 1), true, true); // first in an empty queue: ready
+    queue.push(MakeFrame("<m2/>", 2), true, true); // throttled behind: held
+    queue.push(MakeFrame("<l/>", 3), false, true); // not throttled: ready, but waits behind m2
     EXPECT_EQ(queue.dump(), "invokeId=1,true;invokeId=2,false;invokeId=3,true;");
     WriteQueue::Item item;
     ASSERT_TRUE(queue.takeFront(true, item));

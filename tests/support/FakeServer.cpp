@@ -29,8 +29,7 @@ struct FakeServer::SslState
 
 FakeServer::FakeServer()
     : FakeServer(Options())
-{
-}
+{}
 
 FakeServer::FakeServer(const Options& options)
     : m_options(options)
@@ -113,7 +112,8 @@ std::optional<FakeServer::Frame> FakeServer::waitForFrameContaining(const std::s
 {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     for (;;) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0)
             return std::nullopt;
         std::optional<Frame> frame = waitForFrame(left);
@@ -278,7 +278,8 @@ bool FakeServer::handshake(platform::TcpSocket& client)
         const int error = SSL_get_error(m_ssl->session, rc);
         if (error != SSL_ERROR_WANT_READ && error != SSL_ERROR_WANT_WRITE)
             return false;
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0)
             return false;
         const platform::SocketWait waited = client.wait(error == SSL_ERROR_WANT_READ, error == SSL_ERROR_WANT_WRITE,
@@ -393,7 +394,8 @@ bool FakeServer::writeAll(platform::TcpSocket& client, const char* data, size_t 
             if (sent < 0 && !platform::TcpSocket::isWouldBlock(client.lastError()))
                 return false;
         }
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0)
             return false;
         const platform::SocketWait waited = client.wait(wantRead, !wantRead, static_cast<int>(left.count()), nullptr);

@@ -107,7 +107,9 @@ void Application::applyConfiguration()
 
 void Application::createUiThread(const QtUiThread::Options& options)
 {
-    m_uiThread = std::make_unique<QtUiThread>([this] { onLoggedIn(); }, [this] { onLoggedOut(); }, options);
+    const boost::shared_ptr<SystemTrayIcon> tray = m_trayIcon;
+    m_uiThread = std::make_unique<QtUiThread>([this] { onLoggedIn(); }, [this] { onLoggedOut(); }, options,
+                                              [tray](const QString& text) { tray->startProgress(text); });
 }
 
 void Application::onLoggedIn()

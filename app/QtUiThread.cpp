@@ -4,13 +4,19 @@
 #include "Shared/Util/QtUtilities.h"
 #include "Shared/Util/TextConvert.h"
 #include "app/OrvaNotificationWindow.h"
+#include "Shared/Util/SettingsKeys.h"
 #include "app/QtCallNotification.h"
+#include "app/QtCstaSessionThread.h"
+#include "protocol/connector/GetAgentStateResponse.h"
+#include "ui/QtUserLogin.h"
 #include "platform/Launcher.h"
 #include "protocol/connector/CstaClient.h"
 #include "protocol/connector/CstaHandlerTable.h"
 
 #include <boost/bind/bind.hpp>
 
+#include <QAbstractEventDispatcher>
+#include <QCoreApplication>
 #include <QMutexLocker>
 #include <QTimer>
 
@@ -30,9 +36,9 @@ QString fromUtf8(const std::string& text)
 } // namespace
 
 QtUiThread::QtUiThread(boost::function<void()> onLoggedIn, boost::function<void()> onLoggedOut,
-                       const Options& options)
+                       const Options& options, boost::function<void(const QString&)> onLoginProgress)
     : m_sessionMutex(new QMutex), m_onLoggedIn(std::move(onLoggedIn)), m_onLoggedOut(std::move(onLoggedOut)),
-      m_options(options)
+      m_onLoginProgress(std::move(onLoginProgress)), m_options(options)
 {
     const char* const where = "QtUiThread::QtUiThread";
     QTUTIL_CHECK(connect(this, &QtUiThread::loginSignal, this, &QtUiThread::loginSlot), where);
@@ -95,6 +101,9 @@ QtUiThread::~QtUiThread()
     // Producers first: timers and attempts, then the connection, so that no
     // callback reaches a half-destroyed controller.
     stopTimerSlot();
+    if (m_loginDialog)
+        delete m_loginDialog.data();
+    replaceAttempt(m_loginThread, nullptr);
     m_client->CstaDisconnect();
     if (m_callWindow)
         delete m_callWindow.data();
@@ -149,12 +158,12 @@ void QtUiThread::setPresence(const QString& status, bool automatic)
 
 void QtUiThread::suspend()
 {
-    APP_LOG << "QtUiThread::suspend" << "; " << "suspend handling comes with the login flow";
+    APP_LOG << "QtUiThread::suspend" << "; " << "system suspended";
 }
 
 void QtUiThread::resume()
 {
-    APP_LOG << "QtUiThread::resume" << "; " << "resume handling comes with the login flow";
+    APP_LOG << "QtUiThread::resume" << "; " << "system resumed from sleep/hibernate";
 }
 
 std::vector<AgentRoleEntry> QtUiThread::agentRoles() const
@@ -217,7 +226,17 @@ void QtUiThread::networkErrorAsync(const _NetworkErrParams& error)
     APP_LOG << "QtUiThread::networkErrorAsync" << "; " << "reason=" << error.reason;
     // The active legs are gone with the connection; their start times stay.
     m_callLegs.connectionLost();
-    emit networkErrorSignal(fromUtf8(error.reason));
+    const QString reason = fromUtf8(error.reason);
+    {
+        // A running attempt of ours ends at once instead of at its deadline.
+        QMutexLocker lock(&m_attemptLock);
+        for (QtCstaSessionThread* attempt : {m_loginThread.get(), m_reconnectThread.get()})
+            if (attempt)
+                attempt->networkError(reason);
+    }
+    emit networkErrorSignal(reason);
+    if (QtUtil::ReadBoolSetting(QSettings::UserScope, SettingsKeys::AutoReconnect))
+        emit reconnectSignal();
 }
 
 void QtUiThread::errorCodeAsync(const _ErrorParams& error)
@@ -259,12 +278,25 @@ void QtUiThread::presenceUpdate(const std::string& status)
 
 void QtUiThread::autoLogin()
 {
-    APP_LOG << "QtUiThread::autoLogin" << "; " << "automatic login comes with the login flow";
+    const auto user = QSettings::UserScope;
+    if (!QtUtil::ReadBoolSetting(user, SettingsKeys::AutoLogin)) {
+        loginSlot();
+        return;
+    }
+    silentLoginSlot(QtUtil::ReadSetting(user, SettingsKeys::VelkLogin),
+                    QtUtil::ReadEncryptedSetting(user, SettingsKeys::VelkPassword, SettingsKeys::PasswordCipherKey),
+                    QtUtil::ReadSetting(user, SettingsKeys::VelkUrl),
+                    QtUtil::ReadBoolSetting(user, SettingsKeys::AdAuth));
 }
 
 void QtUiThread::startCheckConnectionSlot()
 {
-    APP_LOG << "QtUiThread::startCheckConnectionSlot" << "; " << "reconnection comes with the login flow";
+    delete m_reconnectTimer;
+    m_reconnectTimer = new QTimer(this);
+    QTUTIL_CHECK(connect(m_reconnectTimer, &QTimer::timeout, this, &QtUiThread::timeoutSlot),
+                 "QtUiThread::startCheckConnectionSlot");
+    // The first attempt comes one period after the loss, not at once.
+    m_reconnectTimer->start(m_options.reconnectIntervalMs);
 }
 
 void QtUiThread::reinitLyncSlot()
@@ -287,15 +319,90 @@ void QtUiThread::showAppSlot()
     APP_LOG << "QtUiThread::showAppSlot" << "; " << "the options dialog is not built yet";
 }
 
-void QtUiThread::silentLoginSlot(const QString& login, const QString&, const QString& url, bool adAuth)
+void QtUiThread::silentLoginSlot(const QString& login, const QString& password, const QString& url, bool adAuth)
 {
-    APP_LOG << "QtUiThread::silentLoginSlot" << "; " << "login=" << login.toStdString() << ", url="
-            << url.toStdString() << ", adAuth=" << adAuth << " (login attempts come with the login flow)";
+    auto attempt = newAttempt(login, password, url, adAuth);
+    const char* const where = "QtUiThread::silentLoginSlot";
+    QTUTIL_CHECK(connect(attempt.get(), &QtCstaSessionThread::sessionSuccess, this, &QtUiThread::loginSuccess), where);
+    QTUTIL_CHECK(connect(attempt.get(), &QtCstaSessionThread::connectionFail, this, &QtUiThread::loginFail), where);
+    QTUTIL_CHECK(connect(attempt.get(), &QtCstaSessionThread::loginFail, this, &QtUiThread::loginFail), where);
+    QTUTIL_CHECK(connect(attempt.get(), &QtCstaSessionThread::monitorStartFail, this, &QtUiThread::loginFail), where);
+    QtCstaSessionThread* started = attempt.get();
+    replaceAttempt(m_loginThread, std::move(attempt));
+    started->start(QThread::InheritPriority);
 }
 
 void QtUiThread::loginSlot()
 {
-    APP_LOG << "QtUiThread::loginSlot" << "; " << "the login dialog comes with the login flow";
+    // An open, unfinished dialog stays as it is.
+    if (m_loginDialog && !m_loginDialog->isFinished())
+        return;
+    stopTimerSlot();
+    if (m_loginDialog)
+        m_loginDialog->deleteLater();
+    m_loginDialog = new QtUserLogin(nullptr, m_client.get(), m_sessionMutex);
+    QTUTIL_CHECK(connect(m_loginDialog.data(), &QtUserLogin::attemptCreated, this,
+                         [this](QtCstaSessionThread* attempt) {
+                             attempt->setPort(m_options.serverPort);
+                             attempt->setStepTimeout(m_options.connector.answerTimeout);
+                             if (m_onLoginProgress)
+                                 QTUTIL_CHECK(connect(attempt, &QtCstaSessionThread::progressStarted, this,
+                                                      [this](const QString& text) { m_onLoginProgress(text); }),
+                                              "QtUiThread::connectLoginSlots");
+                         },
+                         Qt::DirectConnection),
+                 "QtUiThread::connectLoginSlots");
+    connectLoginSlots(m_loginDialog.data());
+    m_loginDialog->show();
+    m_loginDialog->activateWindow();
+}
+
+void QtUiThread::connectLoginSlots(QObject* source)
+{
+    auto* dialog = qobject_cast<QtUserLogin*>(source);
+    if (!dialog)
+        return;
+    const char* const where = "QtUiThread::connectLoginSlots";
+    QTUTIL_CHECK(connect(dialog, &QtUserLogin::loginSuccess, this, &QtUiThread::loginSuccess), where);
+    QTUTIL_CHECK(connect(dialog, &QtUserLogin::loginFail, this, &QtUiThread::loginFail), where);
+}
+
+QtUserLogin* QtUiThread::loginDialog() const
+{
+    return m_loginDialog.data();
+}
+
+std::unique_ptr<QtCstaSessionThread> QtUiThread::newAttempt(const QString& login, const QString& password,
+                                                           const QString& url, bool adAuth)
+{
+    auto attempt = std::make_unique<QtCstaSessionThread>(login, password, url, adAuth, m_client.get(), m_sessionMutex);
+    attempt->setPort(m_options.serverPort);
+    attempt->setStepTimeout(m_options.connector.answerTimeout);
+    if (m_onLoginProgress)
+        QTUTIL_CHECK(connect(attempt.get(), &QtCstaSessionThread::progressStarted, this,
+                             [this](const QString& text) { m_onLoginProgress(text); }),
+                     "QtUiThread::silentLoginSlot");
+    return attempt;
+}
+
+void QtUiThread::replaceAttempt(std::unique_ptr<QtCstaSessionThread>& slot,
+                                std::unique_ptr<QtCstaSessionThread> attempt)
+{
+    std::unique_ptr<QtCstaSessionThread> old;
+    {
+        QMutexLocker lock(&m_attemptLock);
+        old.swap(slot);
+        slot = std::move(attempt);
+    }
+    if (!old)
+        return;
+    // Ending an attempt waits for its thread: never inside one of its own
+    // queued signals, and never under the lock the connector thread takes.
+    old->cancel();
+    if (QCoreApplication::closingDown() || !QAbstractEventDispatcher::instance())
+        old.reset();
+    else
+        old.release()->deleteLater();
 }
 
 void QtUiThread::logoutSlot()
@@ -311,10 +418,32 @@ void QtUiThread::logoutSlot()
 
 void QtUiThread::loginSuccess()
 {
+    initAppWnd();
+    GetAgentStateResponse agentState;
+    m_client->CstaGetAgentState(L"", L"", &agentState);
+    {
+        QMutexLocker lock(&m_agentRoleLock);
+        m_agentRoles = agentState.roles;
+    }
     m_loggedIn = true;
     emit loginSet2Ui();
     if (m_onLoggedIn)
         m_onLoggedIn();
+    const QString presence = QtUtil::ReadSetting(QSettings::UserScope, SettingsKeys::PresenceSetting);
+    if (presence.isEmpty() || QtUtil::ReadBoolSetting(QSettings::UserScope, SettingsKeys::PresenceSetting))
+        m_client->CstaSetStatus(L"NotAvaliable", true);
+}
+
+void QtUiThread::initAppWnd()
+{
+    // Made once: repeated logins would only repeat the same reactions.
+    if (m_appWndConnected)
+        return;
+    m_appWndConnected = true;
+    const char* const where = "QtUiThread::initAppWnd";
+    QTUTIL_CHECK(connect(this, &QtUiThread::networkErrorSignal, this, &QtUiThread::networkErrorSlot), where);
+    QTUTIL_CHECK(connect(this, &QtUiThread::errorCodeSignal, this, &QtUiThread::errorCodeSlot), where);
+    QTUTIL_CHECK(connect(this, &QtUiThread::reconnectSignal, this, &QtUiThread::startCheckConnectionSlot), where);
 }
 
 void QtUiThread::loginFail(const QString& reason)
@@ -359,11 +488,33 @@ void QtUiThread::timeoutSlot()
 
 void QtUiThread::stopTimerSlot()
 {
+    replaceAttempt(m_reconnectThread, nullptr);
+    delete m_reconnectTimer;
+    m_reconnectTimer = nullptr;
 }
 
 void QtUiThread::checkConnectionSlot()
 {
-    APP_LOG << "QtUiThread::checkConnectionSlot" << "; " << "reconnection comes with the login flow";
+    const auto user = QSettings::UserScope;
+    auto attempt = newAttempt(
+        QtUtil::ReadSetting(user, SettingsKeys::VelkLogin),
+        QtUtil::ReadEncryptedSetting(user, SettingsKeys::VelkPassword, SettingsKeys::PasswordCipherKey),
+        QtUtil::ReadSetting(user, SettingsKeys::VelkUrl), QtUtil::ReadBoolSetting(user, SettingsKeys::AdAuth));
+    const char* const where = "QtUiThread::checkConnectionSlot";
+    QTUTIL_CHECK(connect(attempt.get(), &QtCstaSessionThread::sessionSuccess, this, &QtUiThread::stopTimerSlot),
+                 where);
+    QTUTIL_CHECK(connect(attempt.get(), &QtCstaSessionThread::sessionSuccess, this, &QtUiThread::loginSuccess), where);
+    // A failed attempt of the cycle shows nothing; only the tray's animation ends.
+    auto endProgress = [this](const QString&) {
+        if (m_onLoggedOut && !m_loggedIn)
+            m_onLoggedOut();
+    };
+    QTUTIL_CHECK(connect(attempt.get(), &QtCstaSessionThread::connectionFail, this, endProgress), where);
+    QTUTIL_CHECK(connect(attempt.get(), &QtCstaSessionThread::loginFail, this, endProgress), where);
+    QTUTIL_CHECK(connect(attempt.get(), &QtCstaSessionThread::monitorStartFail, this, endProgress), where);
+    QtCstaSessionThread* started = attempt.get();
+    replaceAttempt(m_reconnectThread, std::move(attempt));
+    started->start(QThread::InheritPriority);
 }
 
 void QtUiThread::showOptionsSlot()
@@ -451,12 +602,15 @@ void QtUiThread::showAlert(const CallLeg& leg, const CallActions::StartAction& a
 
 void QtUiThread::rebindSlot(const QString& type, const QString& device)
 {
-    APP_LOG << "QtUiThread::rebindSlot" << "; " << "type=" << type.toStdString() << ", device="
-            << device.toStdString() << " (device binding comes with the login flow)";
+    CSTAGeneralResponse answer;
+    if (m_client->CstaAssignDevice(type.toUtf8().constData(), device.toUtf8().constData(), "", &answer) != 0)
+        APP_LOG << "Error set agent due to=" << answer.errorText;
 }
 
 void QtUiThread::closeUiDialogsSlot()
 {
+    if (m_loginDialog && m_loginDialog->isVisible())
+        m_loginDialog->close();
 }
 
 void QtUiThread::notifyAlertNonModal(int severity, const QString& text, int milliseconds)

@@ -22,7 +22,10 @@
 #include <vector>
 
 class CstaClient;
+class QTimer;
 class QtCallNotificationWindow;
+class QtCstaSessionThread;
+class QtUserLogin;
 
 namespace platform {
 class Launcher;
@@ -44,6 +47,10 @@ struct QtUiThreadOptions
     ConnectorOptions connector;
     // What starts the call actions; null: the real launcher.
     platform::Launcher* launcher = nullptr;
+    // The server's port for login attempts (tests use the fake server's).
+    QString serverPort = QStringLiteral("7778");
+    // The period of the reconnection cycle.
+    int reconnectIntervalMs = 20000;
     // Whether the constructor begins the first login.
     bool beginLogin = true;
 };
@@ -55,8 +62,11 @@ class QtUiThread : public QObject
 public:
     using Options = QtUiThreadOptions;
 
+    // onLoginProgress starts the tray's progress animation with its text
+    // when an attempt begins; onLoggedIn and onLoggedOut end it.
     QtUiThread(boost::function<void()> onLoggedIn, boost::function<void()> onLoggedOut,
-               const Options& options = Options());
+               const Options& options = Options(),
+               boost::function<void(const QString&)> onLoginProgress = boost::function<void(const QString&)>());
     ~QtUiThread() override;
 
     QtUiThread(const QtUiThread&) = delete;
@@ -83,6 +93,8 @@ public:
     std::vector<std::string> loggedOnRoleExtensions() const;
     // The error or alert pop-up on screen, if any (GUI thread).
     Orva::OrvaNotificationWindow* alertWindow() const;
+    QtUserLogin* loginDialog() const;
+    bool isReconnecting() const { return m_reconnectTimer != nullptr; }
     // The call pop-up on screen, if any (GUI thread).
     QtCallNotificationWindow* callWindow() const;
     const CallLegTracker& callLegs() const { return m_callLegs; }
@@ -157,6 +169,12 @@ private:
     void agentRoleDeletedAsync(const AgentRoleDeletedParams& event);
 
     void autoLogin();
+    void connectLoginSlots(QObject* source);
+    void initAppWnd();
+    std::unique_ptr<QtCstaSessionThread> newAttempt(const QString& login, const QString& password, const QString& url,
+                                                    bool adAuth);
+    // Replaces the attempt held in slot; the old one ends outside the lock.
+    void replaceAttempt(std::unique_ptr<QtCstaSessionThread>& slot, std::unique_ptr<QtCstaSessionThread> attempt);
     void presenceUpdate(const std::string& status);
     void handleCallEvent(const CallEventData& event, bool answered);
     void showAlert(const CallLeg& leg, const CallActions::StartAction& action);
@@ -169,7 +187,17 @@ private:
     bool m_loggedIn = false;
     boost::function<void()> m_onLoggedIn;
     boost::function<void()> m_onLoggedOut;
+    boost::function<void(const QString&)> m_onLoginProgress;
     Options m_options;
+
+    // The controller's own attempts; the lock lets the connector thread's
+    // network-error handler reach them.
+    QMutex m_attemptLock;
+    std::unique_ptr<QtCstaSessionThread> m_loginThread;
+    std::unique_ptr<QtCstaSessionThread> m_reconnectThread;
+    QTimer* m_reconnectTimer = nullptr;
+    QPointer<QtUserLogin> m_loginDialog;
+    bool m_appWndConnected = false;
 
     Orva::NotificationInfoPtr m_alertInfo;
     QPointer<Orva::OrvaNotificationWindow> m_alertWindow;

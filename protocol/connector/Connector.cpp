@@ -368,6 +368,8 @@ void Connector::StopDispatch()
         dispatch = std::move(m_dispatch);
     }
     dispatch.reset(); // joins the dispatch thread outside the lock
+    // Its id may now be given to another thread of the process.
+    m_dispatchThreadId.store(std::thread::id());
 }
 
 void Connector::Stop()
@@ -464,6 +466,13 @@ void Connector::ReportConnect(int code)
 void Connector::ConnectorThreadMain()
 {
     m_connectorThreadId.store(std::this_thread::get_id());
+    // Thread ids are reused once a thread has ended: a later thread of the
+    // process must not pass for this connection's own.
+    struct ForgetThreadId
+    {
+        std::atomic<std::thread::id>& id;
+        ~ForgetThreadId() { id.store(std::thread::id()); }
+    } forgetThreadId{m_connectorThreadId};
     LogLine(1) << "CSTAConnectorThread started, _this=" << this;
     const int result = Connect();
     const int code = result == 0 ? 0 : 2;
@@ -847,6 +856,8 @@ void Connector::FailurePath(const std::string& reason, bool keepDispatch)
         }
         if (dispatch)
             dispatch->finishWith(std::move(failed));
+        dispatch.reset();
+        m_dispatchThreadId.store(std::thread::id());
     }
     RaiseNetworkError(reason);
     DisconnectPath();

@@ -44,10 +44,8 @@ bool LyncListener::start()
     m_channel = std::move(channel);
     m_event = std::move(event);
     m_thread = std::thread([this] {
-        // Begins once start() has returned and the thread is known.
-        {
-            std::lock_guard<std::mutex> started(m_mutex);
-        }
+        // Known before any handler runs, so a handler's stop() is refused.
+        m_threadId.store(std::this_thread::get_id());
         run();
     });
     m_threadId.store(m_thread.get_id());

@@ -327,3 +327,14 @@ TEST(LyncListenerThread, RefusesToStopItselfAndStopsWhenAskedFromOutside)
     EXPECT_FALSE(SharedMemoryImpl::exists(ChannelKey));
     EXPECT_EQ(platform::NamedEvent::open(AppConstants::HandoverEventName), nullptr);
 }
+
+TEST(LyncListenerThread, StopsRightAfterStart)
+{
+    // A stop that comes before the thread has begun must not wait for it.
+    for (int i = 0; i < 100; ++i) {
+        LyncListener listener([](const QString&) {});
+        ASSERT_TRUE(listener.start());
+        listener.stop();
+        ASSERT_FALSE(listener.isRunning());
+    }
+}

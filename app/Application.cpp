@@ -1,12 +1,12 @@
 #include "app/Application.h"
 
+#include "app/AppConstants.h"
+#include "app/SystemTrayIcon.h"
 #include "Shared/Util/AppLogger.h"
 #include "Shared/Util/QtUtilities.h"
 #include "Shared/Util/SettingsKeys.h"
 #include "Shared/Util/TextConvert.h"
 #include "Shared/Util/WinUtilities.h"
-#include "app/AppConstants.h"
-#include "app/SystemTrayIcon.h"
 
 #include <QMutexLocker>
 #include <QThread>
@@ -100,7 +100,8 @@ void Application::initCrashHandler()
 
 void Application::applyConfiguration()
 {
-    APP_LOG << "Application::applyConfiguration" << "; "
+    APP_LOG << "Application::applyConfiguration"
+            << "; "
             << "configuration files are not read by this version, path="
             << QtUtil::ReadSetting(QSettings::UserScope, SettingsKeys::ConfigPath).toStdString();
 }

@@ -1,11 +1,11 @@
 #include "app/EventRouter.h"
 
-#include "Shared/Util/AppLogger.h"
-#include "Shared/Util/QtUtilities.h"
 #include "app/Application.h"
 #include "app/SystemTrayIcon.h"
 #include "platform/SleepWatcher.h"
 #include "platform/TerminationSignalNotifier.h"
+#include "Shared/Util/AppLogger.h"
+#include "Shared/Util/QtUtilities.h"
 
 #include <QCoreApplication>
 
@@ -28,28 +28,26 @@ EventRouter::EventRouter(SystemTrayIcon* trayIcon, platform::SleepWatcher* sleep
     };
     if (trayIcon) {
         QTUTIL_CHECK(connect(trayIcon, &SystemTrayIcon::loginRequested, this, forward(&Application::login)), where);
-        QTUTIL_CHECK(connect(trayIcon, &SystemTrayIcon::logoutRequested, this, forward(&Application::logout)),
-                     where);
+        QTUTIL_CHECK(connect(trayIcon, &SystemTrayIcon::logoutRequested, this, forward(&Application::logout)), where);
         QTUTIL_CHECK(connect(trayIcon, &SystemTrayIcon::optionsRequested, this, forward(&Application::showOptions)),
                      where);
-        QTUTIL_CHECK(connect(trayIcon, &SystemTrayIcon::aboutRequested, this, forward(&Application::showAbout)),
-                     where);
-        QTUTIL_CHECK(connect(trayIcon, &SystemTrayIcon::showAppRequested, this, forward(&Application::showApp)),
-                     where);
+        QTUTIL_CHECK(connect(trayIcon, &SystemTrayIcon::aboutRequested, this, forward(&Application::showAbout)), where);
+        QTUTIL_CHECK(connect(trayIcon, &SystemTrayIcon::showAppRequested, this, forward(&Application::showApp)), where);
         QTUTIL_CHECK(connect(trayIcon, &SystemTrayIcon::exitRequested, this, &EventRouter::exitProgram), where);
     }
     if (sleepWatcher) {
-        QTUTIL_CHECK(connect(sleepWatcher, &platform::SleepWatcher::suspending, this,
-                             [this] { powerEvent(SuspendEvent); }),
-                     where);
-        QTUTIL_CHECK(connect(sleepWatcher, &platform::SleepWatcher::resuming, this,
-                             [this] { powerEvent(ResumeEvent); }),
-                     where);
+        QTUTIL_CHECK(
+            connect(sleepWatcher, &platform::SleepWatcher::suspending, this, [this] { powerEvent(SuspendEvent); }),
+            where);
+        QTUTIL_CHECK(
+            connect(sleepWatcher, &platform::SleepWatcher::resuming, this, [this] { powerEvent(ResumeEvent); }), where);
     }
     if (terminationNotifier) {
         QTUTIL_CHECK(connect(terminationNotifier, &platform::TerminationSignalNotifier::terminationRequested, this,
                              [this](int signalNumber) {
-                                 APP_LOG << "EventRouter" << "; " << "termination signal=" << signalNumber;
+                                 APP_LOG << "EventRouter"
+                                         << "; "
+                                         << "termination signal=" << signalNumber;
                                  exitProgram();
                              }),
                      where);
@@ -58,7 +56,9 @@ EventRouter::EventRouter(SystemTrayIcon* trayIcon, platform::SleepWatcher* sleep
 
 void EventRouter::powerEvent(int event)
 {
-    APP_LOG << "WndProc" << "; " << "POWER BROADCAST=" << event;
+    APP_LOG << "WndProc"
+            << "; "
+            << "POWER BROADCAST=" << event;
     Application* application = Application::instance();
     if (!application)
         return;

@@ -1,17 +1,23 @@
 #include "app/QtUiThread.h"
 
-#include "Shared/Util/AppLogger.h"
-#include "Shared/Util/QtUtilities.h"
-#include "Shared/Util/TextConvert.h"
+#include "app/Application.h"
+#include "app/LyncLink.h"
 #include "app/OrvaNotificationWindow.h"
-#include "Shared/Util/SettingsKeys.h"
+#include "app/PluginManager.h"
+#include "app/PresenceMirror.h"
 #include "app/QtCallNotification.h"
 #include "app/QtCstaSessionThread.h"
-#include "protocol/connector/GetAgentStateResponse.h"
-#include "ui/QtUserLogin.h"
 #include "platform/Launcher.h"
 #include "protocol/connector/CstaClient.h"
 #include "protocol/connector/CstaHandlerTable.h"
+#include "protocol/connector/GetAgentStateResponse.h"
+#include "protocol/connector/MakeCallResponse.h"
+#include "Shared/Util/AppLogger.h"
+#include "Shared/Util/QtUtilities.h"
+#include "Shared/Util/SettingsKeys.h"
+#include "Shared/Util/TextConvert.h"
+#include "ui/QtPhones.h"
+#include "ui/QtUserLogin.h"
 
 #include <boost/bind/bind.hpp>
 
@@ -35,10 +41,13 @@ QString fromUtf8(const std::string& text)
 
 } // namespace
 
-QtUiThread::QtUiThread(boost::function<void()> onLoggedIn, boost::function<void()> onLoggedOut,
-                       const Options& options, boost::function<void(const QString&)> onLoginProgress)
-    : m_sessionMutex(new QMutex), m_onLoggedIn(std::move(onLoggedIn)), m_onLoggedOut(std::move(onLoggedOut)),
-      m_onLoginProgress(std::move(onLoginProgress)), m_options(options)
+QtUiThread::QtUiThread(boost::function<void()> onLoggedIn, boost::function<void()> onLoggedOut, const Options& options,
+                       boost::function<void(const QString&)> onLoginProgress)
+    : m_sessionMutex(new QMutex)
+    , m_onLoggedIn(std::move(onLoggedIn))
+    , m_onLoggedOut(std::move(onLoggedOut))
+    , m_onLoginProgress(std::move(onLoginProgress))
+    , m_options(options)
 {
     const char* const where = "QtUiThread::QtUiThread";
     QTUTIL_CHECK(connect(this, &QtUiThread::loginSignal, this, &QtUiThread::loginSlot), where);
@@ -91,6 +100,22 @@ QtUiThread::QtUiThread(boost::function<void()> onLoggedIn, boost::function<void(
 
     CstaStartup();
 
+    if (PluginManager* plugins = Application::pluginManager()) {
+        LyncLink::Callbacks callbacks;
+        callbacks.presenceChanged = [this](const PresenceInfo& presence) {
+            if (m_presenceMirror)
+                m_presenceMirror->lyncPresenceChanged(presence);
+        };
+        callbacks.stateChanged = [this](int state) { lyncStateChanged(state); };
+        callbacks.callRequested = [this](const PhoneCollection& phones) { makeCall(phones); };
+        callbacks.callFailed = [this](const QString&) { notifyAlert(2, tr("Lync unable to start call."), -1); };
+        m_lyncLink = std::make_unique<LyncLink>(*plugins, callbacks);
+        PresenceMirror::Callbacks mirrorCallbacks;
+        mirrorCallbacks.setStatus = [this](const QString& status) { setPresence(status, false); };
+        mirrorCallbacks.alert = [this](int severity, const QString& text, int ms) { notifyAlert(severity, text, ms); };
+        m_presenceMirror = std::make_unique<PresenceMirror>(*m_lyncLink, mirrorCallbacks);
+    }
+
     if (m_options.beginLogin)
         autoLogin();
     emit initPlugin();
@@ -98,8 +123,13 @@ QtUiThread::QtUiThread(boost::function<void()> onLoggedIn, boost::function<void(
 
 QtUiThread::~QtUiThread()
 {
-    // Producers first: timers and attempts, then the connection, so that no
-    // callback reaches a half-destroyed controller.
+    // Producers first: the chat-client link, timers and attempts, then the
+    // connection, so that no callback reaches a half-destroyed controller.
+    stopLyncListener();
+    delete m_lyncCheckerTimer;
+    m_lyncCheckerTimer = nullptr;
+    if (m_phonesDialog)
+        delete m_phonesDialog.data();
     stopTimerSlot();
     if (m_loginDialog)
         delete m_loginDialog.data();
@@ -152,18 +182,21 @@ void QtUiThread::notifyAlert(int severity, const QString& text, int milliseconds
 
 void QtUiThread::setPresence(const QString& status, bool automatic)
 {
-    APP_LOG << "QtUiThread::setPresence" << "; " << "status=" << status.toStdString()
-            << ", automatic=" << automatic << " (presence requests come with the chat-client link)";
+    m_client->CstaSetStatus(status.toStdWString().c_str(), automatic);
 }
 
 void QtUiThread::suspend()
 {
-    APP_LOG << "QtUiThread::suspend" << "; " << "system suspended";
+    APP_LOG << "QtUiThread::suspend"
+            << "; "
+            << "system suspended";
 }
 
 void QtUiThread::resume()
 {
-    APP_LOG << "QtUiThread::resume" << "; " << "system resumed from sleep/hibernate";
+    APP_LOG << "QtUiThread::resume"
+            << "; "
+            << "system resumed from sleep/hibernate";
 }
 
 std::vector<AgentRoleEntry> QtUiThread::agentRoles() const
@@ -223,7 +256,9 @@ void QtUiThread::statusMsgAsync(const StatusMsgParams& event)
 
 void QtUiThread::networkErrorAsync(const _NetworkErrParams& error)
 {
-    APP_LOG << "QtUiThread::networkErrorAsync" << "; " << "reason=" << error.reason;
+    APP_LOG << "QtUiThread::networkErrorAsync"
+            << "; "
+            << "reason=" << error.reason;
     // The active legs are gone with the connection; their start times stay.
     m_callLegs.connectionLost();
     const QString reason = fromUtf8(error.reason);
@@ -262,7 +297,9 @@ void QtUiThread::agentRoleDeletedAsync(const AgentRoleDeletedParams& event)
     const auto found = std::find_if(m_agentRoles.begin(), m_agentRoles.end(),
                                     [&](const AgentRoleEntry& role) { return role.roleId == event.roleId; });
     if (found == m_agentRoles.end()) {
-        APP_LOG << "QtUiThread::agentRoleDeletedAsync" << "; " << "unable to find role for id=" << event.roleId;
+        APP_LOG << "QtUiThread::agentRoleDeletedAsync"
+                << "; "
+                << "unable to find role for id=" << event.roleId;
         return;
     }
     m_agentRoles.erase(found);
@@ -270,8 +307,10 @@ void QtUiThread::agentRoleDeletedAsync(const AgentRoleDeletedParams& event)
 
 void QtUiThread::presenceUpdate(const std::string& status)
 {
-    APP_LOG << "QtUiThread::presenceUpdate" << "; " << "status=" << status
-            << " (the presence mirror comes with the chat-client link)";
+    if (!m_presenceMirror)
+        return;
+    QMutexLocker lock(&m_lyncLock);
+    m_presenceMirror->presenceUpdate(status);
 }
 
 // ---- GUI thread ----
@@ -301,22 +340,117 @@ void QtUiThread::startCheckConnectionSlot()
 
 void QtUiThread::reinitLyncSlot()
 {
-    APP_LOG << "QtUiThread::reinitLyncSlot" << "; " << "the chat-client link is not built yet";
+    if (!m_lyncLink)
+        return;
+    QMutexLocker lock(&m_lyncLock);
+    if (!m_lyncLink->reload())
+        emit initLyncChecker();
 }
 
 void QtUiThread::initLyncCheckerSlot()
 {
-    APP_LOG << "QtUiThread::initLyncCheckerSlot" << "; " << "the chat-client link is not built yet";
+    if (m_lyncCheckerTimer) {
+        APP_LOG << "QtUiThread::initLyncCheckerSlot"
+                << "; "
+                << "lync checker already started";
+        return;
+    }
+    APP_LOG << "QtUiThread::initLyncCheckerSlot"
+            << "; "
+            << "start lync checker";
+    m_lyncCheckerTimer = new QTimer(this);
+    QTUTIL_CHECK(connect(m_lyncCheckerTimer, &QTimer::timeout, this, &QtUiThread::lyncProcessChecker),
+                 "QtUiThread::initLyncCheckerSlot");
+    m_lyncCheckerTimer->start(m_options.lyncCheckIntervalMs);
+}
+
+void QtUiThread::lyncProcessChecker()
+{
+    if (!m_lyncLink)
+        return;
+    // After a failed reload the plug-in is loaded again once it can be.
+    if (!m_lyncLink->loadSavedPlugin())
+        return;
+    const int pid = LyncLink::findLyncProcess();
+    APP_LOG << "QtUiThread::lyncProcessChecker"
+            << "; "
+            << "lync processchecker active";
+    if (pid != -1 && pid != m_lyncLink->lyncProcessId() && initLyncConnector()) {
+        m_lyncLink->setLyncProcessId(pid);
+        if (m_presenceMirror) {
+            QMutexLocker lock(&m_lyncLock);
+            m_presenceMirror->pushLastPresence();
+        }
+        APP_LOG << "QtUiThread::lyncProcessChecker"
+                << "; "
+                << "Lync process found, stop processing";
+    }
+    if (m_lyncLink->lyncProcessId() != -1 && m_lyncLink->lyncProcessId() == pid) {
+        APP_LOG << "QtUiThread::lyncProcessChecker"
+                << "; "
+                << "Lync ready, stop process checking";
+        m_lyncCheckerTimer->deleteLater();
+        m_lyncCheckerTimer = nullptr;
+    }
 }
 
 void QtUiThread::initPluginSlot()
 {
-    APP_LOG << "QtUiThread::initPluginSlot" << "; " << "the chat-client link is not built yet";
+    PluginManager* plugins = Application::pluginManager();
+    if (!m_lyncLink || !plugins || !plugins->isPluginLoaded(1))
+        return;
+    if (initLyncConnector())
+        return;
+    APP_LOG << "QtUiThread::initPluginSlot"
+            << "; "
+            << "unable to init lync, start lync checker";
+    emit initLyncChecker();
+}
+
+bool QtUiThread::initLyncConnector()
+{
+    // The link writes the set-up's log lines itself.
+    if (!m_lyncLink->setUp())
+        return false;
+    notifyAlert(0, tr("Lync has been initialized and ready for work."), 5000);
+    return true;
+}
+
+void QtUiThread::stopLyncListener()
+{
+    if (m_lyncLink)
+        m_lyncLink->stop();
+}
+
+void QtUiThread::lyncStateChanged(int state)
+{
+    APP_LOG << "State changed to=" << state;
+    const bool hasInstance = m_lyncLink && m_lyncLink->instance() != 0;
+    if (state == -1 || state == 4 || (state == 1 && hasInstance)) {
+        emit releaseLync();
+    } else if (state == 3 && hasInstance) {
+        APP_LOG << "QtUiThread::lyncStateChanged"
+                << "; "
+                << "we are ready to reinit Lync";
+        emit reinitLync();
+    }
+}
+
+std::vector<PresenceInfo> QtUiThread::getCustomPresences()
+{
+    return m_presenceMirror ? m_presenceMirror->getCustomPresences() : std::vector<PresenceInfo>();
+}
+
+QtPhones* QtUiThread::phonesDialog() const
+{
+    return m_phonesDialog.data();
 }
 
 void QtUiThread::showAppSlot()
 {
-    APP_LOG << "QtUiThread::showAppSlot" << "; " << "the options dialog is not built yet";
+    APP_LOG << "QtUiThread::showAppSlot"
+            << "; "
+            << "the options dialog is not built yet";
 }
 
 void QtUiThread::silentLoginSlot(const QString& login, const QString& password, const QString& url, bool adAuth)
@@ -341,16 +475,17 @@ void QtUiThread::loginSlot()
     if (m_loginDialog)
         m_loginDialog->deleteLater();
     m_loginDialog = new QtUserLogin(nullptr, m_client.get(), m_sessionMutex);
-    QTUTIL_CHECK(connect(m_loginDialog.data(), &QtUserLogin::attemptCreated, this,
-                         [this](QtCstaSessionThread* attempt) {
-                             attempt->setPort(m_options.serverPort);
-                             attempt->setStepTimeout(m_options.connector.answerTimeout);
-                             if (m_onLoginProgress)
-                                 QTUTIL_CHECK(connect(attempt, &QtCstaSessionThread::progressStarted, this,
-                                                      [this](const QString& text) { m_onLoginProgress(text); }),
-                                              "QtUiThread::connectLoginSlots");
-                         },
-                         Qt::DirectConnection),
+    QTUTIL_CHECK(connect(
+                     m_loginDialog.data(), &QtUserLogin::attemptCreated, this,
+                     [this](QtCstaSessionThread* attempt) {
+                         attempt->setPort(m_options.serverPort);
+                         attempt->setStepTimeout(m_options.connector.answerTimeout);
+                         if (m_onLoginProgress)
+                             QTUTIL_CHECK(connect(attempt, &QtCstaSessionThread::progressStarted, this,
+                                                  [this](const QString& text) { m_onLoginProgress(text); }),
+                                          "QtUiThread::connectLoginSlots");
+                     },
+                     Qt::DirectConnection),
                  "QtUiThread::connectLoginSlots");
     connectLoginSlots(m_loginDialog.data());
     m_loginDialog->show();
@@ -373,7 +508,7 @@ QtUserLogin* QtUiThread::loginDialog() const
 }
 
 std::unique_ptr<QtCstaSessionThread> QtUiThread::newAttempt(const QString& login, const QString& password,
-                                                           const QString& url, bool adAuth)
+                                                            const QString& url, bool adAuth)
 {
     auto attempt = std::make_unique<QtCstaSessionThread>(login, password, url, adAuth, m_client.get(), m_sessionMutex);
     attempt->setPort(m_options.serverPort);
@@ -461,14 +596,30 @@ void QtUiThread::loginFail(const QString& reason)
 
 void QtUiThread::makeCallPhone(const QString& phone)
 {
-    APP_LOG << "QtUiThread::makeCallPhone" << "; " << "phone=" << phone.toStdString()
-            << " (calls from the chat client come with its link)";
+    // The device is bound again before every call; its outcome does not stop the call.
+    rebindSlot(QtUtil::ReadSetting(QSettings::UserScope, SettingsKeys::BindType),
+               QtUtil::ReadSetting(QSettings::UserScope, SettingsKeys::BindValue));
+    MakeCallResponse answer;
+    m_client->CstaMakeCall(nullptr, phone.toStdWString().c_str(), nullptr, nullptr, nullptr, &answer);
+    if (answer.isError)
+        emit errorCodeSignal(fromUtf8(answer.errorText));
 }
 
 void QtUiThread::makeCallSlot(const PhoneCollection& phones)
 {
-    APP_LOG << "QtUiThread::makeCallSlot" << "; " << "numbers=" << phones.size()
-            << " (calls from the chat client come with its link)";
+    if (phones.empty())
+        return;
+    if (phones.size() == 1) {
+        makeCallPhone(QString::fromStdWString(phones.front().number));
+        return;
+    }
+    if (m_phonesDialog)
+        m_phonesDialog->deleteLater();
+    m_phonesDialog = new QtPhones(phones);
+    QTUTIL_CHECK(connect(m_phonesDialog.data(), &QtPhones::phoneSelected, this, &QtUiThread::makeCallPhone),
+                 "QtUiThread::makeCallSlot");
+    m_phonesDialog->show();
+    m_phonesDialog->activateWindow();
 }
 
 void QtUiThread::networkErrorSlot(const QString& reason)
@@ -501,8 +652,7 @@ void QtUiThread::checkConnectionSlot()
         QtUtil::ReadEncryptedSetting(user, SettingsKeys::VelkPassword, SettingsKeys::PasswordCipherKey),
         QtUtil::ReadSetting(user, SettingsKeys::VelkUrl), QtUtil::ReadBoolSetting(user, SettingsKeys::AdAuth));
     const char* const where = "QtUiThread::checkConnectionSlot";
-    QTUTIL_CHECK(connect(attempt.get(), &QtCstaSessionThread::sessionSuccess, this, &QtUiThread::stopTimerSlot),
-                 where);
+    QTUTIL_CHECK(connect(attempt.get(), &QtCstaSessionThread::sessionSuccess, this, &QtUiThread::stopTimerSlot), where);
     QTUTIL_CHECK(connect(attempt.get(), &QtCstaSessionThread::sessionSuccess, this, &QtUiThread::loginSuccess), where);
     // A failed attempt of the cycle shows nothing; only the tray's animation ends.
     auto endProgress = [this](const QString&) {
@@ -519,12 +669,16 @@ void QtUiThread::checkConnectionSlot()
 
 void QtUiThread::showOptionsSlot()
 {
-    APP_LOG << "QtUiThread::showOptionsSlot" << "; " << "the options dialog is not built yet";
+    APP_LOG << "QtUiThread::showOptionsSlot"
+            << "; "
+            << "the options dialog is not built yet";
 }
 
 void QtUiThread::showAboutSlot()
 {
-    APP_LOG << "QtUiThread::showAboutSlot" << "; " << "the about dialog is not built yet";
+    APP_LOG << "QtUiThread::showAboutSlot"
+            << "; "
+            << "the about dialog is not built yet";
 }
 
 void QtUiThread::clearedSlot(const CallLeg& leg)
@@ -562,16 +716,15 @@ void QtUiThread::handleCallEvent(const CallEventData& event, bool answered)
     }
 }
 
-void QtUiThread::triggerActionSlot(const QString& globalCallId, const QString& callerNumber,
-                                   const QString& callerName, const QString& calledNumber, int appIndex,
-                                   const QString& appPath, const QString& cmdLine, const CadVelkCollection& cad)
+void QtUiThread::triggerActionSlot(const QString& globalCallId, const QString& callerNumber, const QString& callerName,
+                                   const QString& calledNumber, int appIndex, const QString& appPath,
+                                   const QString& cmdLine, const CadVelkCollection& cad)
 {
-    m_callActions->triggerAction(globalCallId, callerNumber, callerName, calledNumber, appIndex, appPath, cmdLine,
-                                 cad);
+    m_callActions->triggerAction(globalCallId, callerNumber, callerName, calledNumber, appIndex, appPath, cmdLine, cad);
 }
 
-void QtUiThread::triggerEndActionSlot(const QString& callerId, int callDuration, int appIndex,
-                                      const QString& appPath, const QString& cmdLine)
+void QtUiThread::triggerEndActionSlot(const QString& callerId, int callDuration, int appIndex, const QString& appPath,
+                                      const QString& cmdLine)
 {
     m_callActions->triggerEndAction(callerId, callDuration, appIndex, appPath, cmdLine);
 }
@@ -581,15 +734,14 @@ void QtUiThread::showAlert(const CallLeg& leg, const CallActions::StartAction& a
     const QString caption = tr("Tavo Notification");
     Orva::NotificationInfoPtr info(
         new Orva::OrvaNotificationInfoBase(caption, 0, Orva::OrvaNotificationInfoBase::LogoIcon,
-                                           CallActions::alertText(leg.inbound, action.callerName,
-                                                                  action.callerNumber),
+                                           CallActions::alertText(leg.inbound, action.callerName, action.callerNumber),
                                            caption),
         false);
     if (m_callWindow)
         m_callWindow->deleteLater();
-    auto* window = new QtCallNotificationWindow(info.get(), nullptr, action.globalCallId, action.callerNumber,
-                                                action.callerName, action.calledNumber, action.appIndex,
-                                                action.appPath, action.cmdLine, action.cad);
+    auto* window =
+        new QtCallNotificationWindow(info.get(), nullptr, action.globalCallId, action.callerNumber, action.callerName,
+                                     action.calledNumber, action.appIndex, action.appPath, action.cmdLine, action.cad);
     m_callInfo = info;
     m_callWindow = window;
     m_callWindowLeg = leg;
@@ -620,7 +772,11 @@ void QtUiThread::notifyAlertNonModal(int severity, const QString& text, int mill
 
 void QtUiThread::releaseLyncInst()
 {
-    APP_LOG << "QtUiThread::releaseLyncInst" << "; " << "the chat-client link is not built yet";
+    if (!m_lyncLink)
+        return;
+    m_lyncLink->release();
+    notifyAlert(2, tr("Lync is not available, please start it to continue."), -1);
+    emit initLyncChecker();
 }
 
 void QtUiThread::showErrorPopup(const QString& text, int milliseconds)

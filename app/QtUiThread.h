@@ -6,6 +6,7 @@
 #include "app/CallLegTracker.h"
 #include "app/OrvaNotificationInfoBase.h"
 #include "app/PhoneCollection.h"
+#include "app/PresenceInfo.h"
 #include "protocol/connector/ConnectorOptions.h"
 #include "protocol/events/EventParams.h"
 
@@ -22,6 +23,9 @@
 #include <vector>
 
 class CstaClient;
+class LyncLink;
+class PresenceMirror;
+class QtPhones;
 class QTimer;
 class QtCallNotificationWindow;
 class QtCstaSessionThread;
@@ -51,6 +55,8 @@ struct QtUiThreadOptions
     QString serverPort = QStringLiteral("7778");
     // The period of the reconnection cycle.
     int reconnectIntervalMs = 20000;
+    // The period of the chat-client process checker.
+    int lyncCheckIntervalMs = 3000;
     // Whether the constructor begins the first login.
     bool beginLogin = true;
 };
@@ -98,6 +104,11 @@ public:
     // The call pop-up on screen, if any (GUI thread).
     QtCallNotificationWindow* callWindow() const;
     const CallLegTracker& callLegs() const { return m_callLegs; }
+    // The chat-client link, null without the plug-in manager.
+    LyncLink* lyncLink() const { return m_lyncLink.get(); }
+    QtPhones* phonesDialog() const;
+    // Custom presences of the chat client, for the options dialog.
+    std::vector<PresenceInfo> getCustomPresences();
 
 signals:
     void initPlugin();
@@ -155,6 +166,7 @@ public slots:
     void closeUiDialogsSlot();
     void notifyAlertNonModal(int severity, const QString& text, int milliseconds);
     void releaseLyncInst();
+    void lyncProcessChecker();
 
 private:
     // The handler table's callbacks: library threads.
@@ -169,6 +181,9 @@ private:
     void agentRoleDeletedAsync(const AgentRoleDeletedParams& event);
 
     void autoLogin();
+    bool initLyncConnector();
+    void stopLyncListener();
+    void lyncStateChanged(int state);
     void connectLoginSlots(QObject* source);
     void initAppWnd();
     std::unique_ptr<QtCstaSessionThread> newAttempt(const QString& login, const QString& password, const QString& url,
@@ -209,6 +224,12 @@ private:
     Orva::NotificationInfoPtr m_callInfo;
     QPointer<QtCallNotificationWindow> m_callWindow;
     CallLeg m_callWindowLeg;
+
+    // The chat-client link; the mirror uses the link, so it goes first.
+    std::unique_ptr<LyncLink> m_lyncLink;
+    std::unique_ptr<PresenceMirror> m_presenceMirror;
+    QTimer* m_lyncCheckerTimer = nullptr;
+    QPointer<QtPhones> m_phonesDialog;
 
     mutable QMutex m_agentRoleLock;
     std::vector<AgentRoleEntry> m_agentRoles;

@@ -1,18 +1,19 @@
-#include "Shared/Util/AppLogger.h"
-#include "Shared/Util/Log.h"
-#include "Shared/Util/QtUtilities.h"
-#include "Shared/Util/SharedMemoryImpl.h"
-#include "Shared/Util/TextConvert.h"
-#include "Shared/Util/WinUtilities.h"
 #include "app/AppConstants.h"
 #include "app/Application.h"
 #include "app/EventRouter.h"
+#include "app/LyncHandover.h"
 #include "app/PluginManager.h"
 #include "app/SystemTrayIcon.h"
 #include "platform/SingleInstanceLock.h"
 #include "platform/SleepWatcher.h"
 #include "platform/TerminationSignalNotifier.h"
 #include "protocol/connector/CstaClient.h"
+#include "Shared/Util/AppLogger.h"
+#include "Shared/Util/Log.h"
+#include "Shared/Util/QtUtilities.h"
+#include "Shared/Util/SharedMemoryImpl.h"
+#include "Shared/Util/TextConvert.h"
+#include "Shared/Util/WinUtilities.h"
 
 #include <QApplication>
 
@@ -47,8 +48,9 @@ int runFirstCopy(int argc, char* argv[], bool admin, platform::SingleInstanceLoc
     QtUtil::VerifyPath(expanded(AppConstants::AppDataFolder));
     Log log(expanded(AppConstants::LogPath), AppConstants::LogRotationMiB);
     if (instanceLock.errorCode() != 0) {
-        APP_LOG << "main" << "; " << "the single-instance lock cannot be taken, error="
-                << std::strerror(instanceLock.errorCode());
+        APP_LOG << "main"
+                << "; "
+                << "the single-instance lock cannot be taken, error=" << std::strerror(instanceLock.errorCode());
         return 1;
     }
 
@@ -61,12 +63,16 @@ int runFirstCopy(int argc, char* argv[], bool admin, platform::SingleInstanceLoc
 
         platform::SleepWatcher sleepWatcher;
         if (!sleepWatcher.isWatching())
-            APP_LOG << "main" << "; " << "no sleep and resume events=" << sleepWatcher.lastError().toStdString();
+            APP_LOG << "main"
+                    << "; "
+                    << "no sleep and resume events=" << sleepWatcher.lastError().toStdString();
         platform::TerminationSignalNotifier terminationNotifier;
         EventRouter router(app->trayIcon().get(), &sleepWatcher, &terminationNotifier);
 
         app->createUiThread();
-        APP_LOG << "main" << "; " << "event loop started";
+        APP_LOG << "main"
+                << "; "
+                << "event loop started";
         exitCode = QApplication::exec();
         // Reached without Exit only when the loop ended some other way.
         Application::destroyInstance();
@@ -87,8 +93,7 @@ int main(int argc, char* argv[])
     platform::SingleInstanceLock instanceLock(AppConstants::SingleInstanceName);
     if (SharedMemoryImpl::exists(QString::fromLatin1(AppConstants::HandoverSharedMemoryKey))) {
         // A first copy with its chat-client link set up runs: hand the call over.
-        Log handoverLog(expanded(AppConstants::HandoverLogPath), Log::Options{30u << 20, true});
-        APP_LOG << "main" << "; " << "second copy, command line=" << commandLine;
+        LyncHandover::forward(QString::fromLocal8Bit(commandLine.c_str()));
         return 0;
     }
     if (instanceLock.alreadyExists())

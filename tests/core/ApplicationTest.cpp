@@ -103,9 +103,8 @@ TEST_F(ApplicationTest, ExitDestroysTheApplicationAndEndsTheLoop)
 {
     AppLogRecorder log;
     EventRouter router(m_app->trayIcon().get(), nullptr, nullptr);
-    QTimer::singleShot(0, m_app->trayIcon().get(), [this] {
-        m_app->trayIcon()->action(SystemTrayIcon::ExitCommand)->trigger();
-    });
+    QTimer::singleShot(0, m_app->trayIcon().get(),
+                       [this] { m_app->trayIcon()->action(SystemTrayIcon::ExitCommand)->trigger(); });
     // A loop that does not end in time fails the test instead of hanging it.
     QTimer::singleShot(10000, [] { QCoreApplication::exit(3); });
     EXPECT_EQ(QCoreApplication::exec(), 0);

@@ -1,9 +1,9 @@
-#include "Shared/Util/QtUtilities.h"
-#include "Shared/Util/SettingsKeys.h"
 #include "app/QtCallNotification.h"
 #include "app/QtUiThread.h"
 #include "protocol/connector/AsyncResponseParams.h"
 #include "protocol/connector/CstaClient.h"
+#include "Shared/Util/QtUtilities.h"
+#include "Shared/Util/SettingsKeys.h"
 
 #include "support/FakeServer.h"
 #include "support/RecordingLauncher.h"
@@ -50,10 +50,10 @@ protected:
         options.launcher = &m_launcher;
         m_controller = std::make_unique<QtUiThread>(boost::function<void()>(), boost::function<void()>(), options);
         std::atomic<int> code{-1};
-        ASSERT_EQ(m_controller->client()->CstaAsyncConnect(
-                      m_server.address().c_str(), true, [&code](_AsyncResponseParams& result) { code = result.code; },
-                      false),
-                  0);
+        ASSERT_EQ(
+            m_controller->client()->CstaAsyncConnect(
+                m_server.address().c_str(), true, [&code](_AsyncResponseParams& result) { code = result.code; }, false),
+            0);
         ASSERT_TRUE(m_server.waitForClient());
         ASSERT_TRUE(waitUntil([&code] { return code.load() == 0; }));
     }

@@ -1,7 +1,7 @@
-#include "Shared/Util/QtUtilities.h"
-#include "Shared/Util/SettingsKeys.h"
 #include "app/OrvaNotificationWindow.h"
 #include "app/QtUiThread.h"
+#include "Shared/Util/QtUtilities.h"
+#include "Shared/Util/SettingsKeys.h"
 #include "tools/demo-server/DemoServer.h"
 #include "ui/QtUserLogin.h"
 
@@ -25,7 +25,8 @@ using namespace std::chrono_literals;
 class ControllerLoginTest : public testing::Test
 {
 protected:
-    ControllerLoginTest() : m_demo(demoOptions())
+    ControllerLoginTest()
+        : m_demo(demoOptions())
     {
         m_server.setResponder([this](const FakeServer::Frame& frame) { return m_demo.answer(frame.body); });
     }

@@ -5,8 +5,7 @@
 
 // Runs the event loop until predicate holds or timeoutMs pass; for GoogleTest
 // tests, where QtTest's QTRY_ macros cannot report a failure.
-template <typename Predicate>
-bool waitUntil(Predicate predicate, int timeoutMs = 10000)
+template <typename Predicate> bool waitUntil(Predicate predicate, int timeoutMs = 10000)
 {
     const QDeadlineTimer deadline(timeoutMs);
     while (!predicate()) {

@@ -1,0 +1,129 @@
+#include "app/Application.h"
+#include "app/LyncLink.h"
+#include "app/PluginManager.h"
+#include "app/QtUiThread.h"
+#include "protocol/connector/AsyncResponseParams.h"
+#include "protocol/connector/CstaClient.h"
+#include "Shared/Util/QtUtilities.h"
+#include "tools/demo-server/DemoServer.h"
+#include "ui/QtPhones.h"
+
+#include "support/FakeServer.h"
+#include "support/WaitUntil.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QProcess>
+
+#include <atomic>
+#include <chrono>
+
+#if defined(QUORVAN_PROGRAM_PATH) && defined(FAKE_LYNC_PLUGIN_PATH)
+
+namespace {
+
+// The running copy: a controller with the fake chat-client plug-in, connected
+// to the fake server. Calls are requested by starting the real program as a
+// second copy, as the chat client does.
+class ControllerLyncTest : public testing::Test
+{
+protected:
+    ControllerLyncTest()
+        : m_demo(demoOptions())
+    {
+        m_server.setResponder([this](const FakeServer::Frame& frame) { return m_demo.answer(frame.body); });
+        QScopedPointer<QSettings> settings(QtUtil::CreateSettings(QSettings::UserScope));
+        settings->setValue("Plugins/lync/Id", "1");
+        settings->setValue("Plugins/lync/Path", FAKE_LYNC_PLUGIN_PATH);
+    }
+
+    static DemoServer::Options demoOptions()
+    {
+        DemoServer::Options options;
+        options.port = 0;
+        options.firstCall = std::chrono::hours(1);
+        return options;
+    }
+
+    void SetUp() override
+    {
+        m_plugins = std::make_unique<PluginManager>();
+        ASSERT_TRUE(m_plugins->isPluginLoaded(1));
+        Application::setGlobals(m_plugins.get(), false);
+        QtUiThread::Options options;
+        options.beginLogin = false;
+        m_controller = std::make_unique<QtUiThread>(boost::function<void()>(), boost::function<void()>(), options);
+        std::atomic<int> code{-1};
+        m_controller->client()->CstaAsyncConnect(
+            m_server.address().c_str(), true, [&code](_AsyncResponseParams& result) { code = result.code; }, false);
+        ASSERT_TRUE(waitUntil([&code] { return code.load() == 0; }));
+        // The queued set-up of the link has run once the listener is up.
+        ASSERT_TRUE(waitUntil([this] { return m_controller->lyncLink()->isListening(); }));
+    }
+
+    void TearDown() override
+    {
+        m_controller.reset();
+        Application::setGlobals(nullptr, false);
+        m_plugins.reset();
+    }
+
+    // Starts the program as the chat client would, for contact.
+    void requestCall(const QString& contact)
+    {
+        QProcess second;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("QT_QPA_PLATFORM", "offscreen");
+        environment.insert("ASAN_OPTIONS", "detect_leaks=0");
+        second.setProcessEnvironment(environment);
+        second.start(QUORVAN_PROGRAM_PATH, {"Contacts=<" + contact + ">,<sip:other@example.com>"});
+        ASSERT_TRUE(second.waitForFinished(30000));
+        EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(second.exitCode(), 0);
+    }
+
+    DemoServer m_demo;
+    FakeServer m_server;
+    std::unique_ptr<PluginManager> m_plugins;
+    std::unique_ptr<QtUiThread> m_controller;
+};
+
+TEST_F(ControllerLyncTest, AContactWithOneNumberIsDialledAtOnce)
+{
+    requestCall("sip:alice@example.com");
+    std::optional<FakeServer::Frame> call;
+    ASSERT_TRUE(waitUntil(
+        [&] { return (call = m_server.waitForFrameContaining("MakeCall", std::chrono::milliseconds(10))).has_value(); },
+        20000));
+    EXPECT_NE(call->body.find("+4930123456"), std::string::npos) << call->body;
+    EXPECT_EQ(m_controller->phonesDialog(), nullptr);
+}
+
+TEST_F(ControllerLyncTest, AContactWithSeveralNumbersLetsTheUserChoose)
+{
+    requestCall("sip:bob@example.com");
+    ASSERT_TRUE(waitUntil([this] { return m_controller->phonesDialog() != nullptr; }, 20000));
+    QtPhones* phones = m_controller->phonesDialog();
+    EXPECT_TRUE(phones->isVisible());
+    QAbstractButton* mobile = nullptr;
+    for (QAbstractButton* button : phones->findChildren<QAbstractButton*>())
+        if (button->text().contains("+491701234567"))
+            mobile = button;
+    ASSERT_NE(mobile, nullptr);
+    mobile->click();
+    auto* call = phones->findChild<QAbstractButton*>("btnCall");
+    ASSERT_NE(call, nullptr);
+    call->click();
+    std::optional<FakeServer::Frame> request;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            return (request = m_server.waitForFrameContaining("MakeCall", std::chrono::milliseconds(10))).has_value();
+        },
+        20000));
+    EXPECT_NE(request->body.find("+491701234567"), std::string::npos) << request->body;
+}
+
+} // namespace
+
+#endif

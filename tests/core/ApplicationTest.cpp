@@ -81,7 +81,7 @@ TEST_F(ApplicationTest, AnAlertFromAnotherThreadIsShownOnTheGuiThread)
     QSignalSpy shown(controller, &QtUiThread::notifyAlertSignal);
     std::thread worker([controller] { controller->notifyAlert(1, "from elsewhere", 1000); });
     worker.join();
-    ASSERT_TRUE(shown.count() == 1 || shown.wait(5000));
+    ASSERT_TRUE(waitUntil([&] { return shown.count() > 0; }, 5000));
     ASSERT_TRUE(waitUntil([controller] { return controller->alertWindow() != nullptr; }));
     EXPECT_EQ(controller->alertWindow()->thread(), QCoreApplication::instance()->thread());
 }

@@ -70,7 +70,7 @@ TEST_F(ControllerCallsTest, ARingingInboundCallStartsTheApplicationWithItsData)
     connectController();
     QSignalSpy delivered(m_controller.get(), &QtUiThread::deliveredSignal);
     ASSERT_TRUE(m_server.sendEvent(fixture("DeliveredEvent.xml")));
-    ASSERT_TRUE(delivered.wait(10000));
+    ASSERT_TRUE(waitUntil([&] { return delivered.count() > 0; }, 10000));
     ASSERT_TRUE(waitUntil([this] { return m_launcher.launches.size() == 1; }));
     const RecordingLauncher::Launch& launch = m_launcher.launches.front();
     EXPECT_TRUE(launch.isProgram);
@@ -88,7 +88,7 @@ TEST_F(ControllerCallsTest, WithPromptThePopUpWaitsAndGoesWhenItsCallClears)
     connectController();
     QSignalSpy delivered(m_controller.get(), &QtUiThread::deliveredSignal);
     ASSERT_TRUE(m_server.sendEvent(fixture("DeliveredEvent.xml")));
-    ASSERT_TRUE(delivered.wait(10000));
+    ASSERT_TRUE(waitUntil([&] { return delivered.count() > 0; }, 10000));
     ASSERT_TRUE(waitUntil([this] { return m_controller->callWindow() != nullptr; }));
     QPointer<QtCallNotificationWindow> window = m_controller->callWindow();
     EXPECT_TRUE(window->isVisible());
@@ -96,7 +96,7 @@ TEST_F(ControllerCallsTest, WithPromptThePopUpWaitsAndGoesWhenItsCallClears)
 
     QSignalSpy cleared(m_controller.get(), &QtUiThread::clearedSignal);
     ASSERT_TRUE(m_server.sendEvent(fixture("ConnectionClearedEvent.xml")));
-    ASSERT_TRUE(cleared.wait(10000));
+    ASSERT_TRUE(waitUntil([&] { return cleared.count() > 0; }, 10000));
     ASSERT_TRUE(waitUntil([&window] { return window.isNull(); }));
     EXPECT_EQ(m_controller->callWindow(), nullptr);
     EXPECT_TRUE(m_launcher.launches.isEmpty());
@@ -107,12 +107,12 @@ TEST_F(ControllerCallsTest, ALostConnectionEmptiesTheActiveLegs)
     connectController();
     QSignalSpy delivered(m_controller.get(), &QtUiThread::deliveredSignal);
     ASSERT_TRUE(m_server.sendEvent(fixture("DeliveredEvent.xml")));
-    ASSERT_TRUE(delivered.wait(10000));
+    ASSERT_TRUE(waitUntil([&] { return delivered.count() > 0; }, 10000));
     EXPECT_EQ(m_controller->callLegs().activeLegCount(), 1);
 
     QSignalSpy lost(m_controller.get(), &QtUiThread::networkErrorSignal);
     ASSERT_TRUE(m_server.closeClient());
-    ASSERT_TRUE(lost.wait(10000));
+    ASSERT_TRUE(waitUntil([&] { return lost.count() > 0; }, 10000));
     EXPECT_EQ(m_controller->callLegs().activeLegCount(), 0);
 }
 

@@ -120,7 +120,7 @@ TEST_F(ControllerLoginTest, ALostConnectionReconnectsUntilTheServerTakesTheLogin
 
     QSignalSpy lost(m_controller.get(), &QtUiThread::networkErrorSignal);
     ASSERT_TRUE(m_server.closeClient());
-    ASSERT_TRUE(lost.wait(10000));
+    ASSERT_TRUE(waitUntil([&] { return lost.count() > 0; }, 10000));
     ASSERT_TRUE(waitUntil([this] { return !m_controller->isLoggedIn(); }));
     EXPECT_TRUE(waitUntil([this] { return m_controller->isReconnecting(); }));
     EXPECT_NE(m_controller->alertWindow(), nullptr);

@@ -13,8 +13,10 @@
 #include "Shared/Util/SettingsKeys.h"
 
 #include <benchmark/benchmark.h>
+#include <boost/log/core.hpp>
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QTemporaryDir>
 
 #include <atomic>
@@ -42,11 +44,15 @@ public:
 std::string deliveredFrame(long n)
 {
     const std::string callId = std::to_string(1000 + n);
-    return MakeFrame("<DeliveredEvent><connection><callID>" + callId +
-                         "</callID><deviceID>201</deviceID></connection>"
+    return MakeFrame("<?xml version=\"1.0\" encoding=\"UTF-8\"?><DeliveredEvent>"
+                     "<monitorCrossRefID>17</monitorCrossRefID><connection><callID>" +
+                         callId +
+                         "</callID><deviceID>201</deviceID><globalCallID>0A1B2C3D-0001</globalCallID></connection>"
                          "<alertingDevice><deviceIdentifier>201</deviceIdentifier></alertingDevice>"
                          "<callingDevice><deviceIdentifier>030123456</deviceIdentifier></callingDevice>"
-                         "<callingDisplayName>Caller</callingDisplayName></DeliveredEvent>",
+                         "<callingDisplayName>Caller</callingDisplayName><calledDevice><deviceIdentifier>500"
+                         "</deviceIdentifier></calledDevice><cause>newCall</cause><callTypeFlags>2</callTypeFlags>"
+                         "</DeliveredEvent>",
                      9999);
 }
 
@@ -58,6 +64,8 @@ void BM_EventLatencyToLaunch(benchmark::State& state)
     qputenv("XDG_DATA_HOME", home.path().toLocal8Bit());
     const auto user = QSettings::UserScope;
     QtUtil::WriteBoolSetting(user, SettingsKeys::OnAppearance, true);
+    QtUtil::WriteBoolSetting(user, SettingsKeys::Inbound, false);
+    QtUtil::WriteBoolSetting(user, SettingsKeys::Outbound, false);
     QtUtil::WriteIntSetting(user, SettingsKeys::AppUsed, 1);
     QtUtil::WriteSetting(user, SettingsKeys::AppPathSetting, "/opt/crm/bin/crm");
     QtUtil::WriteSetting(user, SettingsKeys::CmdLineSetting, "--number %CallerNumber%");
@@ -71,7 +79,8 @@ void BM_EventLatencyToLaunch(benchmark::State& state)
     std::atomic<int> connected{-1};
     controller.client()->CstaAsyncConnect(
         server.address().c_str(), true, [&](_AsyncResponseParams& result) { connected = result.code; }, false);
-    while (connected.load() < 0)
+    const QDeadlineTimer connectDeadline(10000);
+    while (connected.load() < 0 && !connectDeadline.hasExpired())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     if (connected.load() != 0) {
         state.SkipWithError("no connection");
@@ -80,8 +89,13 @@ void BM_EventLatencyToLaunch(benchmark::State& state)
     long sent = 0;
     for (auto _ : state) {
         server.send(deliveredFrame(++sent));
-        while (launcher.launches < sent)
+        const QDeadlineTimer deadline(10000);
+        while (launcher.launches < sent && !deadline.hasExpired())
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
+        if (launcher.launches < sent) {
+            state.SkipWithError("no launch");
+            break;
+        }
     }
 }
 BENCHMARK(BM_EventLatencyToLaunch)->UseRealTime();
@@ -91,6 +105,8 @@ BENCHMARK(BM_EventLatencyToLaunch)->UseRealTime();
 int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Measured without the program's log, as the connection's benchmarks are.
+    boost::log::core::get()->set_logging_enabled(false);
     QApplication application(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

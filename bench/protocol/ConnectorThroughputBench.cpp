@@ -7,6 +7,7 @@
 #include "Shared/Util/LogBase.h"
 
 #include "LoopbackTlsServer.h"
+#include "PlainTlsClient.h"
 #include "protocol/connector/Frame.h"
 
 #include <benchmark/benchmark.h>
@@ -97,54 +98,21 @@ BENCHMARK(BM_ConnectorThroughput)->Arg(100)->Arg(1000)->UseRealTime();
 void BM_ConnectorThroughput_Baseline(benchmark::State& state)
 {
     LoopbackTlsServer server;
-    const auto resolved = platform::TcpSocket::resolve("127.0.0.1", server.port());
-    platform::TcpSocket socket;
-    int error = 0;
-    if (resolved.addresses.empty() || !socket.open(resolved.addresses.front()) ||
-        socket.connect(resolved.addresses.front(), 5000, nullptr, error) != platform::TcpSocket::Connected) {
-        state.SkipWithError("no connection");
+    PlainTlsClient client;
+    if (!client.connect(server.port())) {
+        state.SkipWithError(client.error());
         return;
     }
-    SSL_CTX* context = SSL_CTX_new(TLS_client_method());
-    SSL* ssl = SSL_new(context);
-    SSL_set_fd(ssl, socket.descriptor());
-    for (;;) {
-        const int rc = SSL_connect(ssl);
-        if (rc == 1)
-            break;
-        const int sslError = SSL_get_error(ssl, rc);
-        if (sslError != SSL_ERROR_WANT_READ && sslError != SSL_ERROR_WANT_WRITE) {
-            state.SkipWithError("no handshake");
-            SSL_free(ssl);
-            SSL_CTX_free(context);
-            return;
-        }
-        socket.wait(sslError == SSL_ERROR_WANT_READ, sslError == SSL_ERROR_WANT_WRITE, 5000, nullptr);
-    }
     const std::string batch = eventBatch(static_cast<size_t>(state.range(0)));
-    char buffer[16384];
     for (auto _ : state) {
         server.send(batch);
-        size_t received = 0;
-        while (received < batch.size()) {
-            size_t got = 0;
-            const int rc = SSL_read_ex(ssl, buffer, sizeof buffer, &got);
-            if (rc == 1) {
-                received += got;
-                continue;
-            }
-            const int sslError = SSL_get_error(ssl, rc);
-            if (sslError != SSL_ERROR_WANT_READ && sslError != SSL_ERROR_WANT_WRITE) {
-                state.SkipWithError("read failed");
-                break;
-            }
-            socket.wait(sslError == SSL_ERROR_WANT_READ, sslError == SSL_ERROR_WANT_WRITE, 5000, nullptr);
+        if (!client.read(batch.size())) {
+            state.SkipWithError("read failed");
+            break;
         }
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * batch.size()));
     state.SetItemsProcessed(state.iterations() * FramesPerBatch);
-    SSL_free(ssl);
-    SSL_CTX_free(context);
 }
 BENCHMARK(BM_ConnectorThroughput_Baseline)->Arg(100)->Arg(1000)->UseRealTime();
 

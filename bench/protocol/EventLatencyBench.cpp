@@ -2,6 +2,7 @@
 // slot's callback running on the dispatch thread, beside the same bytes read
 // by a plain OpenSSL client. No log sink is installed.
 #include "LoopbackTlsServer.h"
+#include "PlainTlsClient.h"
 #include "platform/TcpSocket.h"
 #include "protocol/connector/Connector.h"
 #include "protocol/connector/Frame.h"
@@ -70,51 +71,18 @@ BENCHMARK(BM_EventLatency)->UseRealTime();
 void BM_EventLatency_Baseline(benchmark::State& state)
 {
     LoopbackTlsServer server;
-    const auto resolved = platform::TcpSocket::resolve("127.0.0.1", server.port());
-    platform::TcpSocket socket;
-    int error = 0;
-    if (resolved.addresses.empty() || !socket.open(resolved.addresses.front()) ||
-        socket.connect(resolved.addresses.front(), 5000, nullptr, error) != platform::TcpSocket::Connected) {
-        state.SkipWithError("no connection");
+    PlainTlsClient client;
+    if (!client.connect(server.port())) {
+        state.SkipWithError(client.error());
         return;
     }
-    SSL_CTX* context = SSL_CTX_new(TLS_client_method());
-    SSL* ssl = SSL_new(context);
-    SSL_set_fd(ssl, socket.descriptor());
-    for (;;) {
-        const int rc = SSL_connect(ssl);
-        if (rc == 1)
-            break;
-        const int sslError = SSL_get_error(ssl, rc);
-        if (sslError != SSL_ERROR_WANT_READ && sslError != SSL_ERROR_WANT_WRITE) {
-            state.SkipWithError("no handshake");
-            SSL_free(ssl);
-            SSL_CTX_free(context);
-            return;
-        }
-        socket.wait(sslError == SSL_ERROR_WANT_READ, sslError == SSL_ERROR_WANT_WRITE, 5000, nullptr);
-    }
-    char buffer[4096];
     for (auto _ : state) {
         server.send(PresenceFrame);
-        size_t received = 0;
-        while (received < PresenceFrame.size()) {
-            size_t got = 0;
-            const int rc = SSL_read_ex(ssl, buffer, sizeof buffer, &got);
-            if (rc == 1) {
-                received += got;
-                continue;
-            }
-            const int sslError = SSL_get_error(ssl, rc);
-            if (sslError != SSL_ERROR_WANT_READ && sslError != SSL_ERROR_WANT_WRITE) {
-                state.SkipWithError("read failed");
-                break;
-            }
-            socket.wait(sslError == SSL_ERROR_WANT_READ, sslError == SSL_ERROR_WANT_WRITE, 5000, nullptr);
+        if (!client.read(PresenceFrame.size())) {
+            state.SkipWithError("read failed");
+            break;
         }
     }
-    SSL_free(ssl);
-    SSL_CTX_free(context);
 }
 BENCHMARK(BM_EventLatency_Baseline)->UseRealTime();
 

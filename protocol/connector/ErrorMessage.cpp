@@ -22,8 +22,6 @@ ErrorMessage::~ErrorMessage() = default;
 bool ErrorMessage::parseResponse(const std::string& xml)
 {
     XmlDocHolder doc(xml);
-    if (!doc)
-        return true;
     XPathContextHolder context(doc);
     if (!context)
         return true;

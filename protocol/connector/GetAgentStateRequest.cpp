@@ -39,8 +39,6 @@ std::string GetAgentStateRequest::toXml()
 bool GetAgentStateRequest::parseResponse(const std::string& xml)
 {
     XmlDocHolder doc(xml);
-    if (!doc)
-        return false;
     XPathContextHolder context(doc);
     if (!context)
         return false;

@@ -156,8 +156,6 @@ std::string LoginRequest::toXml()
 bool LoginRequest::parseResponse(const std::string& xml)
 {
     XmlDocHolder doc(xml);
-    if (!doc)
-        return false;
     XPathContextHolder context(doc);
     if (!context)
         return false;

@@ -44,8 +44,6 @@ std::string MakeCallRequest::toXml()
 bool MakeCallRequest::parseResponse(const std::string& xml)
 {
     XmlDocHolder doc(xml);
-    if (!doc)
-        return false;
     XPathContextHolder context(doc);
     if (!context)
         return false;

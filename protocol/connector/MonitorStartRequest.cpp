@@ -30,8 +30,6 @@ std::string MonitorStartRequest::monitorXml(bool confEvents) const
 bool MonitorStartRequest::parseResponse(const std::string& xml)
 {
     XmlDocHolder doc(xml);
-    if (!doc)
-        return false;
     XPathContextHolder context(doc);
     if (!context)
         return false;

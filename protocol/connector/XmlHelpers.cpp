@@ -129,8 +129,6 @@ std::string xpathValueOrEmpty(const std::string& expression, xmlXPathContextPtr 
 bool xmlElementExists(const std::string& xml, const std::string& expression)
 {
     XmlDocHolder doc(xml);
-    if (!doc)
-        return false;
     XPathContextHolder context(doc);
     if (!context)
         return false;

@@ -8,6 +8,9 @@
 #include "tools/demo-server/DemoServer.h"
 #include "ui/QtPhones.h"
 
+#include "fakeplugin/FakeLyncPluginControl.h"
+#include "platform/DynamicLibrary.h"
+#include "Shared/Util/SettingsKeys.h"
 #include "support/FakeServer.h"
 #include "support/WaitUntil.h"
 
@@ -122,6 +125,34 @@ TEST_F(ControllerLyncTest, AContactWithSeveralNumbersLetsTheUserChoose)
         },
         20000));
     EXPECT_NE(request->body.find("+491701234567"), std::string::npos) << request->body;
+}
+
+TEST_F(ControllerLyncTest, PresencePassesBothWaysThroughTheMapping)
+{
+    const auto* module = m_plugins->getPluginModule(1);
+    ASSERT_NE(module, nullptr);
+    auto lastPresence = reinterpret_cast<FakeLyncLastPresenceFn>(module->symbol(FAKE_LYNC_LAST_PRESENCE));
+    auto userSets = reinterpret_cast<FakeLyncUserSetsPresenceFn>(module->symbol(FAKE_LYNC_USER_SETS_PRESENCE));
+    ASSERT_TRUE(lastPresence && userSets);
+    QtUtil::WriteSetting(QSettings::UserScope, SettingsKeys::PresenceVelktoLync, "6500|Busy|0=Busy;");
+    QtUtil::WriteSetting(QSettings::UserScope, SettingsKeys::PresenceLyncToVelk, "3000|Available|0=Available;");
+
+    // The phone system reports the user busy: the chat client follows.
+    ASSERT_TRUE(m_server.sendEvent("<presence from=\"0\" status=\"Busy\"/>"));
+    int32_t id = 0, type = 0, deny = 0;
+    char name[64] = {};
+    ASSERT_TRUE(waitUntil([&] { return lastPresence(&id, &type, &deny, name, sizeof name) > 0; }));
+    EXPECT_EQ(id, 6500);
+
+    // The user becomes available in the chat client: the server is told.
+    ASSERT_EQ(userSets(m_controller->lyncLink()->instance(), 3000, "Available", 0), 0);
+    std::optional<FakeServer::Frame> status;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            return (status = m_server.waitForFrameContaining("Available", std::chrono::milliseconds(10))).has_value();
+        },
+        10000));
+    EXPECT_NE(status->body.find("<presence"), std::string::npos) << status->body;
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "Shared/Util/QtUtilities.h"
 #include "Shared/Util/SettingsKeys.h"
 
+#include "support/AppLogRecorder.h"
 #include "support/FakeServer.h"
 #include "support/RecordingLauncher.h"
 #include "support/WaitUntil.h"
@@ -114,6 +115,32 @@ TEST_F(ControllerCallsTest, ALostConnectionEmptiesTheActiveLegs)
     ASSERT_TRUE(m_server.closeClient());
     ASSERT_TRUE(waitUntil([&] { return lost.count() > 0; }, 10000));
     EXPECT_EQ(m_controller->callLegs().activeLegCount(), 0);
+}
+
+// The events the controller keeps for itself: the agent roles and the
+// server's error reports.
+TEST_F(ControllerCallsTest, AgentRolesFollowTheirEventsAndErrorsAreSignalled)
+{
+    AppLogRecorder log;
+    connectController();
+    ASSERT_TRUE(m_server.sendEvent(fixture("AgentLoginChangeEvent.xml")));
+    ASSERT_TRUE(waitUntil([this] { return !m_controller->agentRoles().empty(); }));
+    const size_t roles = m_controller->agentRoles().size();
+
+    ASSERT_TRUE(m_server.sendEvent("<AgentAddEvent><roleId>r9</roleId><roleName>Empfang</roleName></AgentAddEvent>"));
+    ASSERT_TRUE(waitUntil([&] { return m_controller->agentRoles().size() == roles + 1; }));
+    EXPECT_EQ(m_controller->agentRoles().back().roleId, "r9");
+
+    ASSERT_TRUE(m_server.sendEvent("<AgentDeleteEvent><roleId>r9</roleId></AgentDeleteEvent>"));
+    ASSERT_TRUE(waitUntil([&] { return m_controller->agentRoles().size() == roles; }));
+    ASSERT_TRUE(m_server.sendEvent("<AgentDeleteEvent><roleId>nobody</roleId></AgentDeleteEvent>"));
+    ASSERT_TRUE(waitUntil([&] { return log.contains("unable to find role for id=nobody"); }));
+    EXPECT_EQ(m_controller->agentRoles().size(), roles);
+
+    QSignalSpy errors(m_controller.get(), &QtUiThread::errorCodeSignal);
+    ASSERT_TRUE(m_server.sendEvent("<CSTAErrorCode><operation>invalidDeviceID</operation></CSTAErrorCode>"));
+    ASSERT_TRUE(waitUntil([&] { return errors.count() > 0; }));
+    EXPECT_EQ(errors.front().front().toString(), "invalidDeviceID");
 }
 
 } // namespace

@@ -675,20 +675,21 @@ void Connector::FrameSent(const Outgoing& sent)
         HandleLogoutSent(id);
 }
 
+bool Connector::TakePending(int invokeId, AsyncPacketInfo& info)
+{
+    std::lock_guard<std::mutex> lock(m_pendingLock);
+    auto entry = m_pending.find(invokeId);
+    if (entry == m_pending.end())
+        return false;
+    info = std::move(entry->second);
+    m_pending.erase(entry);
+    return true;
+}
+
 void Connector::HandleLogoutSent(int invokeId)
 {
     AsyncPacketInfo info;
-    bool found = false;
-    {
-        std::lock_guard<std::mutex> lock(m_pendingLock);
-        auto entry = m_pending.find(invokeId);
-        if (entry != m_pending.end()) {
-            info = std::move(entry->second);
-            m_pending.erase(entry);
-            found = true;
-        }
-    }
-    if (found) {
+    if (TakePending(invokeId, info)) {
         // No request of this client makes such an entry; kept for the
         // protocol's SnapshotDevice. The callback gets no answer to read.
         std::lock_guard<std::recursive_mutex> lock(m_handlerMutex);
@@ -791,17 +792,7 @@ void Connector::RouteFrame(const std::string& frame)
         return;
     }
     AsyncPacketInfo info;
-    bool found = false;
-    {
-        std::lock_guard<std::mutex> lock(m_pendingLock);
-        auto entry = m_pending.find(id);
-        if (entry != m_pending.end()) {
-            info = std::move(entry->second);
-            m_pending.erase(entry);
-            found = true;
-        }
-    }
-    if (found) {
+    if (TakePending(id, info)) {
         PushDispatch(std::move(info), frame);
         return;
     }

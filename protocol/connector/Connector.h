@@ -157,6 +157,8 @@ private:
     bool DeliverAssembled();
     void RouteFrame(const std::string& frame);
     void HandleLogoutSent(int invokeId);
+    // Removes the pending entry of invokeId into info; false when there is none.
+    bool TakePending(int invokeId, AsyncPacketInfo& info);
     void ReportConnect(int code);
 
     // Every end of the connector thread: stop signal, close, log.

@@ -8,6 +8,7 @@
 #include "tools/demo-server/DemoServer.h"
 #include "ui/QtPhones.h"
 
+#include "core/ProgramProcess.h"
 #include "fakeplugin/FakeLyncPluginControl.h"
 #include "platform/DynamicLibrary.h"
 #include "Shared/Util/SettingsKeys.h"
@@ -75,12 +76,9 @@ protected:
     // Starts the program as the chat client would, for contact.
     void requestCall(const QString& contact)
     {
-        QProcess second;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert("QT_QPA_PLATFORM", "offscreen");
-        environment.insert("ASAN_OPTIONS", "detect_leaks=0");
-        second.setProcessEnvironment(environment);
-        second.start(QUORVAN_PROGRAM_PATH, {"Contacts=<" + contact + ">,<sip:other@example.com>"});
+        const auto process =
+            ProgramProcess::start({"Contacts=<" + contact + ">,<sip:other@example.com>"}, QProcess::SeparateChannels);
+        QProcess& second = *process;
         ASSERT_TRUE(second.waitForFinished(30000));
         EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(second.exitCode(), 0);

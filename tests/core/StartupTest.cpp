@@ -1,3 +1,5 @@
+#include "core/ProgramProcess.h"
+
 #include <gtest/gtest.h>
 
 #include <QDeadlineTimer>
@@ -14,45 +16,9 @@
 
 namespace {
 
-QString logPath()
-{
-    return QDir(qEnvironmentVariable("XDG_DATA_HOME"))
-        .filePath("Quorvan/Quorvan Tavo Zavudidiredo/VelkTavoZavudidiredo.log");
-}
-
-QString logText()
-{
-    QFile file(logPath());
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return QString::fromUtf8(file.readAll());
-}
-
-// The program is another process: its log is the only sign of where it is.
-bool waitForLog(const QString& text, int timeoutMs = 30000)
-{
-    QDeadlineTimer deadline(timeoutMs);
-    while (!logText().contains(text)) {
-        if (deadline.hasExpired())
-            return false;
-        QTest::qWait(50);
-    }
-    return true;
-}
-
-std::unique_ptr<QProcess> startProgram()
-{
-    auto process = std::make_unique<QProcess>();
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("QT_QPA_PLATFORM", "offscreen");
-    // Qt's offscreen platform leaks its screen at exit in every program;
-    // the components' own tests check for leaks.
-    environment.insert("ASAN_OPTIONS", "detect_leaks=0");
-    process->setProcessEnvironment(environment);
-    process->setProcessChannelMode(QProcess::ForwardedChannels);
-    process->start(QUORVAN_PROGRAM_PATH, QStringList());
-    return process;
-}
+using ProgramProcess::logPath;
+using ProgramProcess::logText;
+using ProgramProcess::waitForLog;
 
 class StartupTest : public testing::Test
 {
@@ -69,7 +35,7 @@ protected:
 
     QProcess* start()
     {
-        m_processes.push_back(startProgram());
+        m_processes.push_back(ProgramProcess::start());
         EXPECT_TRUE(m_processes.back()->waitForStarted(10000));
         return m_processes.back().get();
     }

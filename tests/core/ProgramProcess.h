@@ -1,0 +1,63 @@
+#pragma once
+
+// Running the real program from a test: the program is another process, and
+// its log is the only sign of where it is.
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QStringList>
+#include <QTest>
+
+#include <memory>
+
+#ifdef QUORVAN_PROGRAM_PATH
+
+namespace ProgramProcess {
+
+inline QString logPath()
+{
+    return QDir(qEnvironmentVariable("XDG_DATA_HOME"))
+        .filePath("Quorvan/Quorvan Tavo Zavudidiredo/VelkTavoZavudidiredo.log");
+}
+
+inline QString logText()
+{
+    QFile file(logPath());
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromUtf8(file.readAll());
+}
+
+inline bool waitForLog(const QString& text, int timeoutMs = 30000)
+{
+    QDeadlineTimer deadline(timeoutMs);
+    while (!logText().contains(text)) {
+        if (deadline.hasExpired())
+            return false;
+        QTest::qWait(50);
+    }
+    return true;
+}
+
+// The test's own private HOME and XDG folders are inherited, so the program
+// sees the settings the test wrote.
+inline std::unique_ptr<QProcess> start(const QStringList& arguments = {},
+                                       QProcess::ProcessChannelMode channels = QProcess::ForwardedChannels)
+{
+    auto process = std::make_unique<QProcess>();
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("QT_QPA_PLATFORM", "offscreen");
+    // Qt's offscreen platform leaks its screen at exit in every program;
+    // the components' own tests check for leaks.
+    environment.insert("ASAN_OPTIONS", "detect_leaks=0");
+    process->setProcessEnvironment(environment);
+    process->setProcessChannelMode(channels);
+    process->start(QUORVAN_PROGRAM_PATH, arguments);
+    return process;
+}
+
+} // namespace ProgramProcess
+
+#endif

@@ -9,6 +9,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
+#include <QTextDocument>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -76,6 +77,9 @@ void OrvaNotificationWindow::setupLayout()
     setMidLineWidth(0);
     setMinimumSize(Width, Height);
     setMaximumSize(Width, Height);
+    QFont popupFont = font();
+    popupFont.setPointSize(FontPointSize);
+    setFont(popupFont);
 
     mainLayout = new QVBoxLayout(this);
     mainLayout->setContentsMargins(8, 8, 8, 8);
@@ -128,6 +132,38 @@ void OrvaNotificationWindow::setupLayout()
     browser->setMidLineWidth(0);
     browser->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     mainLayout->addWidget(browser);
+
+    mainLayout->activate();
+    fitTitle();
+}
+
+void OrvaNotificationWindow::fitTitle()
+{
+    if (!info)
+        return;
+    QTextDocument document;
+    document.setHtml(info->title());
+    const QString title = document.toPlainText();
+    QFont bold = titleLabel->font();
+    bold.setBold(true);
+    const QString shown = QFontMetrics(bold).elidedText(title, Qt::ElideRight, titleLabel->contentsRect().width());
+    if (shown != title)
+        titleLabel->setText(QStringLiteral("<b>%1</b>").arg(shown.toHtmlEscaped()));
+}
+
+bool OrvaNotificationWindow::textFitsBrowser(const QString& text) const
+{
+    // Laid out as the browser lays out its own document; without a frame its
+    // viewport is its whole rectangle while no scroll bar is needed.
+    const QRect area = browser->contentsRect();
+    const QTextDocument* shown = browser->document();
+    QTextDocument document;
+    document.setDefaultFont(shown->defaultFont());
+    document.setDefaultTextOption(shown->defaultTextOption());
+    document.setDocumentMargin(shown->documentMargin());
+    document.setTextWidth(area.width());
+    document.setPlainText(text);
+    return document.size().height() <= area.height();
 }
 
 void OrvaNotificationWindow::placeAndPaint()

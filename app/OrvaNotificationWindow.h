@@ -31,6 +31,9 @@ class OrvaNotificationWindow : public QFrame
 public:
     static constexpr int Width = 200;
     static constexpr int Height = 145;
+    // The text size the fixed geometry is laid out for, whatever the desktop's
+    // own font size: larger faces push the text out of sight.
+    static constexpr int FontPointSize = 8;
 
     // A text browser that asks for no more than its frame, so that the
     // layout gives it whatever room is left.
@@ -66,6 +69,9 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
+    // Whether text, shown in the browser at its present size, needs no scrolling.
+    bool textFitsBrowser(const QString& text) const;
+
     IOrvaNotificationInfo* info;
     PopupNtf::INotificationCmdHandler* cmdHandler;
     QVBoxLayout* mainLayout = nullptr;
@@ -77,6 +83,7 @@ protected:
 
 private:
     void setupLayout();
+    void fitTitle();
     void paintBackground();
 };
 

@@ -1,5 +1,7 @@
 #include "app/QtCallNotification.h"
 
+#include "app/CallActions.h"
+#include "app/IOrvaNotificationInfo.h"
 #include "Shared/Util/QtUtilities.h"
 
 #include <QHBoxLayout>
@@ -62,6 +64,47 @@ void QtCallNotificationWindow::setupUi()
 
     setMinimumSize(Width, Height);
     setMaximumSize(Width, Height);
+
+    mainLayout->activate();
+    shortenCallerName();
+}
+
+void QtCallNotificationWindow::shortenCallerName()
+{
+    const QString text = info ? info->text() : QString();
+    if (callerName.isEmpty() || textFitsBrowser(text))
+        return;
+    // Only the call's own alert is rebuilt; any other text keeps its words and scrolls.
+    bool inbound = true;
+    if (text != CallActions::alertText(inbound, callerName, callerNumber)) {
+        inbound = false;
+        if (text != CallActions::alertText(inbound, callerName, callerNumber))
+            return;
+    }
+
+    // Far more of a name than the box could ever show, so that a huge one costs little.
+    constexpr int longestShownName = 512;
+    const QString name = callerName.left(longestShownName);
+
+    // The widest cut of the name with which the whole text, number included, fits.
+    const QString ellipsis(QChar(0x2026));
+    const QFontMetrics metrics(browser->document()->defaultFont());
+    QString best = ellipsis;
+    int narrowest = 0;
+    int widest = metrics.horizontalAdvance(name) - 1;
+    while (narrowest <= widest) {
+        const int width = narrowest + (widest - narrowest) / 2;
+        QString candidate = metrics.elidedText(name, Qt::ElideRight, width);
+        if (!candidate.endsWith(ellipsis))
+            candidate = ellipsis;
+        if (textFitsBrowser(CallActions::alertText(inbound, candidate, callerNumber))) {
+            best = candidate;
+            narrowest = width + 1;
+        } else {
+            widest = width - 1;
+        }
+    }
+    browser->setPlainText(CallActions::alertText(inbound, best, callerNumber));
 }
 
 void QtCallNotificationWindow::acceptSlot(const QString&)

@@ -10,6 +10,7 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTextDocument>
 
 #include <gtest/gtest.h>
 
@@ -136,7 +137,10 @@ TEST(OrvaNotificationWindowTest, ServerTextIsShownAsPlainText)
 
     auto* titleLabel = part<QLabel>(window, "titleLabel");
     ASSERT_NE(titleLabel, nullptr);
-    EXPECT_EQ(titleLabel->text(), "<b>&lt;img src='file:///etc/passwd'&gt;Alice &amp; &lt;i&gt;Bob&lt;/i&gt;</b>");
+    EXPECT_EQ(info->title(), "<b>&lt;img src='file:///etc/passwd'&gt;Alice &amp; &lt;i&gt;Bob&lt;/i&gt;</b>");
+    // Too long for the header, so cut short: still escaped.
+    EXPECT_TRUE(titleLabel->text().startsWith("<b>&lt;img src='file:")) << titleLabel->text().toStdString();
+    EXPECT_FALSE(titleLabel->text().contains("<img"));
 
     auto* browser = part<QTextBrowser>(window, "browser");
     ASSERT_NE(browser, nullptr);
@@ -271,4 +275,52 @@ TEST(OrvaNotificationWindowTest, PlaceAndPaintUsesTheTrayGeometry)
     OrvaNotificationWindow fallback(info.get(), nullptr);
     fallback.placeAndPaint();
     EXPECT_EQ(fallback.pos(), QPoint(area.x() + area.width() - 200, area.y() + area.height() - 145));
+}
+
+TEST(OrvaNotificationWindowTest, TitleStaysClearOfTheClosePicture)
+{
+    const QString ellipsis(QChar(0x2026));
+    const struct
+    {
+        QString title;
+        int severity;
+        bool shortened;
+    } cases[] = {
+        {"Tavo Notification", 0, false},
+        {"VELK Error", 2, false},
+        {"Tavo Lync", 1, false},
+        {"A title far too long for the header of any pop-up", 2, true},
+        {"<i>Markup</i> & more markup that is much too long to fit", 0, true},
+        {QString("W").repeated(60), 1, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.title.toStdString());
+        auto info = makeInfo(c.severity, OrvaNotificationInfoBase::LogoIcon, "text", c.title);
+        OrvaNotificationWindow window(info.get(), nullptr);
+        window.placeAndPaint();
+        window.show();
+        auto* titleLabel = part<QLabel>(window, "titleLabel");
+        auto* closeLabel = part<QLabel>(window, "closeLabel");
+        ASSERT_TRUE(titleLabel && closeLabel);
+        EXPECT_FALSE(titleLabel->geometry().intersects(closeLabel->geometry()));
+        EXPECT_TRUE(window.contentsRect().contains(closeLabel->geometry()));
+
+        // What the label shows, and how wide it is in the bold face it shows it in.
+        QTextDocument shownDocument;
+        shownDocument.setHtml(titleLabel->text());
+        const QString shown = shownDocument.toPlainText();
+        QFont bold = titleLabel->font();
+        bold.setBold(true);
+        EXPECT_LE(QFontMetrics(bold).horizontalAdvance(shown), titleLabel->contentsRect().width())
+            << shown.toStdString();
+        if (c.shortened) {
+            ASSERT_TRUE(shown.endsWith(ellipsis)) << shown.toStdString();
+            EXPECT_TRUE(c.title.startsWith(shown.chopped(1))) << shown.toStdString();
+            EXPECT_GT(shown.size(), 1) << shown.toStdString();
+        } else {
+            EXPECT_EQ(shown, c.title);
+        }
+        // Still bold, and its markup still shown as written.
+        EXPECT_TRUE(titleLabel->text().startsWith("<b>"));
+    }
 }

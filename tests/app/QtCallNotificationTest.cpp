@@ -1,11 +1,14 @@
 #include "app/QtCallNotification.h"
+#include "app/CallActions.h"
 #include "app/OrvaNotificationInfoBase.h"
 #include "QtPrinters.h"
 
 #include <QLabel>
 #include <QPointer>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTextBlock>
 #include <QTextBrowser>
 
 #include <gtest/gtest.h>
@@ -50,10 +53,11 @@ protected:
 
     QLabel* label(const char* name) { return window->findChild<QLabel*>(QString::fromLatin1(name)); }
 
+    // The window's receiver writes to accepted, so the window goes first.
+    Accepted accepted;
     Orva::NotificationInfoPtr info;
     CadVelkCollection cad;
     std::unique_ptr<QtCallNotificationWindow> window;
-    Accepted accepted;
 };
 
 } // namespace
@@ -116,4 +120,90 @@ TEST_F(QtCallNotificationTest, KeepsThePopUpSizeAndShowsTheLinksAndText)
     auto* browser = window->findChild<QTextBrowser*>("browser");
     ASSERT_NE(browser, nullptr);
     EXPECT_EQ(browser->toPlainText(), "Inbound call from <b>Eve</b>\n+49 30 1234");
+}
+
+namespace {
+
+// Where characters [from, to) of the browser's text lie in its viewport.
+QRect textRect(QTextBrowser* browser, int from, int to)
+{
+    QTextCursor cursor(browser->document());
+    cursor.setPosition(from);
+    QRect rect = browser->cursorRect(cursor);
+    cursor.setPosition(to);
+    return rect.united(browser->cursorRect(cursor));
+}
+
+} // namespace
+
+TEST(QtCallNotificationLayoutTest, CallerNumberStaysInSightWhateverTheName)
+{
+    const QString number = "+49 30 123456789";
+    const struct
+    {
+        const char* what;
+        bool inbound;
+        QString name;
+        QString number;
+        bool shortened;
+    } cases[] = {
+        {"short name", true, "Eve", number, false},
+        {"no name", false, "", number, false},
+        {"long name", true, "Alexander Maximilian Longname-Winterbottom of Upper Wolverhampton", number, true},
+        {"long name, outbound", false, "Alexander Maximilian Longname-Winterbottom of Upper Wolverhampton", number,
+         true},
+        {"one long word", true, QString("Wolfeschlegelsteinhausenbergerdorff").repeated(3), number, true},
+        {"markup", true, "<b>Eve</b> &amp; <a href='x'>Mallory</a> of Example Incorporated Limited", number, true},
+        {"words of the text", true, "call from with number call from with number call from with number", number, true},
+        // Pairs of code units that start at odd offsets, so no cut may fall between two halves.
+        {"beyond the basic plane", true, "A" + QString::fromUtf8("\xF0\x9D\x84\x9E\xF0\x9F\x98\x80").repeated(300),
+         number, true},
+        {"huge name", true, QString("Featherstonehaugh ").repeated(5000), number, true},
+        {"long name, short number", true, QString("Bartholomew ").repeated(12), "7", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString text = CallActions::alertText(c.inbound, c.name, c.number);
+        Orva::NotificationInfoPtr info(new Orva::OrvaNotificationInfoBase("Tavo Notification", 0,
+                                                                          Orva::OrvaNotificationInfoBase::LogoIcon,
+                                                                          text, "Tavo Notification"),
+                                       false);
+        QtCallNotificationWindow window(info.get(), nullptr, "1", c.number, c.name, "201", 0, "", "", {});
+        window.placeAndPaint();
+        window.show();
+        EXPECT_EQ(window.size(), QSize(200, 145));
+
+        auto* browser = window.findChild<QTextBrowser*>("browser");
+        ASSERT_NE(browser, nullptr);
+        const QString shown = browser->toPlainText();
+
+        // The text as the alert makes it, with at most the name cut short.
+        const QString marker = QStringLiteral("\x01");
+        const QStringList around = CallActions::alertText(c.inbound, marker, c.number).split(marker);
+        ASSERT_EQ(around.size(), 2);
+        ASSERT_TRUE(shown.startsWith(around[0])) << shown.toStdString();
+        ASSERT_TRUE(shown.endsWith(around[1])) << shown.toStdString();
+        const QString shownName = shown.mid(around[0].size(), shown.size() - around[0].size() - around[1].size());
+        if (c.shortened) {
+            ASSERT_TRUE(shownName.endsWith(QChar(0x2026))) << shown.toStdString();
+            EXPECT_TRUE(c.name.startsWith(shownName.chopped(1))) << shown.toStdString();
+            EXPECT_FALSE(shownName.chopped(1).isEmpty()) << "the whole name was dropped: " << shown.toStdString();
+            // No half of a surrogate pair before the ellipsis.
+            EXPECT_FALSE(shownName.at(shownName.size() - 2).isHighSurrogate()) << shown.toStdString();
+        } else {
+            EXPECT_EQ(shown, text);
+        }
+
+        // The number's glyphs lie in the visible, unscrolled part of the browser.
+        EXPECT_EQ(browser->verticalScrollBar()->value(), 0);
+        const int numberAt = shown.lastIndexOf(c.number);
+        ASSERT_GE(numberAt, 0);
+        const QRect numberRect = textRect(browser, numberAt, numberAt + c.number.size());
+        EXPECT_TRUE(browser->viewport()->rect().contains(numberRect))
+            << "number at (" << numberRect.x() << ", " << numberRect.y() << ") " << numberRect.width() << "x"
+            << numberRect.height() << " outside the visible " << browser->viewport()->width() << "x"
+            << browser->viewport()->height() << ": " << shown.toStdString();
+        // The whole text is in sight: nothing hides behind a scroll bar.
+        EXPECT_LE(browser->document()->size().height(), browser->viewport()->height()) << shown.toStdString();
+    }
 }

@@ -112,8 +112,9 @@ TEST(SystemTrayIconTest, ProgressAnimatesAndAlwaysStops)
 
 TEST(SystemTrayIconTest, CallsFromOtherThreadsRunOnTheGuiThread)
 {
-    SystemTrayIcon icon;
+    // Declared before the icon that writes to it, so it outlives the icon.
     QThread* iconThread = nullptr;
+    SystemTrayIcon icon;
     QObject::connect(
         &icon, &SystemTrayIcon::iconChanged, &icon, [&iconThread] { iconThread = QThread::currentThread(); },
         Qt::DirectConnection);

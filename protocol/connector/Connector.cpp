@@ -16,6 +16,7 @@
 
 #include <boost/bind/bind.hpp>
 
+#include <algorithm>
 #include <cerrno>
 #include <deque>
 #include <exception>
@@ -27,6 +28,7 @@ constexpr size_t MaxAddressLength = 2047;
 constexpr size_t ReadChunk = 16384;
 // Bytes read in one pass before the loop looks at its queue and timers again.
 constexpr size_t ReadBudgetPerPass = 256 * 1024;
+const char* const LogoutBody = "<logout/>";
 
 std::string bodyText(const std::string& frame)
 {
@@ -82,6 +84,7 @@ Connector::Connector(const std::string& address, bool useTls, const CstaHandlerT
 {
     ParseAddress(address);
     m_lastKeepalive = Now();
+    m_lastReceived = m_lastKeepalive;
     m_dispatch.reset(new ThreadQueue([this](ThreadQueue::Item& item) { DispatchItem(item); }));
     m_dispatchThreadId.store(m_dispatch->threadId());
     registerEventHandlers();
@@ -181,7 +184,7 @@ int Connector::StartWithReport(std::function<void(int code)> report)
 int Connector::Logout()
 {
     const int id = NextInvokeId();
-    if (!WritePacket("<logout/>", id, false)) {
+    if (!WritePacket(LogoutBody, id, false)) {
         m_lastError.store(255);
         return 1;
     }
@@ -223,6 +226,10 @@ bool Connector::WritePacket(const std::string& body, int invokeId, bool throttle
     if (m_stopSignal.load()) {
         LogLine(2) << "WritePacket dropped: the connection is stopped, invokeId=" << invokeId;
         return false;
+    }
+    if (body == LogoutBody) {
+        std::lock_guard<std::mutex> lock(m_drainMutex);
+        ++m_logoutsQueued;
     }
     m_writeQueue.push(MakeFrame(body, invokeId), throttled, m_chunkMode);
     m_wakeup.signal();
@@ -334,6 +341,7 @@ int Connector::Connect()
     }
     m_connected = true;
     m_lastKeepalive = Now();
+    m_lastReceived = m_lastKeepalive;
     return 0;
 }
 
@@ -357,6 +365,10 @@ void Connector::SetStopSignal()
         m_stopSignal.store(1);
     }
     m_waiters.notify_all();
+    {
+        std::lock_guard<std::mutex> lock(m_drainMutex);
+    }
+    m_drained.notify_all();
     m_wakeup.signal();
 }
 
@@ -405,9 +417,29 @@ void Connector::Stop()
     StopDispatch();
 }
 
+void Connector::DrainLogout()
+{
+    if (isOwnThread())
+        return; // Stop() refuses there; waiting would only hold the thread
+    {
+        std::lock_guard<std::mutex> lock(m_threadMutex);
+        if (!m_connectorThread.joinable())
+            return;
+    }
+    const auto limit = m_options.logoutDrainTimeout;
+    std::unique_lock<std::mutex> lock(m_drainMutex);
+    const auto drained = [this] { return m_logoutsSent >= m_logoutsQueued || m_stopSignal.load() != 0; };
+    if (drained())
+        return;
+    LogLine(1) << "CSTA connector Disconnect: waiting up to " << limit.count() << " ms for the logout to be sent";
+    if (!m_drained.wait_for(lock, limit, drained))
+        LogLine(2) << "Logout not sent within " << limit.count() << " ms, disconnecting anyway";
+}
+
 int Connector::Disconnect()
 {
     LogLine(1) << "CSTA connector Disconnect";
+    DrainLogout();
     Stop();
     LogLine(1) << "CSTA connector Disconnect Done";
     return 0;
@@ -514,6 +546,7 @@ void Connector::ConnectorThreadMain()
 void Connector::RunLoop()
 {
     const auto period = m_options.keepalivePeriod;
+    const auto silenceLimit = m_options.silenceLimit();
     for (;;) {
         if (m_stopSignal.load()) {
             DisconnectPath();
@@ -521,6 +554,14 @@ void Connector::RunLoop()
         }
 
         const auto now = Now();
+        // Every keepalive is answered: this much silence means a dead path,
+        // which TCP alone would notice only after many minutes.
+        if (now - m_lastReceived >= silenceLimit) {
+            LogLine(3) << "Nothing received from the server for " << silenceLimit.count() << " s";
+            LogLine(3) << "Socket error during read data " << ETIMEDOUT;
+            FailurePath("The connection to VELK is not available.");
+            return;
+        }
         if (!m_keepaliveQueued &&
             std::chrono::duration_cast<std::chrono::seconds>(now - m_lastKeepalive).count() > period.count()) {
             m_lastKeepalive = now;
@@ -547,6 +588,7 @@ void Connector::RunLoop()
         } else {
             const auto waitNow = Now();
             long long timeoutMs = millisecondsUntil(m_lastKeepalive + period + std::chrono::seconds(1), waitNow);
+            timeoutMs = std::min(timeoutMs, millisecondsUntil(m_lastReceived + silenceLimit, waitNow));
             if (m_sendStalled)
                 timeoutMs = std::min(timeoutMs, millisecondsUntil(m_sendStalledSince + m_options.sendTimeout, waitNow));
             if (timeoutMs > 24LL * 3600 * 1000)
@@ -669,8 +711,16 @@ void Connector::FrameSent(const Outgoing& sent)
         return;
     }
     const int id = ReadInvokeId(sent.frame);
-    const std::string masked = MaskSentSecrets(bodyText(sent.frame));
+    const std::string body = bodyText(sent.frame);
+    const std::string masked = MaskSentSecrets(body);
     LogLine(1) << "Packet sent <" << id << "> size(" << ReadFrameLength(sent.frame.data()) << ") - " << masked;
+    if (body == LogoutBody) {
+        {
+            std::lock_guard<std::mutex> lock(m_drainMutex);
+            ++m_logoutsSent;
+        }
+        m_drained.notify_all();
+    }
     if (masked.find("<logout/>") != std::string::npos || masked.find("<SnapshotDevice") != std::string::npos)
         HandleLogoutSent(id);
 }
@@ -753,6 +803,7 @@ bool Connector::ReadAvailable()
             FailurePath("The connection to VELK is not available.");
             return false;
         }
+        m_lastReceived = Now();
         m_assembler.append(buffer, static_cast<size_t>(got));
         total += static_cast<size_t>(got);
         if (!DeliverAssembled())
@@ -991,7 +1042,8 @@ void Connector::OnAsyncResponse(AsyncPacketInfo& info, const std::string& body, 
         CSTAGeneralResponse* answer = reader->getResponse();
         answer->invokeId = invokeId;
         if (const auto* login = dynamic_cast<const LoginResponse*>(answer)) {
-            if (login->apiVersion != m_serverApiVersion.load())
+            // An answer without "apiversion" reads as 0; the version in use stays.
+            if (login->apiVersionPresent && login->apiVersion != m_serverApiVersion.load())
                 m_serverApiVersion.store(login->apiVersion);
         }
         _AsyncResponseParams params;

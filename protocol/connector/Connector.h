@@ -79,6 +79,8 @@ public:
     int InternalDisconnect();
     // Ends both threads and waits for them; refused on the connection's own threads.
     void Stop();
+    // Stop(), after letting a queued logout go out (at most the options'
+    // logoutDrainTimeout), so the server learns that the user left.
     int Disconnect();
     // Empties the event handlers and the table copy; waits for a handler that runs.
     void Detach();
@@ -168,6 +170,9 @@ private:
     void FailurePath(const std::string& reason, bool keepDispatch = false);
     void RaiseNetworkError(const std::string& reason);
     void SetStopSignal();
+    // Waits until every queued logout has been written, the connection has
+    // ended, or the drain time-out has passed.
+    void DrainLogout();
     void StopDispatch();
     // Event delivery (dispatch thread): fills m_eventHandlers from the root
     // list, once, during construction.
@@ -231,6 +236,14 @@ private:
     std::chrono::steady_clock::time_point m_sendStalledSince;
     bool m_sendStalled = false;
     std::chrono::steady_clock::time_point m_lastKeepalive;
+    // When bytes last arrived from the server (or the connection was made).
+    std::chrono::steady_clock::time_point m_lastReceived;
+
+    // Logout frames queued and written, for the drain before a disconnect.
+    std::mutex m_drainMutex;
+    std::condition_variable m_drained;
+    unsigned m_logoutsQueued = 0;
+    unsigned m_logoutsSent = 0;
 
     platform::WakeupSignal m_wakeup;
     std::thread m_connectorThread;

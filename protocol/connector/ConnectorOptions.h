@@ -17,13 +17,20 @@ struct ConnectorOptions
     // How long a frame may wait for the socket to take more bytes.
     std::chrono::milliseconds sendTimeout{std::chrono::seconds(60)};
     // A keepalive goes out once more than this many whole seconds have
-    // passed since the last one.
+    // passed since the last one. The server answers every keepalive, so a
+    // connection on which nothing at all has arrived for three periods is
+    // taken for lost.
     std::chrono::seconds keepalivePeriod{60};
+    // How long a disconnect right after a logout lets the queued frames go
+    // out before the connection is stopped.
+    std::chrono::milliseconds logoutDrainTimeout{1000};
     // Ports for an address without one.
     int defaultTlsPort = 8070;
     int defaultPlainPort = 7777;
     // Steady time for the keepalive and the send time-out; empty: the system's.
     Clock clock;
+
+    std::chrono::seconds silenceLimit() const { return 3 * keepalivePeriod; }
 
     std::chrono::steady_clock::time_point now() const { return clock ? clock() : std::chrono::steady_clock::now(); }
 };

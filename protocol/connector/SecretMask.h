@@ -3,17 +3,18 @@
 #include <string>
 
 // Stars over secrets before a message body is logged. The stars keep the
-// secret's length.
+// secret's length. A secret is found by the name of the element or attribute
+// that carries it, in any message and either direction: one table in
+// SecretMask.cpp lists the names (passwords, digests, tokens).
 
 // Masks the value of every occurrence of the element <name>...</name>
-// (elementForm) or of the attribute name="..." / name='...' with optional
-// blanks around "=".
+// (elementForm, also with a namespace prefix or attributes) or of the
+// attribute name="..." / name='...' with optional blanks around "=". A value
+// whose end is missing is masked to the end of the text.
 void MaskSecret(std::string& text, const std::string& name, bool elementForm);
 
-// A request body as it may be logged: passwords of login, change and
-// validate-password requests masked.
+// A request body as it may be logged.
 std::string MaskSentSecrets(const std::string& body);
 
-// An answer or event body as it may be logged: the soft-phone password and
-// the screen-sharing token of a login answer masked.
+// An answer or event body (or a whole received frame) as it may be logged.
 std::string MaskReceivedSecrets(const std::string& body);

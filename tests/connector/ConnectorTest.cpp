@@ -125,9 +125,8 @@ TEST_F(ConnectorTest, FramesReassembledWhateverTheSplit)
 TEST_F(ConnectorTest, KeepaliveAfterMoreThanTheWholePeriod)
 {
     FakeServer server;
-    TestClock clock;
     ConnectorOptions options = fastOptions();
-    options.clock = [&clock] { return clock.now(); };
+    options.clock = [this] { return clock.now(); };
     start(server.address(), true, options);
     ASSERT_EQ(events.waitForConnect(), 0);
     ASSERT_TRUE(server.waitForClient());
@@ -163,9 +162,8 @@ TEST_F(ConnectorTest, KeepaliveAfterMoreThanTheWholePeriod)
 TEST_F(ConnectorTest, ServerStalledMidFrameBlocksNeitherSendsNorKeepaliveNorStop)
 {
     FakeServer server;
-    TestClock clock;
     ConnectorOptions options = fastOptions();
-    options.clock = [&clock] { return clock.now(); };
+    options.clock = [this] { return clock.now(); };
     options.answerTimeout = std::chrono::seconds(60);
     options.connectTimeout = std::chrono::seconds(60);
     options.sendTimeout = std::chrono::seconds(60);
@@ -194,6 +192,42 @@ TEST_F(ConnectorTest, ServerStalledMidFrameBlocksNeitherSendsNorKeepaliveNorStop
     ASSERT_TRUE(server.sendRaw(frame.substr(0, 10)));
     EXPECT_TRUE(returnsWithin([&] { connector->Stop(); }));
     EXPECT_TRUE(events.networkErrors().empty());
+}
+
+// The server answers every keepalive; three periods without a single byte
+// mean the path is dead, though TCP has not noticed yet.
+TEST_F(ConnectorTest, SilenceForThreeKeepalivePeriodsIsALostConnection)
+{
+    FakeServer server;
+    ConnectorOptions options = fastOptions();
+    options.clock = [this] { return clock.now(); };
+    start(server.address(), true, options);
+    ASSERT_EQ(events.waitForConnect(), 0);
+    ASSERT_TRUE(server.waitForClient());
+
+    // A keepalive leaves only from a pass that saw the new time and found the
+    // connection alive.
+    clock.advance(std::chrono::seconds(180) - std::chrono::milliseconds(1));
+    connector->WakeConnectorThread();
+    auto keepalive = server.waitForFrameContaining("<keepalive/>");
+    ASSERT_TRUE(keepalive);
+    EXPECT_TRUE(events.networkErrors().empty());
+
+    // Its answer counts as life: the three periods start again from it.
+    ASSERT_TRUE(server.sendFrame(keepalive->invokeId, "<keepalive/>"));
+    ASSERT_TRUE(log.waitFor("Sync Response <" + std::to_string(keepalive->invokeId) + "> - <keepalive/>"));
+    clock.advance(std::chrono::seconds(180) - std::chrono::milliseconds(1));
+    connector->WakeConnectorThread();
+    ASSERT_TRUE(server.waitForFrameContaining("<keepalive/>"));
+    EXPECT_TRUE(events.networkErrors().empty());
+
+    clock.advance(std::chrono::milliseconds(1));
+    connector->WakeConnectorThread();
+    ASSERT_TRUE(events.waitForNetworkError());
+    EXPECT_TRUE(log.waitFor("CSTA Connector: Disconnect ok"));
+    EXPECT_EQ(events.networkErrors(), std::vector<std::string>{"The connection to VELK is not available."});
+    EXPECT_TRUE(log.contains("Nothing received from the server for 180 s"));
+    EXPECT_TRUE(server.waitForDisconnect());
 }
 
 // Each kind of failure raises slot 24 exactly once with its text.

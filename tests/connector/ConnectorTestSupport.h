@@ -126,7 +126,10 @@ protected:
         return done.wait_for(bound) == std::future_status::ready;
     }
 
+    // Declared before the connection, whose threads use them: members die
+    // in reverse order.
     RecordingLogSink log;
     ConnectionEvents events;
+    TestClock clock;
     std::unique_ptr<Connector> connector;
 };

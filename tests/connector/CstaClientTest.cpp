@@ -51,6 +51,50 @@ TEST_F(CstaClientTest, ConnectLogoutDisconnect)
     EXPECT_EQ(client.lastError(), CstaErrorInternal);
 }
 
+// The controller logs out with CstaLogout() and CstaDisconnect() at once; the
+// server must still learn that the user left.
+TEST_F(CstaClientTest, LogoutReachesTheServerBeforeEveryDisconnect)
+{
+    FakeServer server;
+    CstaClient client(tableWithSlot24(), fastOptions());
+    for (int round = 1; round <= 20; ++round) {
+        events.reset();
+        ASSERT_EQ(client.CstaAsyncConnect(server.address().c_str(), true, connectCallback(), false), CstaOk);
+        ASSERT_EQ(events.waitForConnect(), 0) << "round " << round;
+        ASSERT_TRUE(server.waitForConnectionCount(round));
+        EXPECT_EQ(client.CstaLogout(), CstaOk);
+        EXPECT_EQ(client.CstaDisconnect(), CstaOk);
+        ASSERT_TRUE(server.waitForFrameContaining("<logout/>")) << "round " << round;
+        EXPECT_TRUE(server.waitForDisconnect());
+    }
+    EXPECT_FALSE(log.contains("Logout not sent within"));
+    EXPECT_TRUE(events.networkErrors().empty());
+}
+
+// A server that takes no more bytes holds the disconnect only for the drain
+// time-out, not for the much longer send time-out.
+TEST_F(CstaClientTest, StalledServerHoldsTheDisconnectOnlyForTheDrainTimeout)
+{
+    FakeServer server;
+    ConnectorOptions options = fastOptions();
+    options.sendTimeout = std::chrono::seconds(60);
+    options.logoutDrainTimeout = std::chrono::milliseconds(200);
+    CstaClient client(tableWithSlot24(), options);
+    ASSERT_EQ(client.CstaAsyncConnect(server.address().c_str(), true, connectCallback(), false), CstaOk);
+    ASSERT_EQ(events.waitForConnect(), 0);
+    ASSERT_TRUE(server.waitForClient());
+    server.stopReading();
+    const std::shared_ptr<Connector> connection = client.connector();
+    for (int i = 0; i < 16; ++i)
+        ASSERT_TRUE(connection->WritePacket(std::string(1 << 20, 'p'), i, false));
+    EXPECT_EQ(client.CstaLogout(), CstaOk);
+    EXPECT_TRUE(returnsWithin([&] { client.CstaDisconnect(); }));
+    EXPECT_TRUE(log.contains("Logout not sent within 200 ms, disconnecting anyway"));
+    EXPECT_TRUE(connection->isStopped());
+    EXPECT_TRUE(events.networkErrors().empty());
+    server.resumeReading();
+}
+
 TEST_F(CstaClientTest, SecondConnectDestroysTheFirstConnectionFirst)
 {
     FakeServer server;

@@ -157,7 +157,8 @@ TEST_F(EventDelivery, NothingIsDeliveredAfterStop)
     ASSERT_TRUE(server->sendEvent("<presence from=\"0\" status=\"Two\"/>"));
     ASSERT_TRUE(server->sendEvent("<presence from=\"0\" status=\"Three\"/>"));
     std::thread stopper([&] { connector->Stop(); });
-    ASSERT_TRUE(log.waitFor("Connector thread Stop()"));
+    // Logged once the stop is flagged, before Stop() waits for the threads.
+    ASSERT_TRUE(log.waitFor("Connector thread Stop() after set stopsignal"));
     release.set_value();
     stopper.join();
     EXPECT_EQ(deliveries.entries(), std::vector<std::string>{"One"});

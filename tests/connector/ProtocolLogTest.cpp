@@ -63,7 +63,8 @@ TEST(ProtocolLogThrowingSink, DoesNotEndTheProgram)
     LogLine::installSink(nullptr);
 }
 
-TEST(SecretMask, MasksSentPasswords)
+// Both directions share one table of secret names, found whatever the root.
+TEST(SecretMask, MasksEverySecretByItsNameInAnyMessage)
 {
     const struct
     {
@@ -73,37 +74,43 @@ TEST(SecretMask, MasksSentPasswords)
         // A digest login: 28 base64 characters and a line feed give 29 stars.
         {"<loginRequest><pwd>2jmj7l5rSw0yVb/vlWAYkK/YBwk=\n</pwd></loginRequest>",
          "<loginRequest><pwd>*****************************</pwd></loginRequest>"},
-        {"<loginRequest><pwd></pwd></loginRequest>", "<loginRequest><pwd></pwd></loginRequest>"},
-        {"<loginRequest><user>u</user></loginRequest>", "<loginRequest><user>u</user></loginRequest>"},
-        // Every occurrence.
+        {"<loginRequest><pwd></pwd><user>u</user></loginRequest>",
+         "<loginRequest><pwd></pwd><user>u</user></loginRequest>"},
         {"<loginRequest><pwd>ab</pwd><pwd>cde</pwd></loginRequest>",
          "<loginRequest><pwd>**</pwd><pwd>***</pwd></loginRequest>"},
         {"<ChangePassword><old>one</old><new>two2</new></ChangePassword>",
          "<ChangePassword><old>***</old><new>****</new></ChangePassword>"},
         {"<ValidatePassword><password>secret</password></ValidatePassword>",
          "<ValidatePassword><password>******</password></ValidatePassword>"},
-        // pwd outside a login request is no password of ours.
-        {"<other><pwd>x</pwd></other>", "<other><pwd>x</pwd></other>"},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(MaskSentSecrets(c.body), c.expected) << c.body;
-}
-
-TEST(SecretMask, MasksReceivedLoginSecretsInEitherQuoting)
-{
-    const struct
-    {
-        std::string body;
-        std::string expected;
-    } cases[] = {
-        {"<loginResponce softPhonePwd=\"abc\" Code=\"0\"/>", "<loginResponce softPhonePwd=\"***\" Code=\"0\"/>"},
-        {"<loginResponce softPhonePwd='abcd'/>", "<loginResponce softPhonePwd='****'/>"},
-        {"<loginResponce softPhonePwd = \"ab\"/>", "<loginResponce softPhonePwd = \"**\"/>"},
+        // "old" and "new" are secrets only inside a password change.
+        {"<ChatEvent><new>hello</new></ChatEvent>", "<ChatEvent><new>hello</new></ChatEvent>"},
+        // Received secrets, whatever the root.
+        {"<DevicePswChanged><NewPsw>dev-pass</NewPsw></DevicePswChanged>",
+         "<DevicePswChanged><NewPsw>********</NewPsw></DevicePswChanged>"},
+        {"<ScreenSharingTokenEvent><token_string>tok</token_string><token_counter>3</token_counter>"
+         "</ScreenSharingTokenEvent>",
+         "<ScreenSharingTokenEvent><token_string>***</token_string><token_counter>3</token_counter>"
+         "</ScreenSharingTokenEvent>"},
+        {"<VideoRoomCreatedEvent><janusIp>10.0.0.1</janusIp><janusToken>jt</janusToken></VideoRoomCreatedEvent>",
+         "<VideoRoomCreatedEvent><janusIp>10.0.0.1</janusIp><janusToken>**</janusToken></VideoRoomCreatedEvent>"},
+        {"<loginResponce softPhonePwd=\"abc\" screenSharingTokenString='tok' Code=\"0\"/>",
+         "<loginResponce softPhonePwd=\"***\" screenSharingTokenString='***' Code=\"0\"/>"},
+        {"<other softPhonePwd = \"ab\" pwd='x'/>", "<other softPhonePwd = \"**\" pwd='*'/>"},
         {"<loginResponce softPhonePwd=\"\"/>", "<loginResponce softPhonePwd=\"\"/>"},
-        {"<loginResponce screenSharingTokenString=\"tok\" softPhonePwd=\"p\"/>",
-         "<loginResponce screenSharingTokenString=\"***\" softPhonePwd=\"*\"/>"},
-        {"<other softPhonePwd=\"abc\"/>", "<other softPhonePwd=\"abc\"/>"},
+        // However the XML spells the element: a prefix, attributes (with ">"
+        // inside a value), blanks in the end tag, a CDATA section.
+        {"<x:NewPsw a=\"1>2\">p1</x:NewPsw >", "<x:NewPsw a=\"1>2\">**</x:NewPsw >"},
+        {"<NewPsw><![CDATA[p<2]]></NewPsw>", "<NewPsw>" + std::string(15, '*') + "</NewPsw>"},
+        {"<NewPsw/><pwd/>", "<NewPsw/><pwd/>"},
+        // A value without its end is masked to the end of the text.
+        {"<DevicePswChanged><NewPsw>cut-off", "<DevicePswChanged><NewPsw>*******"},
+        {"<loginResponce softPhonePwd=\"cut", "<loginResponce softPhonePwd=\"***"},
+        // Names that only contain a secret's name are not secrets.
+        {"<a NewPswHint=\"h\" xpwd=\"v\"><pwdPolicy>8</pwdPolicy></a>",
+         "<a NewPswHint=\"h\" xpwd=\"v\"><pwdPolicy>8</pwdPolicy></a>"},
     };
-    for (const auto& c : cases)
+    for (const auto& c : cases) {
+        EXPECT_EQ(MaskSentSecrets(c.body), c.expected) << c.body;
         EXPECT_EQ(MaskReceivedSecrets(c.body), c.expected) << c.body;
+    }
 }

@@ -8,6 +8,8 @@
 #include "protocol/connector/MakeCallResponse.h"
 #include "protocol/connector/MonitorStartResponse.h"
 
+#include <deque>
+
 namespace {
 
 // What an answer callback saw; copied during the call, as callers must.
@@ -64,6 +66,11 @@ public:
                 return entry.second;
         }
         return Answer();
+    }
+    size_t count() const
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_answers.size();
     }
     std::vector<std::string> order() const
     {
@@ -129,6 +136,102 @@ TEST_F(RequestsInFlight, LoginAnswerReachesItsCallbackWithSecretsMaskedInTheLog)
     EXPECT_FALSE(log.contains("sip-secret"));
     EXPECT_EQ(connector->Login(L"User", nullptr, nullptr, nullptr, nullptr, 0, 0, 0, false, 0, 0, false, nullptr, {}),
               -1);
+}
+
+// Secrets are found by name in whatever the server sends: events, answers to
+// requests, answers nobody waits for, and stale answers cleaned up later.
+TEST_F(RequestsInFlight, ReceivedSecretsAreMaskedInEveryLogLine)
+{
+    FakeServer server;
+    server.setResponder([](const FakeServer::Frame& frame) -> std::optional<std::string> {
+        if (frame.body.find("<loginRequest") != std::string::npos)
+            return std::string("<loginResponce ext=\"201\" softPhonePwd=\"sip-pass\" "
+                               "screenSharingTokenString='login-token'>ok</loginResponce>");
+        return std::nullopt;
+    });
+    connect(server);
+    ASSERT_EQ(connector->Login(L"User", L"Linux", L"1.0", L"alice", L"pw", 2, 0, 1, false, 1, 2, false, L"",
+                               answers.callback("login")),
+              1);
+    ASSERT_TRUE(answers.waitForCount(1));
+
+    const struct
+    {
+        int invokeId;
+        std::string body;
+        std::string loggedAs;
+    } frames[] = {
+        {9999, "<DevicePswChanged><NewPsw>device-pass</NewPsw></DevicePswChanged>",
+         "Async Response <9999> - <DevicePswChanged><NewPsw>***********</NewPsw></DevicePswChanged>"},
+        {9999,
+         "<ScreenSharingTokenEvent><token_string>share-token</token_string><token_counter>2</token_counter>"
+         "</ScreenSharingTokenEvent>",
+         "Async Response <9999> - <ScreenSharingTokenEvent><token_string>***********</token_string>"
+         "<token_counter>2</token_counter></ScreenSharingTokenEvent>"},
+        {9999,
+         "<VideoRoomCreatedEvent><videoRoomId>7</videoRoomId><janusToken>janus-token</janusToken>"
+         "</VideoRoomCreatedEvent>",
+         "Async Response <9999> - <VideoRoomCreatedEvent><videoRoomId>7</videoRoomId>"
+         "<janusToken>***********</janusToken></VideoRoomCreatedEvent>"},
+        // Nobody waits for id 1; it is cleaned up when the id is handed out.
+        {1, "<presence pwd=\"stale-pass\"/>", "Sync Response <1> - <presence pwd=\"**********\"/>"},
+        // Once this one is logged, the one before it is stored.
+        {40, "<DeviceResponse><NewPsw>answer-pass</NewPsw></DeviceResponse>",
+         "Sync Response <40> - <DeviceResponse><NewPsw>***********</NewPsw></DeviceResponse>"},
+    };
+    for (const auto& frame : frames) {
+        ASSERT_TRUE(server.sendFrame(frame.invokeId, frame.body));
+        EXPECT_TRUE(log.waitFor(frame.loggedAs)) << frame.body;
+    }
+    EXPECT_EQ(connector->NextInvokeId(), 1);
+    EXPECT_TRUE(log.contains("Unexpected existed response before request, clean it, invokeId=1, resp="));
+    EXPECT_TRUE(log.contains("Async Response <0> - <loginResponce ext=\"201\" softPhonePwd=\"********\" "
+                             "screenSharingTokenString='***********'>ok</loginResponce>"));
+
+    for (const char* secret :
+         {"sip-pass", "login-token", "device-pass", "share-token", "janus-token", "answer-pass", "stale-pass"})
+        EXPECT_FALSE(log.contains(secret)) << secret;
+}
+
+// The chat format follows the server's API version; an answer that does not
+// state one leaves the version in use alone.
+TEST_F(RequestsInFlight, OnlyALoginAnswerWithApiversionChangesTheApiVersion)
+{
+    const struct
+    {
+        std::string answer;
+        int versionAfter;
+    } steps[] = {
+        {"<loginResponce ext=\"201\">ok</loginResponce>", 11},
+        {"<loginResponce apiversion=\"19\">ok</loginResponce>", 19},
+        {"<loginResponce ext=\"201\">ok</loginResponce>", 19},
+        {"<loginFailed Code=\"3\">Wrong password</loginFailed>", 19},
+        {"<loginFailed Code=\"3\" apiversion=\"12\">Wrong password</loginFailed>", 12},
+        {"<loginResponce apiversion=\"0\">ok</loginResponce>", 0},
+    };
+    std::mutex mutex;
+    std::deque<std::string> script;
+    for (const auto& step : steps)
+        script.push_back(step.answer);
+    FakeServer server;
+    server.setResponder([&](const FakeServer::Frame& frame) -> std::optional<std::string> {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (frame.body.find("<loginRequest") == std::string::npos || script.empty())
+            return std::nullopt;
+        std::string answer = script.front();
+        script.pop_front();
+        return answer;
+    });
+    connect(server);
+    ASSERT_EQ(connector->serverApiVersion(), 11);
+    size_t answered = 0;
+    for (const auto& step : steps) {
+        ASSERT_EQ(connector->Login(L"User", L"Linux", L"1.0", L"alice", L"pw", 2, 0, 1, false, 1, 2, false, L"",
+                                   answers.callback("login")),
+                  1);
+        ASSERT_TRUE(answers.waitForCount(++answered));
+        EXPECT_EQ(connector->serverApiVersion(), step.versionAfter) << step.answer;
+    }
 }
 
 TEST_F(RequestsInFlight, AnswersFindTheirRequestsInAnyOrder)
@@ -283,7 +386,8 @@ TEST_F(RequestsInFlight, DeliberateStopAnswersNobodyAndWakesSynchronousCallers)
     caller.join();
     EXPECT_EQ(future.get(), 0);
     EXPECT_TRUE(log.contains("Stop signal retrieved, invokeId=1"));
-    EXPECT_FALSE(answers.waitForCount(1, std::chrono::milliseconds(100)));
+    // Stop() has joined both threads: nothing can answer any more.
+    EXPECT_EQ(answers.count(), 0u);
     EXPECT_TRUE(events.networkErrors().empty());
 }
 
@@ -308,7 +412,9 @@ TEST_F(RequestsInFlight, ChunkModeHoldsThrottledRequestsUntilAnAnswerReleasesThe
 {
     FakeServer server;
     CstaHandlerTable table;
-    connector.reset(new Connector(server.address(), true, table, true, fastOptions()));
+    ConnectorOptions options = fastOptions();
+    options.clock = [this] { return clock.now(); };
+    connector.reset(new Connector(server.address(), true, table, true, options));
     // Queued before the connection exists: the first monitor start goes, the
     // second is held, and so is the logout behind it.
     ASSERT_EQ(connector->MonitorStart(L"101", answers.callback("first"), false), 1);
@@ -319,7 +425,13 @@ TEST_F(RequestsInFlight, ChunkModeHoldsThrottledRequestsUntilAnAnswerReleasesThe
     auto first = server.waitForFrame();
     ASSERT_TRUE(first);
     EXPECT_NE(first->body.find("101"), std::string::npos);
-    EXPECT_FALSE(server.waitForFrame(std::chrono::milliseconds(200))) << "held frames wait for an answer";
+    // A keepalive goes out on a later pass: a held frame released too early
+    // would have left before it.
+    clock.advance(std::chrono::seconds(61));
+    connector->WakeConnectorThread();
+    auto keepalive = server.waitForFrame();
+    ASSERT_TRUE(keepalive);
+    EXPECT_EQ(keepalive->body, "<keepalive/>") << "held frames wait for an answer";
     EXPECT_EQ(connector->DumpWriteQueue(), "invokeId=1,false;invokeId=2,true;");
     ASSERT_TRUE(server.sendFrame(first->invokeId, "<MonitorStartResponse><monitorCrossRefID>A</monitorCrossRefID>"
                                                   "</MonitorStartResponse>"));

@@ -74,8 +74,8 @@ std::optional<std::string> script(const FakeServer::Frame& frame, int& logins)
 
 TEST(ScriptedSessionTest, FromRefusedDigestLoginToLogout)
 {
+    int logins = 0; // before the server, whose thread counts into it
     FakeServer server;
-    int logins = 0;
     server.setResponder([&logins](const FakeServer::Frame& frame) { return script(frame, logins); });
 
     Journal journal;

@@ -408,7 +408,10 @@ bool FakeServer::writeAll(platform::TcpSocket& client, const char* data, size_t 
 bool FakeServer::readAvailable(platform::TcpSocket& client)
 {
     char buffer[16384];
-    for (;;) {
+    // A client that writes its last frame and closes at once: the frame and
+    // the end arrive in one read, and the frame still counts.
+    bool open = true;
+    while (open) {
         long got = 0;
         if (m_ssl->session) {
             size_t done = 0;
@@ -420,19 +423,20 @@ bool FakeServer::readAvailable(platform::TcpSocket& client)
                 const int error = SSL_get_error(m_ssl->session, rc);
                 if (error == SSL_ERROR_WANT_READ || error == SSL_ERROR_WANT_WRITE)
                     break;
-                return false;
+                open = false;
             }
         } else {
             got = client.receive(buffer, sizeof buffer);
-            if (got == 0)
-                return false;
-            if (got < 0) {
+            if (got == 0) {
+                open = false;
+            } else if (got < 0) {
                 if (platform::TcpSocket::isWouldBlock(client.lastError()))
                     break;
-                return false;
+                open = false;
             }
         }
-        m_inbound.append(buffer, static_cast<size_t>(got));
+        if (got > 0)
+            m_inbound.append(buffer, static_cast<size_t>(got));
     }
 
     std::vector<Frame> complete;
@@ -459,13 +463,13 @@ bool FakeServer::readAvailable(platform::TcpSocket& client)
             m_frames.push_back(frame);
         }
         m_changed.notify_all();
-        if (responder) {
+        if (open && responder) {
             if (std::optional<std::string> answer = responder(frame)) {
                 const std::string bytes = frameBytes(frame.invokeId, *answer);
                 if (!writeAll(client, bytes.data(), bytes.size()))
-                    return false;
+                    open = false;
             }
         }
     }
-    return true;
+    return open;
 }

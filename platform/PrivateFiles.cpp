@@ -17,22 +17,20 @@ int makeFolder(const std::string& path)
     if (mkdir(path.c_str(), OwnerOnlyFolder) == 0)
         return 0;
     const int error = errno;
-    struct stat info
-    {
-    };
+    struct stat info = {};
     // EEXIST for a folder is fine; a file in its place is not.
     if (error == EEXIST && stat(path.c_str(), &info) == 0)
         return S_ISDIR(info.st_mode) ? 0 : ENOTDIR;
     return error;
 }
 
+// The folder that holds file; empty for a bare name or one in "/", whose
+// folders are nobody's to tighten.
 std::string folderOf(const std::string& file)
 {
     const std::string::size_type slash = file.find_last_of('/');
-    if (slash == std::string::npos)
-        return ".";
-    if (slash == 0)
-        return "/";
+    if (slash == std::string::npos || slash == 0)
+        return {};
     return file.substr(0, slash);
 }
 
@@ -42,9 +40,7 @@ int PrivateFiles::makeFolders(const std::string& path)
 {
     if (path.empty())
         return ENOENT;
-    struct stat info
-    {
-    };
+    struct stat info = {};
     if (stat(path.c_str(), &info) == 0)
         return S_ISDIR(info.st_mode) ? 0 : ENOTDIR;
     // Each level in turn, from the top, so that every folder made here gets
@@ -63,9 +59,7 @@ int PrivateFiles::makeFolders(const std::string& path)
 
 int PrivateFiles::makeOwnerOnly(const std::string& path)
 {
-    struct stat info
-    {
-    };
+    struct stat info = {};
     if (stat(path.c_str(), &info) != 0)
         return errno;
     if ((info.st_mode & 077) == 0)
@@ -76,10 +70,12 @@ int PrivateFiles::makeOwnerOnly(const std::string& path)
 int PrivateFiles::prepareFile(const std::string& file)
 {
     const std::string folder = folderOf(file);
-    if (const int error = makeFolders(folder))
-        return error;
-    if (const int error = makeOwnerOnly(folder))
-        return error;
+    if (!folder.empty()) {
+        if (const int error = makeFolders(folder))
+            return error;
+        if (const int error = makeOwnerOnly(folder))
+            return error;
+    }
     // No O_TRUNC: an existing file keeps what it holds.
     const int fd = open(file.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, OwnerOnlyFile);
     if (fd < 0) {
@@ -87,9 +83,7 @@ int PrivateFiles::prepareFile(const std::string& file)
         const int error = errno;
         return error == EACCES ? makeOwnerOnly(file) : error;
     }
-    struct stat info
-    {
-    };
+    struct stat info = {};
     int result = 0;
     if (fstat(fd, &info) != 0)
         result = errno;

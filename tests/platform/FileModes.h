@@ -13,9 +13,7 @@ namespace filemodes {
 // The permission bits of path; -1 when it cannot be read.
 inline int of(const QString& path)
 {
-    struct stat info
-    {
-    };
+    struct stat info = {};
     if (stat(QFile::encodeName(path).constData(), &info) != 0)
         return -1;
     return static_cast<int>(info.st_mode & 07777);

@@ -121,3 +121,16 @@ TEST_F(PrivateFilesTest, PrepareFileRefusesAFolderInThePlaceOfTheFile)
     EXPECT_NE(PrivateFiles::prepareFile(native(path("store.conf"))), 0);
     EXPECT_EQ(filemodes::of(path("store.conf")), 0755);
 }
+
+TEST_F(PrivateFilesTest, AFileNamedWithoutItsFolderLeavesTheCurrentFolderAlone)
+{
+    ASSERT_TRUE(QDir().mkpath(path("work")));
+    setMode(path("work"), 0755);
+    const QString previous = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(path("work")));
+    const int result = PrivateFiles::prepareFile("store.conf");
+    QDir::setCurrent(previous);
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(filemodes::of(path("work/store.conf")), 0600);
+    EXPECT_EQ(filemodes::of(path("work")), 0755);
+}

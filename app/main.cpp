@@ -3,9 +3,11 @@
 #include "app/EventRouter.h"
 #include "app/LyncHandover.h"
 #include "app/PluginManager.h"
+#include "app/ProgramCommandLine.h"
 #include "app/SystemTrayIcon.h"
 #include "platform/SingleInstanceLock.h"
 #include "platform/SleepWatcher.h"
+#include "platform/SystemError.h"
 #include "platform/TerminationSignalNotifier.h"
 #include "protocol/connector/CstaClient.h"
 #include "Shared/Util/AppLogger.h"
@@ -18,6 +20,7 @@
 #include <QApplication>
 
 #include <cstring>
+#include <iostream>
 #include <memory>
 #include <string>
 
@@ -28,24 +31,19 @@ std::wstring expanded(const char* path)
     return WinUtil::DecodePath(TextConvert::fromUtf8(path));
 }
 
-// The whole command line as one text, as the administrator test sees it.
-std::string commandLineOf(int argc, char* argv[])
-{
-    std::string line;
-    for (int i = 0; i < argc; ++i) {
-        if (i > 0)
-            line += ' ';
-        line += argv[i];
-    }
-    return line;
-}
-
 int runFirstCopy(int argc, char* argv[], bool admin, platform::SingleInstanceLock& instanceLock)
 {
     QApplication application(argc, argv);
     QGuiApplication::setQuitOnLastWindowClosed(false);
 
-    QtUtil::VerifyPath(expanded(AppConstants::AppDataFolder));
+    const std::wstring logFolder = expanded(AppConstants::AppDataFolder);
+    if (!QtUtil::VerifyPath(logFolder)) {
+        // Without its log the program would run blind: refuse to start.
+        const int error = platform::SystemError::lastCode();
+        std::cerr << AppConstants::WindowTitle << ": cannot create the log folder " << TextConvert::toUtf8(logFolder)
+                  << ": " << platform::SystemError::describe(error) << std::endl;
+        return 1;
+    }
     Log log(expanded(AppConstants::LogPath), AppConstants::LogRotationMiB);
     if (instanceLock.errorCode() != 0) {
         APP_LOG << "main"
@@ -85,15 +83,17 @@ int runFirstCopy(int argc, char* argv[], bool admin, platform::SingleInstanceLoc
 
 int main(int argc, char* argv[])
 {
-    const std::string commandLine = commandLineOf(argc, argv);
-    const bool admin = commandLine.find("admin") != std::string::npos;
+    // The hand-over and the administrator test read the arguments only,
+    // never the program's own path.
+    const QString arguments = ProgramCommandLine::arguments(argc, argv);
+    const bool admin = ProgramCommandLine::requestsAdmin(arguments);
 
     // Decided before any GUI object exists: a second or redundant copy needs
     // no display and writes nothing into the running copy's log.
     platform::SingleInstanceLock instanceLock(AppConstants::SingleInstanceName);
     if (SharedMemoryImpl::exists(QString::fromLatin1(AppConstants::HandoverSharedMemoryKey))) {
         // A first copy with its chat-client link set up runs: hand the call over.
-        LyncHandover::forward(QString::fromLocal8Bit(commandLine.c_str()));
+        LyncHandover::forward(arguments);
         return 0;
     }
     if (instanceLock.alreadyExists())

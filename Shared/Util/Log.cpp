@@ -1,5 +1,6 @@
 #include "Shared/Util/Log.h"
 
+#include "platform/PrivateFiles.h"
 #include "Shared/Util/AppLogger.h"
 #include "Shared/Util/TextConvert.h"
 #include "Shared/Util/WinUtilities.h"
@@ -45,6 +46,11 @@ Log::Log(const std::wstring& filePath, const Options& options)
 {
     auto core = logging::core::get();
     core->set_exception_handler(&reportBackendFailure);
+    // Callers' names and numbers are the user's alone. Boost opens the file
+    // (and makes its folders) with the process's default modes and keeps the
+    // mode of a file that exists, so it exists, owner-only, before Boost opens
+    // it. A failure here shows when Boost fails to open the file.
+    platform::PrivateFiles::prepareFile(m_fileName);
     const std::ios_base::openmode mode =
         options.append ? (std::ios_base::out | std::ios_base::app) : (std::ios_base::out | std::ios_base::trunc);
     try {

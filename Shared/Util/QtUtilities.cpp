@@ -1,5 +1,7 @@
 #include "Shared/Util/QtUtilities.h"
 
+#include "platform/PrivateFiles.h"
+#include "platform/SystemError.h"
 #include "Shared/Util/AppLogger.h"
 #include "Shared/Util/PasswordCipher.h"
 #include "Shared/Util/ProxySelector.h"
@@ -7,7 +9,7 @@
 #include "Shared/Util/WinUtilities.h"
 #include "Version.h"
 
-#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include <limits>
@@ -39,12 +41,22 @@ QString PathInAppFolder(const QString& fileName)
     return QFileInfo(program).path() + "/" + fileName;
 }
 
-void VerifyPath(const std::wstring& path)
+bool VerifyPath(const std::wstring& path)
 {
-    const QString folder = QString::fromStdWString(path);
-    if (QDir(folder).exists())
-        return;
-    WinUtil::CheckResult(QDir().mkpath(folder), WINUTIL_WIDEN(__FILE__), L"QtUtil::VerifyPath", __LINE__);
+    const std::string folder = QFile::encodeName(QString::fromStdWString(path)).toStdString();
+    // Our folders hold the log, dumps and settings: owner-only, also when an
+    // older run left them wider.
+    int error = platform::PrivateFiles::makeFolders(folder);
+    const bool made = error == 0;
+    if (made)
+        error = platform::PrivateFiles::makeOwnerOnly(folder);
+    if (error != 0) {
+        platform::SystemError::setLastCode(error);
+        WinUtil::CheckResult(false, WINUTIL_WIDEN(__FILE__), L"QtUtil::VerifyPath", __LINE__);
+        // Left for the caller's own report.
+        platform::SystemError::setLastCode(error);
+    }
+    return made;
 }
 
 QScopedPointer<QSettings> CreateSettings(QSettings::Scope scope)
@@ -54,8 +66,19 @@ QScopedPointer<QSettings> CreateSettings(QSettings::Scope scope)
     std::wstring product = TextConvert::fromUtf8(QUORVAN_PRODUCT_NAME);
     std::wstring version;
     WinUtil::GetPrimaryModuleProductInfo(company, product, version);
-    return QScopedPointer<QSettings>(new QSettings(QSettings::NativeFormat, scope, QString::fromStdWString(company),
-                                                   QString::fromStdWString(product)));
+    QScopedPointer<QSettings> settings(new QSettings(QSettings::NativeFormat, scope, QString::fromStdWString(company),
+                                                     QString::fromStdWString(product)));
+    // The store holds the enciphered passwords. Qt keeps the mode of an
+    // existing file and folder, so both are made owner-only before it writes.
+    if (scope == QSettings::UserScope) {
+        const std::string file = QFile::encodeName(settings->fileName()).toStdString();
+        if (const int error = platform::PrivateFiles::prepareFile(file))
+            APP_LOG << "QtUtil::CreateSettings"
+                    << "; "
+                    << "settings store not made private, file=" << file
+                    << ", error=" << platform::SystemError::describe(error);
+    }
+    return QScopedPointer<QSettings>(settings.take());
 }
 
 namespace {

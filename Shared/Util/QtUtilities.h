@@ -26,8 +26,10 @@ void CheckQtResult(bool ok, const std::string& file, const std::string& function
 
 // The folder of the running program, "/", fileName.
 QString PathInAppFolder(const QString& fileName);
-// Creates path when it is missing; a failure is logged as a checked call.
-void VerifyPath(const std::wstring& path);
+// Creates path when it is missing, owner-only, and takes group and other
+// access away from it. A failure is logged as a checked call; false when the
+// folder is not there, with the system's error code left as the last error.
+bool VerifyPath(const std::wstring& path);
 
 // The per-user settings store under the company and product names of the
 // build. Every access below opens the store anew and closes it before it

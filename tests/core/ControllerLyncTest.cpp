@@ -18,6 +18,8 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QDir>
+#include <QFile>
 #include <QProcess>
 
 #include <atomic>
@@ -76,12 +78,24 @@ protected:
     // Starts the program as the chat client would, for contact.
     void requestCall(const QString& contact)
     {
-        const auto process =
-            ProgramProcess::start({"Contacts=<" + contact + ">,<sip:other@example.com>"}, QProcess::SeparateChannels);
+        runSecondCopy({"/call", "Contacts=<" + contact + ">,<sip:other@example.com>"});
+    }
+
+    static void runSecondCopy(const QStringList& arguments)
+    {
+        const auto process = ProgramProcess::start(arguments, QProcess::SeparateChannels);
         QProcess& second = *process;
         ASSERT_TRUE(second.waitForFinished(30000));
         EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(second.exitCode(), 0);
+    }
+
+    // The second copy's own log.
+    static QString handoverLogText()
+    {
+        QFile file(QDir(qEnvironmentVariable("XDG_DATA_HOME"))
+                       .filePath("Quorvan/Quorvan Tavo Zavudidiredo/VelkTavoZavudidiredo-handover.log"));
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
     }
 
     DemoServer m_demo;
@@ -151,6 +165,34 @@ TEST_F(ControllerLyncTest, PresencePassesBothWaysThroughTheMapping)
         },
         10000));
     EXPECT_NE(status->body.find("<presence"), std::string::npos) << status->body;
+}
+
+TEST_F(ControllerLyncTest, TheContactsStandInTheSecondPieceOfTheCommandLineOnly)
+{
+    // The program's own path is no piece: the contacts alone are refused.
+    runSecondCopy({"Contacts=<sip:alice@example.com>"});
+    EXPECT_TRUE(handoverLogText().contains("Unexpected command line=Contacts=<sip:alice@example.com>"))
+        << handoverLogText().toStdString();
+
+    // Had alice been handed over, her call would have been placed before the
+    // next request is served: the first call placed must be the next one's.
+    requestCall("sip:bob@example.com");
+    ASSERT_TRUE(waitUntil([this] { return m_controller->phonesDialog() != nullptr; }, 20000));
+    QtPhones* phones = m_controller->phonesDialog();
+    for (QAbstractButton* button : phones->findChildren<QAbstractButton*>())
+        if (button->text().contains("+491701234567"))
+            button->click();
+    auto* call = phones->findChild<QAbstractButton*>("btnCall");
+    ASSERT_NE(call, nullptr);
+    call->click();
+    std::optional<FakeServer::Frame> first;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            return (first = m_server.waitForFrameContaining("MakeCall", std::chrono::milliseconds(10))).has_value();
+        },
+        20000));
+    EXPECT_NE(first->body.find("+491701234567"), std::string::npos) << first->body;
+    EXPECT_FALSE(handoverLogText().contains("Contact handed over=sip:alice@example.com"));
 }
 
 } // namespace

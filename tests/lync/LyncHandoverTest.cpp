@@ -66,10 +66,11 @@ TEST(LyncHandover, WithoutAFirstCopyNothingIsHandedOverAndOnlyItsOwnLogIsWritten
 
 TEST(LyncHandover, AnEmptyContactOrABadCommandLineHandsNothingOver)
 {
+    // The listener's thread logs too: it stops before the recorder goes.
+    AppLogRecorder log;
     lynctest::Mailbox<QString> requests;
     LyncListener listener([&](const QString& contact) { requests.put(contact); });
     ASSERT_TRUE(listener.start());
-    AppLogRecorder log;
 
     EXPECT_FALSE(LyncHandover::forward(QStringLiteral("/call  Contacts=<sip:a@x.com>")));
     EXPECT_TRUE(log.contains("There is no contact selected"));
@@ -84,6 +85,7 @@ TEST(LyncHandover, AnEmptyContactOrABadCommandLineHandsNothingOver)
 
 TEST(LyncHandover, AFullListIsNotSignalled)
 {
+    AppLogRecorder log;
     lynctest::Mailbox<QString> requests;
     LyncListener listener([&](const QString& contact) { requests.put(contact); });
     ASSERT_TRUE(listener.start());
@@ -92,7 +94,6 @@ TEST(LyncHandover, AFullListIsNotSignalled)
 
     // Too long for the 1024-byte list.
     const QString huge = QStringLiteral("sip:") + QString(1100, QLatin1Char('x'));
-    AppLogRecorder log;
     EXPECT_FALSE(LyncHandover::writeRequest(huge, *event));
     EXPECT_TRUE(log.contains("Unable to hand over contact="));
 

@@ -124,9 +124,10 @@ protected:
         ASSERT_TRUE(logind.registerService(SleepWatcher::Service));
     }
 
+    // Declared first, so the bus and its connections are gone before it is.
+    FakeLogind fake;
     PrivateBus bus;
     QDBusConnection logind{QString()};
-    FakeLogind fake;
 };
 
 } // namespace

@@ -1,8 +1,11 @@
+#include "platform/FileModes.h"
 #include "Shared/Util/QtUtilities.h"
 #include "Shared/Util/SettingsKeys.h"
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include <string>
@@ -187,4 +190,37 @@ TEST_F(SettingsStoreTest, WritersOnSeveralThreadsLoseNothing)
     for (int t = 0; t < Threads; ++t)
         for (int i = 0; i < KeysEach; ++i)
             EXPECT_EQ(QtUtil::ReadIntSetting(User, QString("Thread%1Key%2").arg(t).arg(i)), t * 1000 + i);
+}
+
+// The store holds the enciphered passwords: nobody but the user may read it
+// or list its folder, whether this run makes them or an older run left them
+// open to others.
+TEST(SettingsStoreFiles, TheStoreAndItsFolderAreOwnerOnly)
+{
+    filemodes::ScopedUmask mask;
+    const QString file = QtUtil::CreateSettings(User)->fileName();
+    const QString folder = QFileInfo(file).path();
+    const struct
+    {
+        const char* name;
+        bool leftOpenBefore;
+    } cases[] = {{"made by this run", false}, {"left open by an older run", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(QDir(folder).removeRecursively());
+        if (c.leftOpenBefore) {
+            ASSERT_TRUE(QDir().mkpath(folder));
+            ASSERT_TRUE(filemodes::set(folder, 0755));
+            QFile old(file);
+            ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+            old.write("[General]\nBindType=device\n");
+            old.close();
+            ASSERT_TRUE(filemodes::set(file, 0644));
+        }
+        QtUtil::WriteEncryptedSetting(User, SettingsKeys::VelkPassword, "secret", CipherKey);
+        EXPECT_EQ(filemodes::of(folder), 0700);
+        EXPECT_EQ(filemodes::of(file), 0600);
+        EXPECT_EQ(QtUtil::ReadEncryptedSetting(User, SettingsKeys::VelkPassword, CipherKey), "secret");
+        EXPECT_EQ(QtUtil::ReadSetting(User, SettingsKeys::BindType), c.leftOpenBefore ? "device" : "");
+    }
 }

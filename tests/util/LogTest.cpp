@@ -1,5 +1,6 @@
-#include "Shared/Util/AppLogger.h"
 #include "Shared/Util/Log.h"
+#include "platform/FileModes.h"
+#include "Shared/Util/AppLogger.h"
 #include "Shared/Util/TextConvert.h"
 
 #include <gtest/gtest.h>
@@ -119,6 +120,36 @@ TEST_F(LogTest, AnAppendingLogKeepsWhatIsThere)
     EXPECT_EQ(lines.first(), "previous run");
     EXPECT_EQ(messageOf(lines[1]), "Application Started");
 }
+
+// Callers' names and numbers are the user's alone: the file and its folder
+// are owner-only, whether this run makes them or an older one left them open.
+// (One run per test: the core keeps every sink of the process.)
+class LogFileModeTest : public LogTest, public testing::WithParamInterface<bool>
+{
+};
+
+TEST_P(LogFileModeTest, TheFileAndItsFolderAreOwnerOnly)
+{
+    filemodes::ScopedUmask mask;
+    const QString folder = m_dir.filePath("logs");
+    const bool leftOpenBefore = GetParam();
+    if (leftOpenBefore) {
+        ASSERT_TRUE(QDir().mkpath(folder));
+        QFile old(path());
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.close();
+        ASSERT_TRUE(filemodes::set(folder, 0755));
+        ASSERT_TRUE(filemodes::set(path(), 0644));
+    }
+    {
+        Log log(widePath(), 30);
+    }
+    EXPECT_EQ(filemodes::of(folder), 0700);
+    EXPECT_EQ(filemodes::of(path()), 0600);
+    EXPECT_EQ(messageOf(readLines(path()).first()), "Application Started");
+}
+
+INSTANTIATE_TEST_SUITE_P(MadeByThisRunOrLeftOpenBefore, LogFileModeTest, testing::Bool());
 
 TEST_F(LogTest, RotationStartsAFreshFileUnderTheSameName)
 {

@@ -225,11 +225,12 @@ std::string DemoServer::callIdOf(int n) const
 
 std::string DemoServer::globalCallIdOf(int n) const
 {
-    // The call id's low 20 bits as the call group: distinct for a million
-    // calls in a row.
+    // The call id's low 19 bits as the call group: distinct for half a
+    // million calls in a row, and a positive number in the client's decimal
+    // form, which takes the group's 20th bit for a sign.
     const std::uint64_t id = m_callIdBase + static_cast<std::uint64_t>(std::max(n, 0));
     char text[32];
-    std::snprintf(text, sizeof text, "00001-01-%05X-001", static_cast<unsigned>(id & 0xFFFFF));
+    std::snprintf(text, sizeof text, "00001-01-%05X-001", static_cast<unsigned>(id & 0x7FFFF));
     return text;
 }
 

@@ -124,9 +124,11 @@ protected:
         ASSERT_TRUE(logind.registerService(SleepWatcher::Service));
     }
 
+    // First, so it goes last: the bus's connections are closed before the
+    // object they deliver calls to.
+    FakeLogind fake;
     PrivateBus bus;
     QDBusConnection logind{QString()};
-    FakeLogind fake;
 };
 
 } // namespace

@@ -1,8 +1,11 @@
 # make run  - install what is missing, build the program (Release) and run it
-# make test - install what is missing, build the suite with ASan+UBSan and run it
+# make test - install what is missing, build the suite with ASan+UBSan and run it;
+#             JOBS=N runs N tests side by side (default: the number of cores),
+#             REPEAT=N runs each test up to N times, stopping at its first failure
 # make bench - build and run the benchmarks (Release)
 
 JOBS ?= $(shell nproc)
+REPEAT ?= 1
 BUILD_DIR ?= build
 GENERATOR := $(shell command -v ninja >/dev/null 2>&1 && echo "-G Ninja")
 
@@ -24,7 +27,7 @@ test-build: deps
 	cmake --build $(BUILD_DIR)/asan -j $(JOBS)
 
 test: test-build
-	tools/run-tests.sh $(BUILD_DIR)/asan
+	JOBS=$(JOBS) REPEAT=$(REPEAT) tools/run-tests.sh $(BUILD_DIR)/asan
 
 bench: deps
 	cmake -S . -B $(BUILD_DIR)/bench $(GENERATOR) -DCMAKE_BUILD_TYPE=Release -DQUORVAN_BUILD_TESTS=OFF \
@@ -37,7 +40,8 @@ tsan: deps
 	cmake -S . -B $(BUILD_DIR)/tsan $(GENERATOR) -DCMAKE_BUILD_TYPE=Debug -DSANITIZE=thread \
 	      -DQUORVAN_BUILD_APP=OFF -DQUORVAN_BUILD_TESTS=ON
 	cmake --build $(BUILD_DIR)/tsan -j $(JOBS)
-	TSAN_OPTIONS="suppressions=$(CURDIR)/tools/tsan.supp" tools/run-tests.sh $(BUILD_DIR)/tsan
+	TSAN_OPTIONS="suppressions=$(CURDIR)/tools/tsan.supp" JOBS=$(JOBS) REPEAT=$(REPEAT) \
+	    tools/run-tests.sh $(BUILD_DIR)/tsan
 
 # Outside CI: libFuzzer targets, built with clang.
 fuzz: deps

@@ -7,6 +7,7 @@
 #include "Shared/Util/SettingsKeys.h"
 
 #include <QCoreApplication>
+#include <QRegularExpression>
 
 #include <limits>
 
@@ -159,19 +160,27 @@ void CallActions::launch(int appIndex, const QString& appPath, const QString& cm
                          const CommandLineExpander& expander, bool logged)
 {
     platform::Launcher::Result result;
+    QString failure;
     if (appIndex == ApplicationIndex) {
         const CommandLineExpander::Arguments line = expander.expandArguments(cmdLine);
         if (logged)
             APP_LOG << "app=" << appPath.toStdString() << ", exec=" << line.logText.toStdString();
         result = m_launcher->startProgram(appPath, line.arguments);
+        failure = QStringLiteral("could not start app=") + appPath + QStringLiteral(", exec=") + line.logText;
     } else {
         const CommandLineExpander::Text line = expander.expandUrl(cmdLine);
         if (logged)
-            APP_LOG << "app=" << appPath.toStdString() << ", exec=" << line.logText.toStdString();
+            APP_LOG << "app=" << maskUrlPassword(appPath).toStdString() << ", exec=" << line.logText.toStdString();
         result = m_launcher->openUrl(actionUrl(appPath + line.text));
+        failure = QStringLiteral("could not open url=") + maskUrlPassword(appPath + line.logText);
     }
-    if (result != platform::Launcher::Result::Started)
-        emit launchFailed(launchErrorText(result));
+    if (result == platform::Launcher::Result::Started)
+        return;
+    const QString error = launchErrorText(result);
+    // The pop-up goes when its time is up; the log keeps what failed.
+    APP_LOG << "CallActions::launch"
+            << "; " << failure.toStdString() << ", error=" << error.toStdString();
+    emit launchFailed(error);
 }
 
 bool CallActions::callerIdFilterPasses(const QString& number, bool ignoreEmpty, bool ignoreMatch,
@@ -275,6 +284,18 @@ QString CallActions::launchErrorText(platform::Launcher::Result result)
         break;
     }
     return shellExecuteErrorText(-1);
+}
+
+QString CallActions::maskUrlPassword(const QString& text)
+{
+    // scheme://user:password@host: the password is the text between the
+    // first ":" of the authority and its "@".
+    static const QRegularExpression userInfo(QStringLiteral("^([A-Za-z][A-Za-z0-9+.-]*://[^/?#@:]*:)[^/?#@]*@"));
+    QString masked = text;
+    const QRegularExpressionMatch match = userInfo.match(text);
+    if (match.hasMatch())
+        masked.replace(0, match.capturedLength(), match.captured(1) + QLatin1String(CommandLineExpander::Mask) + '@');
+    return masked;
 }
 
 QUrl CallActions::actionUrl(const QString& text)

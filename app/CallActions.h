@@ -85,9 +85,12 @@ public:
     // The address opened in URL mode: appPath directly followed by the
     // filled tail; without a scheme it is read as a user would type it.
     static QUrl actionUrl(const QString& text);
+    // text with the password of a "scheme://user:password@" address masked.
+    static QString maskUrlPassword(const QString& text);
 
 signals:
-    // A launch failed; text is the message for the error pop-up.
+    // A launch failed; text is the message for the error pop-up. The
+    // program or address (secrets masked) and the error are logged too.
     void launchFailed(const QString& text);
 
 public slots:

@@ -240,6 +240,9 @@ CallLegTracker::TimedCall& CallLegTracker::timedCall(const QString& callId, cons
         const auto oldest =
             std::min_element(m_timedCalls.begin(), m_timedCalls.end(),
                              [](const TimedCall& x, const TimedCall& y) { return x.recorded < y.recorded; });
+        APP_LOG << "CallLegTracker::timedCall"
+                << "; "
+                << "call table full, the end action of callId=" << oldest->callId.toStdString() << " will not run";
         m_timedCalls.erase(oldest);
     }
     TimedCall call;
@@ -254,7 +257,14 @@ void CallLegTracker::dropExpired(const QDateTime& time)
     m_timedCalls.erase(std::remove_if(m_timedCalls.begin(), m_timedCalls.end(),
                                       [&](const TimedCall& call) {
                                           const qint64 age = call.recorded.secsTo(time);
-                                          return age > MaxTimedCallAgeSecs || age < -MaxTimedCallAgeSecs;
+                                          if (age <= MaxTimedCallAgeSecs && age >= -MaxTimedCallAgeSecs)
+                                              return false;
+                                          APP_LOG << "CallLegTracker::dropExpired"
+                                                  << "; "
+                                                  << "no clearing within " << MaxTimedCallAgeSecs / 3600
+                                                  << " h, the end action of callId=" << call.callId.toStdString()
+                                                  << " will not run";
+                                          return true;
                                       }),
                        m_timedCalls.end());
 }

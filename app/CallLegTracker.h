@@ -21,7 +21,8 @@
 // list of active legs, so that call waiting gives each call its own end
 // action, and a clearing that arrives after a lost connection (which empties
 // the list) still finds its start. That table is bounded: at most
-// MaxTimedCalls entries, none older than MaxTimedCallAgeSecs.
+// MaxTimedCalls entries, none older than MaxTimedCallAgeSecs; a call that
+// leaves it before its clearing gets no end action, and is logged.
 class CallLegTracker
 {
 public:

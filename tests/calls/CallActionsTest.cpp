@@ -576,9 +576,10 @@ TEST_F(CallActionsTest, AClearingAfterALostConnectionStillGetsItsDuration)
     EXPECT_EQ(onlyArguments(), QStringList({"C1", "60"}));
 }
 
-TEST_F(CallActionsTest, AFailedLaunchReportsItsText)
+TEST_F(CallActionsTest, AFailedLaunchIsReportedAndLogged)
 {
     QSignalSpy failures(&actions, &CallActions::launchFailed);
+    AppLogRecorder log;
     const struct
     {
         platform::Launcher::Result result;
@@ -590,17 +591,60 @@ TEST_F(CallActionsTest, AFailedLaunchReportsItsText)
     };
     for (const auto& c : cases) {
         launcher.result = c.result;
-        actions.triggerAction("1", "2", "3", "4", 1, "/nowhere", "", {});
-        actions.triggerEndAction("1", 2, 0, "https://x/", "");
+        actions.triggerAction("1", "2", "3", "4", 1, "/nowhere", "--id %GlobalCallId%", {});
+        actions.triggerEndAction("C7", 2, 0, "https://x/", "end?id=%CallId%");
+        const std::string error = std::string(", error=") + c.text;
+        EXPECT_EQ(log.count("CallActions::launch; could not start app=/nowhere, exec=--id 1" + error), 1u) << c.text;
+        EXPECT_EQ(log.count("CallActions::launch; could not open url=https://x/end?id=C7" + error), 1u) << c.text;
     }
     launcher.result = platform::Launcher::Result::Started;
     actions.triggerAction("1", "2", "3", "4", 1, "/opt/crm/bin/crm", "", {});
+    actions.triggerEndAction("C7", 2, 0, "https://x/", "");
 
     ASSERT_EQ(failures.count(), 6);
     for (int i = 0; i < 6; ++i)
         EXPECT_EQ(failures[i][0].toString(), cases[i / 2].text);
+    EXPECT_EQ(log.count("CallActions::launch; could not"), 6u) << "a launch that started is not a failure";
     EXPECT_EQ(CallActions::shellExecuteErrorText(3), "The specified file was not found.");
     EXPECT_EQ(CallActions::shellExecuteErrorText(33), "Unresolved error.");
+}
+
+TEST_F(CallActionsTest, AFailedLaunchLogsNoPassword)
+{
+    QtUtil::WriteEncryptedSetting(QSettings::UserScope, SettingsKeys::CrmPassword, "s3cret",
+                                  SettingsKeys::PasswordCipherKey);
+    launcher.result = platform::Launcher::Result::FileNotFound;
+    AppLogRecorder log;
+    actions.triggerAction("1", "0301234567", "Eve", "201", 1, "/opt/crm/bin/crm", "-n %CallerNumber% -p %CrmPassword%",
+                          {});
+    actions.triggerAction("1", "0301234567", "Eve", "201", 0, "https://agent:hunter2@crm.example/q?",
+                          "n=%CallerNumber%&pw=%CrmPassword%", {});
+    actions.triggerEndAction("C7", 2, 0, "ftp://agent:hunter2@crm.example/end?", "id=%CallId%");
+
+    EXPECT_TRUE(log.contains("CallActions::launch; could not start app=/opt/crm/bin/crm, exec=-n 0301234567 -p "
+                             "********, error=The specified file was not found."));
+    EXPECT_TRUE(log.contains("CallActions::launch; could not open url=https://agent:********@crm.example/"
+                             "q?n=0301234567&pw=********, error=The specified file was not found."));
+    EXPECT_TRUE(log.contains("CallActions::launch; could not open url=ftp://agent:********@crm.example/end?id=C7, "
+                             "error=The specified file was not found."));
+    for (const std::string& message : log.messages()) {
+        EXPECT_EQ(message.find("s3cret"), std::string::npos) << message;
+        EXPECT_EQ(message.find("hunter2"), std::string::npos) << message;
+    }
+
+    const struct
+    {
+        const char* text;
+        const char* masked;
+    } addresses[] = {
+        {"https://crm.example/q?a=b:c@d", "https://crm.example/q?a=b:c@d"},
+        {"https://agent@crm.example/", "https://agent@crm.example/"},
+        {"https://agent:@crm.example/", "https://agent:********@crm.example/"},
+        {"mailto:agent:pw@crm.example", "mailto:agent:pw@crm.example"},
+        {"/opt/crm:x@y", "/opt/crm:x@y"},
+    };
+    for (const auto& a : addresses)
+        EXPECT_EQ(CallActions::maskUrlPassword(a.text), a.masked) << a.text;
 }
 
 } // namespace

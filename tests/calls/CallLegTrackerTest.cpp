@@ -115,24 +115,39 @@ TEST_F(CallLegTrackerTest, ClearingGivesTheEndedLegsSnapshotOnce)
     EXPECT_TRUE(log.contains("Unexpected line, callId=A, deviceId=201"));
 }
 
-TEST_F(CallLegTrackerTest, TimingIsBoundedInCountAndAge)
+TEST_F(CallLegTrackerTest, TimingIsBoundedInCountAndAgeAndWhatLeavesItIsLogged)
 {
+    AppLogRecorder log;
+    const auto evicted = [&log](const std::string& callId) {
+        return log.count("CallLegTracker::timedCall; call table full, the end action of callId=" + callId +
+                         " will not run");
+    };
+    const auto expired = [&log](const std::string& callId) {
+        return log.count("CallLegTracker::dropExpired; no clearing within 24 h, the end action of callId=" + callId +
+                         " will not run");
+    };
     for (int i = 0; i < CallLegTracker::MaxTimedCalls + 10; ++i) {
         clock = clock.addSecs(1);
         ASSERT_TRUE(tracker.delivered(inboundCall("C" + std::to_string(i)), roles, &data));
     }
     EXPECT_EQ(tracker.timedCallCount(), CallLegTracker::MaxTimedCalls);
+    // The oldest gave way, each with a line of its own; the newest are kept.
+    for (int i = 0; i < CallLegTracker::MaxTimedCalls + 10; ++i)
+        EXPECT_EQ(evicted("C" + std::to_string(i)), i < 10 ? 1u : 0u) << i;
     tracker.connectionLost();
-    // The oldest gave way; the newest are kept.
     ASSERT_TRUE(tracker.cleared(clearing("C0"), &leg));
     EXPECT_TRUE(leg.start.isNull());
     ASSERT_TRUE(tracker.cleared(clearing("C73"), &leg));
     EXPECT_FALSE(leg.start.isNull());
+    EXPECT_EQ(expired("C72"), 0u);
 
     clock = clock.addSecs(CallLegTracker::MaxTimedCallAgeSecs + 60);
     ASSERT_TRUE(tracker.cleared(clearing("C72"), &leg));
     EXPECT_TRUE(leg.start.isNull());
     EXPECT_EQ(tracker.timedCallCount(), 0);
+    EXPECT_EQ(expired("C72"), 1u);
+    EXPECT_EQ(expired("C10"), 1u);
+    EXPECT_EQ(expired("C73"), 0u) << "cleared in time";
 }
 
 // ---- the global call id ------------------------------------------------------

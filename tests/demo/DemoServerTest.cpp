@@ -6,6 +6,9 @@
 #include "protocol/connector/GetAgentStateResponse.h"
 #include "protocol/connector/LoginResponse.h"
 #include "protocol/connector/MonitorStartResponse.h"
+#include "protocol/events/ConnectionClearedEvent.h"
+#include "protocol/events/DeliveredEvent.h"
+#include "protocol/events/EstablishedEvent.h"
 
 #include <gtest/gtest.h>
 
@@ -14,6 +17,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -35,6 +39,7 @@ public:
         std::string callerName;
         std::string target;
         std::string globalCallID;
+        std::string globalOrigCallID;
         int direction = 0;
         std::vector<CadItem> cad;
     };
@@ -105,6 +110,7 @@ Received::Call fromCall(int slot, const CallParams& params)
     call.callerName = params.callingDevice.displayName;
     call.target = params.targetDevice.deviceIdentifier;
     call.globalCallID = params.globalCallID;
+    call.globalOrigCallID = params.globalOrigCallID;
     call.direction = params.direction;
     call.cad = params.cadItems;
     return call;
@@ -196,11 +202,12 @@ protected:
         return false;
     }
 
-    std::unique_ptr<DemoServer> server;
     CstaHandlerTable table;
     Received received;
     std::mutex logMutex;
     std::vector<std::string> log;
+    // Last, so it goes first: its threads write to the log above until it has stopped.
+    std::unique_ptr<DemoServer> server;
 };
 
 TEST_F(DemoServerTest, ClientLogsInBindsMonitorsAndReceivesTheDemoCall)
@@ -235,6 +242,7 @@ TEST_F(DemoServerTest, ClientLogsInBindsMonitorsAndReceivesTheDemoCall)
     EXPECT_EQ(calls[0].slot, 0);
     EXPECT_EQ(calls[1].slot, 2);
     EXPECT_EQ(calls[2].slot, 1);
+    EXPECT_FALSE(calls[0].callID.empty());
     for (const Received::Call& call : calls) {
         EXPECT_EQ(call.monitorCrossRefID, "1") << call.slot;
         EXPECT_EQ(call.callID, calls[0].callID) << call.slot;
@@ -244,7 +252,9 @@ TEST_F(DemoServerTest, ClientLogsInBindsMonitorsAndReceivesTheDemoCall)
     EXPECT_EQ(calls[0].callerName, "Ada Lindqvist");
     EXPECT_EQ(calls[0].target, "101");
     EXPECT_EQ(calls[0].direction, 1) << "incoming";
-    EXPECT_EQ(calls[0].globalCallID, "00001-01-00001-001");
+    EXPECT_EQ(calls[0].globalCallID, server->globalCallIdOf(1));
+    EXPECT_EQ(calls[0].globalOrigCallID, server->globalCallIdOf(1)) << "the client's %GlobalCallId%";
+    EXPECT_EQ(calls[1].globalOrigCallID, server->globalCallIdOf(1));
     ASSERT_EQ(calls[0].cad.size(), 1u);
     EXPECT_EQ(calls[0].cad[0].name, "Customer");
     EXPECT_EQ(calls[0].cad[0].type, "string");
@@ -276,9 +286,47 @@ TEST_F(DemoServerTest, ReconnectedClientGetsTheNextCallOnItsNewMonitor)
     const std::vector<Received::Call> calls = received.calls();
     EXPECT_EQ(calls[0].slot, 0);
     EXPECT_EQ(calls[0].monitorCrossRefID, "2");
-    EXPECT_EQ(calls[0].callID, "1002");
+    EXPECT_EQ(calls[0].callID, server->callIdOf(2));
+    EXPECT_NE(calls[0].callID, server->callIdOf(1));
     EXPECT_EQ(calls[0].caller, "+441632960123");
     EXPECT_EQ(calls[0].cad.at(0).value, "Contoso & Partners") << "escaped on the wire, read back whole";
+}
+
+// A client keeps a call's start under its call id until the clearing, and
+// fills "%GlobalCallId%" from the global id: both must be there, the same in
+// the three events of a call, and new for every call, in this run of the
+// server and in the next one.
+TEST_F(DemoServerTest, EachCallHasIdsOfItsOwnInThisRunAndTheNext)
+{
+    std::set<std::string> callIds;
+    const auto readCalls = [&callIds](const DemoServer& run) {
+        std::set<std::string> globalIds;
+        for (int n = 1; n <= 3; ++n) {
+            DeliveredEvent delivered;
+            EstablishedEvent established;
+            ConnectionClearedEvent cleared;
+            ASSERT_TRUE(delivered.parse(run.deliveredEvent(n))) << n;
+            ASSERT_TRUE(established.parse(run.establishedEvent(n))) << n;
+            ASSERT_TRUE(cleared.parse(run.clearedEvent(n))) << n;
+            const std::string id = delivered.params().callID;
+            EXPECT_FALSE(id.empty()) << n;
+            EXPECT_EQ(established.params().callID, id) << n;
+            EXPECT_EQ(cleared.params().callID, id) << n;
+            const std::string global = delivered.params().globalOrigCallID;
+            EXPECT_EQ(global.size(), 18u) << global;
+            EXPECT_EQ(established.params().globalOrigCallID, global) << n;
+            callIds.insert(id);
+            globalIds.insert(global);
+        }
+        EXPECT_EQ(globalIds.size(), 3u);
+    };
+    readCalls(*server);
+
+    DemoServer::Options options;
+    options.port = 0;
+    const DemoServer nextRun(options);
+    readCalls(nextRun);
+    EXPECT_EQ(callIds.size(), 6u);
 }
 
 TEST_F(DemoServerTest, AnswersByRequest)

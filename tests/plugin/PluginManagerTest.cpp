@@ -1,9 +1,9 @@
 #include "app/PluginManager.h"
 
-#include "Shared/Util/QtUtilities.h"
 #include "app/LyncPluginApi.h"
 #include "fakeplugin/FakeLyncPluginControl.h"
 #include "platform/DynamicLibrary.h"
+#include "Shared/Util/QtUtilities.h"
 #include "support/AppLogRecorder.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +11,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
+#include <functional>
 #include <future>
 #include <mutex>
 #include <stdexcept>
@@ -25,7 +26,8 @@ const QString FakePath = QStringLiteral(FAKE_LYNC_PLUGIN_PATH);
 const QString WrongVersionPath = QStringLiteral(FAKE_LYNC_PLUGIN_WRONG_VERSION_PATH);
 const QString NoCustomPresencesPath = QStringLiteral(FAKE_LYNC_PLUGIN_NO_CUSTOM_PRESENCES_PATH);
 
-// What the plug-in's callbacks delivered, and on which thread.
+// What the plug-in's callbacks delivered, and on which thread. Declared
+// before the manager, so the plug-in's threads have ended before it goes.
 struct Mailbox
 {
     void presence(const PresenceInfo& presence)
@@ -76,8 +78,7 @@ protected:
         settings->setValue("Plugins/" + name + "/Path", path);
     }
 
-    template <typename Fn>
-    static Fn hook(const PluginManager& manager, const char* name)
+    template <typename Fn> static Fn hook(const PluginManager& manager, const char* name)
     {
         const platform::DynamicLibrary* module = manager.getPluginModule(1);
         void* address = module ? module->symbol(name) : nullptr;
@@ -160,8 +161,8 @@ TEST_F(PluginManagerTest, RefusesPluginsItMustNotLoad)
 TEST_F(PluginManagerTest, CallsEveryExportOfThePlugin)
 {
     addToStore("Lync", 1, FakePath);
-    PluginManager manager(L"%APPDATA%/Quorvan/Quorvan Tavo Zavudidiredo/VelkTavoZavudidiredo.log");
     Mailbox mailbox;
+    PluginManager manager(L"%APPDATA%/Quorvan/Quorvan Tavo Zavudidiredo/VelkTavoZavudidiredo.log");
     const int instance = newInstance(manager, mailbox);
     ASSERT_NE(instance, 0);
 
@@ -213,8 +214,8 @@ TEST_F(PluginManagerTest, CallsEveryExportOfThePlugin)
 TEST_F(PluginManagerTest, CallbacksComeFromThePluginsThreadUntilRelease)
 {
     addToStore("Lync", 1, FakePath);
-    PluginManager manager;
     Mailbox mailbox;
+    PluginManager manager;
     const int instance = newInstance(manager, mailbox);
     ASSERT_NE(instance, 0);
     const auto userSets = hook<FakeLyncUserSetsPresenceFn>(manager, FAKE_LYNC_USER_SETS_PRESENCE);
@@ -243,11 +244,20 @@ TEST_F(PluginManagerTest, CallbacksComeFromThePluginsThreadUntilRelease)
 TEST_F(PluginManagerTest, ReleaseWaitsForARunningCallbackAndDropsLaterOnes)
 {
     addToStore("Lync", 1, FakePath);
-    PluginManager manager;
     std::promise<void> entered;
     std::promise<void> leave;
     std::shared_future<void> mayLeave = leave.get_future().share();
+    std::once_flag left;
+    const auto letGo = [&] { std::call_once(left, [&] { leave.set_value(); }); };
     std::atomic<int> calls{0};
+    PluginManager manager;
+    // However the test ends, the callback is let go before the manager waits for it.
+    struct AtExit
+    {
+        std::function<void()> run;
+        ~AtExit() { run(); }
+    };
+    const AtExit letGoAtExit{letGo};
     const int instance = manager.getLyncInstance({}, [&](int) {
         if (calls++ == 0) {
             entered.set_value();
@@ -263,7 +273,7 @@ TEST_F(PluginManagerTest, ReleaseWaitsForARunningCallbackAndDropsLaterOnes)
     auto release = std::async(std::launch::async, [&] { manager.releaseLyncInstance(instance); });
     // The callback still runs, so the release cannot have returned.
     EXPECT_EQ(release.wait_for(100ms), std::future_status::timeout);
-    leave.set_value();
+    letGo();
     ASSERT_EQ(release.wait_for(10s), std::future_status::ready);
     EXPECT_EQ(calls.load(), 1); // the second state came after the release began
 }
@@ -271,8 +281,8 @@ TEST_F(PluginManagerTest, ReleaseWaitsForARunningCallbackAndDropsLaterOnes)
 TEST_F(PluginManagerTest, FailuresInsideThePluginReachTheCallerAsExceptions)
 {
     addToStore("Lync", 1, FakePath);
-    PluginManager manager;
     Mailbox mailbox;
+    PluginManager manager;
     const int instance = newInstance(manager, mailbox);
     ASSERT_NE(instance, 0);
     try {
@@ -312,16 +322,16 @@ TEST_F(PluginManagerTest, MissingExportIsReportedOnEveryCall)
 TEST_F(PluginManagerTest, UnloadWaitsForARunningCallAndReleasesOpenInstances)
 {
     addToStore("Lync", 1, FakePath);
-    PluginManager manager;
     Mailbox mailbox;
+    PluginManager manager;
     const int instance = newInstance(manager, mailbox);
     ASSERT_NE(instance, 0);
     const auto waitSlowCall = hook<FakeLyncWaitSlowCallFn>(manager, FAKE_LYNC_WAIT_SLOW_CALL);
     const auto finishSlowCall = hook<FakeLyncFinishSlowCallFn>(manager, FAKE_LYNC_FINISH_SLOW_CALL);
     const PluginInfo saved = manager.getPluginInfo(1);
 
-    auto resolve = std::async(std::launch::async,
-                              [&] { return manager.resolvePhoneNumber(instance, L"sip:slow@example.com"); });
+    auto resolve =
+        std::async(std::launch::async, [&] { return manager.resolvePhoneNumber(instance, L"sip:slow@example.com"); });
     ASSERT_EQ(waitSlowCall(10000), 1);
     auto unload = std::async(std::launch::async, [&] { manager.freePlugin(1); });
     // The call is still inside the plug-in, so its code must stay mapped.

@@ -100,10 +100,30 @@ RequestFacts readRequest(const std::string& body)
     return facts;
 }
 
+// Where the call ids of a new server start. A client keeps a call's start
+// until the call's clearing, so one that stays up while the server restarts
+// must never see an earlier call's id again. The clock in milliseconds grows
+// faster than any run plays calls; within one process each server also
+// takes a block of its own above the previous one's.
+std::uint64_t newCallIdBase()
+{
+    static std::mutex mutex;
+    static std::uint64_t nextFree = 0;
+    constexpr std::uint64_t Block = 1000000;
+    const auto now =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+            .count();
+    std::lock_guard<std::mutex> lock(mutex);
+    const std::uint64_t base = std::max(static_cast<std::uint64_t>(std::max<long long>(now, 0)), nextFree);
+    nextFree = base + Block;
+    return base;
+}
+
 } // namespace
 
 DemoServer::DemoServer(const Options& options)
     : m_options(options)
+    , m_callIdBase(newCallIdBase())
 {
     FakeServer::Options serverOptions;
     serverOptions.port = options.port;
@@ -198,9 +218,20 @@ const DemoServer::Caller& DemoServer::callerOf(int n)
     return callers[static_cast<size_t>(std::max(n, 1) - 1) % (sizeof callers / sizeof callers[0])];
 }
 
-std::string DemoServer::callIdOf(int n)
+std::string DemoServer::callIdOf(int n) const
 {
-    return std::to_string(1000 + n);
+    return std::to_string(m_callIdBase + static_cast<std::uint64_t>(std::max(n, 0)));
+}
+
+std::string DemoServer::globalCallIdOf(int n) const
+{
+    // The call id's low 19 bits as the call group: distinct for half a
+    // million calls in a row, and a positive number in the client's decimal
+    // form, which takes the group's 20th bit for a sign.
+    const std::uint64_t id = m_callIdBase + static_cast<std::uint64_t>(std::max(n, 0));
+    char text[32];
+    std::snprintf(text, sizeof text, "00001-01-%05X-001", static_cast<unsigned>(id & 0x7FFFF));
+    return text;
 }
 
 std::string DemoServer::deliveredEvent(int n) const
@@ -215,12 +246,13 @@ std::string DemoServer::deliveredEvent(int n) const
         ref = m_monitorRef;
     }
     const Caller& caller = callerOf(n);
-    char globalId[32];
-    std::snprintf(globalId, sizeof globalId, "00001-01-%05X-001", static_cast<unsigned>(n) & 0xFFFFF);
+    const std::string globalId = globalCallIdOf(n);
+    // The client takes a call's global id from globalOrigCallID.
     return std::string(Declaration) + "<DeliveredEvent><monitorCrossRefID>" + std::to_string(ref) +
            "</monitorCrossRefID><connection><callID>" + callIdOf(n) + "</callID><deviceID>" + escape(device) +
-           "</deviceID><globalCallID>" + globalId + "</globalCallID></connection><alertingDevice><deviceIdentifier>" +
-           escape(device) + "</deviceIdentifier></alertingDevice><alertingDisplayName>" + escape(user) +
+           "</deviceID><globalCallID>" + globalId + "</globalCallID><globalOrigCallID>" + globalId +
+           "</globalOrigCallID></connection><alertingDevice><deviceIdentifier>" + escape(device) +
+           "</deviceIdentifier></alertingDevice><alertingDisplayName>" + escape(user) +
            "</alertingDisplayName><callingDevice><deviceIdentifier>" + caller.number +
            "</deviceIdentifier><addressSpace>Number</addressSpace></callingDevice><callingDisplayName>" +
            escape(caller.name) + "</callingDisplayName><calledDevice><deviceIdentifier>" + escape(device) +
@@ -240,9 +272,11 @@ std::string DemoServer::establishedEvent(int n) const
         ref = m_monitorRef;
     }
     const Caller& caller = callerOf(n);
+    const std::string globalId = globalCallIdOf(n);
     return std::string(Declaration) + "<EstablishedEvent><monitorCrossRefID>" + std::to_string(ref) +
            "</monitorCrossRefID><establishedConnection><callID>" + callIdOf(n) + "</callID><deviceID>" +
-           escape(device) + "</deviceID></establishedConnection><answeringDevice><deviceIdentifier>" + escape(device) +
+           escape(device) + "</deviceID><globalCallID>" + globalId + "</globalCallID><globalOrigCallID>" + globalId +
+           "</globalOrigCallID></establishedConnection><answeringDevice><deviceIdentifier>" + escape(device) +
            "</deviceIdentifier></answeringDevice><callingDevice><deviceIdentifier>" + caller.number +
            "</deviceIdentifier><addressSpace>Number</addressSpace></callingDevice><callingDisplayName>" +
            escape(caller.name) +

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -15,7 +16,9 @@ class FakeServer;
 // accepts any login over TLS (certificate made at start), answers monitor
 // start, device binding, agent state, presence status and keepalive, and then
 // plays an incoming call on the monitored device at a steady pace: ringing,
-// answered a few seconds later, cleared after that.
+// answered a few seconds later, cleared after that. Each call has a call id
+// and a global call id of its own, and the ids of one run of the server are
+// never those of an earlier run.
 //
 //     DemoServer::Options options;
 //     options.log = [](const std::string& line) { std::cout << line << '\n'; };
@@ -49,10 +52,14 @@ public:
     // The answer to one request body, or none for a request that gets no answer.
     std::optional<std::string> answer(const std::string& request);
 
-    // The three events of demo call number n on the monitored device.
+    // The three events of demo call number n (from 1) on the monitored device.
     std::string deliveredEvent(int n) const;
     std::string establishedEvent(int n) const;
     std::string clearedEvent(int n) const;
+
+    // The call id and the global call id ("AAAAA-BB-CCCCC-DDD") of demo call n.
+    std::string callIdOf(int n) const;
+    std::string globalCallIdOf(int n) const;
 
     // Hides the password of a login request for the log.
     static std::string maskPassword(const std::string& request);
@@ -72,7 +79,6 @@ private:
         const char* customer;
     };
     static const Caller& callerOf(int n);
-    static std::string callIdOf(int n);
 
     void report(const std::string& line) const;
     void run();
@@ -80,6 +86,8 @@ private:
     void playCall();
 
     Options m_options;
+    // The call id of demo call 1 minus one.
+    const std::uint64_t m_callIdBase;
     std::unique_ptr<FakeServer> m_server;
 
     mutable std::mutex m_logMutex;

@@ -2,10 +2,10 @@
 // on one machine, and the helper that points the program at it.
 
 #include "tools/demo-server/DemoServer.h"
+#include "tools/demo-server/DemoSetup.h"
 
 #include "platform/TerminationSignalNotifier.h"
 #include "Shared/Util/QtUtilities.h"
-#include "Shared/Util/SettingsKeys.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -16,60 +16,48 @@
 
 namespace {
 
-const char* const DemoAddress = "127.0.0.1";
-const char* const DemoUser = "demo";
-
 void usage()
 {
     std::cout << "usage: quorvan-demo-server [--port N] [--interval SECONDS]\n"
                  "       quorvan-demo-server --seed-settings\n"
+                 "       quorvan-demo-server --program-running\n"
                  "\n"
                  "Without options: listens with TLS on 127.0.0.1 port 7778, accepts any login and\n"
                  "plays an incoming call on the monitored device every 30 seconds.\n"
-                 "--seed-settings: points the program's settings at this server (user \"demo\",\n"
-                 "password \"demo\", automatic login, a call action that echoes the caller) unless\n"
-                 "another server is configured; exit code 0 when seeded, 3 when left alone.\n";
+                 "--seed-settings: when the user has no settings file yet, writes one that points\n"
+                 "the program at this server (user \"demo\", password \"demo\", automatic login, a\n"
+                 "call action that echoes the caller); an existing file is never changed. Exit\n"
+                 "code 0 when written, 4 when the file names this server, 3 when it names another\n"
+                 "server or none, 1 when it could not be written.\n"
+                 "--program-running: exit code 0 when a copy of the program runs for this user, 1\n"
+                 "when none does.\n";
 }
 
-// Exit code 3: a server of the user's own is configured and nothing was written.
+// The exit codes of --seed-settings, for the run command.
+enum SeedCode
+{
+    Seeded = 0,
+    SeedFailed = 1,
+    OwnServerKept = 3,
+    DemoServerKept = 4
+};
+
 int seedSettings()
 {
-    const auto scope = QSettings::UserScope;
-    const QString server = QtUtil::ReadSetting(scope, SettingsKeys::VelkUrl);
-    const QString login = QtUtil::ReadSetting(scope, SettingsKeys::VelkLogin);
-    if (!server.isEmpty() && !(server == DemoAddress && login == DemoUser)) {
-        std::cout << "A server is configured (" << server.toStdString() << "): settings left as they are.\n";
-        return 3;
+    std::string message;
+    const DemoSetup::Settings result = DemoSetup::seedSettings(&message);
+    std::cout << message << "\n";
+    switch (result) {
+    case DemoSetup::Settings::Seeded:
+        return Seeded;
+    case DemoSetup::Settings::DemoKept:
+        return DemoServerKept;
+    case DemoSetup::Settings::OwnKept:
+        return OwnServerKept;
+    case DemoSetup::Settings::Failed:
+        break;
     }
-    QtUtil::WriteSetting(scope, SettingsKeys::VelkUrl, QString::fromLatin1(DemoAddress));
-    QtUtil::WriteSetting(scope, SettingsKeys::VelkLogin, QString::fromLatin1(DemoUser));
-    QtUtil::WriteEncryptedSetting(scope, SettingsKeys::VelkPassword, QStringLiteral("demo"),
-                                  SettingsKeys::PasswordCipherKey);
-    QtUtil::WriteBoolSetting(scope, SettingsKeys::AdAuth, false);
-    QtUtil::WriteBoolSetting(scope, SettingsKeys::AutoLogin, true);
-    QtUtil::WriteBoolSetting(scope, SettingsKeys::AutoReconnect, true);
-    // Bound to the current device.
-    QtUtil::WriteSetting(scope, SettingsKeys::BindType, QString());
-    QtUtil::WriteSetting(scope, SettingsKeys::BindValue, QString());
-    // On ringing, start "echo" with the caller, so each demo call shows on the terminal.
-    QtUtil::WriteBoolSetting(scope, SettingsKeys::Inbound, false);
-    QtUtil::WriteBoolSetting(scope, SettingsKeys::Outbound, false);
-    QtUtil::WriteBoolSetting(scope, SettingsKeys::OnAnswer, false);
-    QtUtil::WriteBoolSetting(scope, SettingsKeys::OnAppearance, true);
-    QtUtil::WriteBoolSetting(scope, SettingsKeys::Prompt, false);
-    QtUtil::WriteIntSetting(scope, SettingsKeys::AppUsed, 1);
-    QtUtil::WriteSetting(scope, SettingsKeys::AppPathSetting, QStringLiteral("echo"));
-    QtUtil::WriteSetting(scope, SettingsKeys::CmdLineSetting,
-                         QStringLiteral("Demo call from %CallerName% %CallerNumber%, call %GlobalCallId%"));
-    QtUtil::WriteBoolSetting(scope, SettingsKeys::EnabledEnd, true);
-    QtUtil::WriteIntSetting(scope, SettingsKeys::AppUsedEnd, 1);
-    QtUtil::WriteSetting(scope, SettingsKeys::AppPathEndSetting, QStringLiteral("echo"));
-    QtUtil::WriteSetting(scope, SettingsKeys::CmdLineEndSetting,
-                         QStringLiteral("Demo call %CallId% ended after %CallDuration% s"));
-    const QScopedPointer<QSettings> settings(QtUtil::CreateSettings(scope));
-    std::cout << "Settings written to " << settings->fileName().toStdString() << ": server " << DemoAddress << ", user "
-              << DemoUser << ", automatic login.\n";
-    return 0;
+    return SeedFailed;
 }
 
 bool readNumber(const QStringList& args, int& index, int& value)
@@ -93,6 +81,8 @@ int main(int argc, char* argv[])
         int value = 0;
         if (arg == "--seed-settings") {
             return seedSettings();
+        } else if (arg == "--program-running") {
+            return DemoSetup::programRunning() ? 0 : 1;
         } else if (arg == "--port" && readNumber(args, i, value) && value > 0 && value < 65536) {
             options.port = value;
         } else if (arg == "--interval" && readNumber(args, i, value) && value > 0) {

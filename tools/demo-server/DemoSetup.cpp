@@ -48,7 +48,9 @@ Settings seedSettings(std::string* message)
     const auto scope = QSettings::UserScope;
     const QString fileName = QtUtil::CreateSettings(scope)->fileName();
     const std::string file = fileName.toStdString();
-    if (!QFileInfo::exists(fileName)) {
+    // Opening the store makes an empty owner-only file; an empty one holds
+    // nothing of the user's either.
+    if (QFileInfo(fileName).size() == 0) {
         writeDemoSettings();
         if (QtUtil::ReadSetting(scope, SettingsKeys::VelkUrl) != QLatin1String(Address)) {
             *message = "The demo settings could not be written to " + file + ".";

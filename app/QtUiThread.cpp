@@ -501,8 +501,11 @@ void QtUiThread::loginSlot()
     if (m_loginDialog && !m_loginDialog->isFinished())
         return;
     stopTimerSlot();
-    if (m_loginDialog)
+    if (m_loginDialog) {
+        // Its attempts end now, not whenever its deferred deletion comes.
+        m_loginDialog->endAttempts();
         m_loginDialog->deleteLater();
+    }
     m_loginDialog = new QtUserLogin(nullptr, m_client.get(), m_sessionMutex);
     QTUTIL_CHECK(connect(
                      m_loginDialog.data(), &QtUserLogin::attemptCreated, this,

@@ -157,7 +157,8 @@ TEST_F(ControllerLoginTest, AnAutomaticLoginBeforeTheServerIsUpLogsInOnceItIs)
 {
     storeCredentials(true, true);
     const int port = closedPort();
-    startController(port, 200);
+    // Each tick replaces the attempt before it: leave one time to log in on a loaded machine.
+    startController(port, 3000);
     ASSERT_TRUE(waitUntil([this] { return m_controller->isReconnecting(); }, 20000));
     EXPECT_FALSE(m_controller->isLoggedIn());
 

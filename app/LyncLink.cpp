@@ -57,9 +57,6 @@ bool LyncLink::setUp()
     }
     m_lyncProcessId.store(findLyncProcess());
     m_listener.start();
-    APP_LOG << "QtUiThread::initLyncConnector"
-            << "; "
-            << "Lync init finished";
     return true;
 }
 
@@ -84,7 +81,7 @@ void LyncLink::stop()
     m_listener.stop();
 }
 
-bool LyncLink::reload()
+LyncLink::ReloadResult LyncLink::reload(const std::function<void()>& buildLink)
 {
     const PluginInfo info = m_plugins.getPluginInfo(LyncPluginId);
     if (info.id == LyncPluginId)
@@ -96,23 +93,26 @@ bool LyncLink::reload()
             << "; "
             << "try to reload plugin, we may after sleep/hibernate";
     m_plugins.loadPlugin(m_pluginInfo);
-    if (m_plugins.isPluginLoaded(LyncPluginId) && setUp())
-        return true;
+    const bool loaded = m_plugins.getPluginModule(LyncPluginId) != nullptr;
+    if (loaded && buildLink)
+        buildLink();
+    if (loaded && isReady())
+        return ReloadResult::Linked;
     APP_LOG << "QtUiThread::initLyncReload"
             << "; "
             << "unable to load plugin right now, wait till it available";
     m_plugins.freePlugin(m_pluginInfo.id);
-    return false;
+    return loaded ? ReloadResult::NoInstance : ReloadResult::NotLoaded;
 }
 
 bool LyncLink::loadSavedPlugin()
 {
-    if (m_plugins.isPluginLoaded(LyncPluginId))
+    if (m_plugins.getPluginModule(LyncPluginId) != nullptr)
         return true;
     if (m_pluginInfo.id != LyncPluginId)
         return false;
     m_plugins.loadPlugin(m_pluginInfo);
-    return m_plugins.isPluginLoaded(LyncPluginId);
+    return m_plugins.getPluginModule(LyncPluginId) != nullptr;
 }
 
 bool LyncLink::isReady() const

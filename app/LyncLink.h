@@ -55,11 +55,20 @@ public:
     void release();
     // Releases the instance, stops the listener and drops the channel.
     void stop();
-    // Stops the link, unloads and loads the plug-in again and sets the link
-    // up. On failure the plug-in is left unloaded and false is returned.
-    bool reload();
+    enum class ReloadResult
+    {
+        Linked,     // an instance exists again
+        NoInstance, // the plug-in loaded, but buildLink made no instance
+        NotLoaded,  // the plug-in did not load
+    };
+    // Stops the link, unloads the plug-in, loads it again from its saved
+    // description and lets buildLink set the link up (the controller's
+    // set-up with its notice). Unless that made an instance, the plug-in is
+    // left unloaded.
+    ReloadResult reload(const std::function<void()>& buildLink);
     // Loads the plug-in from its saved description when it is not loaded
-    // (after a failed reload); true when it is loaded.
+    // (after a failed reload); true when it is loaded. Writes nothing to the
+    // log while it is loaded: the process checker calls it on its ticks.
     bool loadSavedPlugin();
 
     // Plug-in 1 loaded and an instance made.

@@ -195,7 +195,34 @@ void QtCstaSessionThread::run()
         state->step = State::Step::Done;
         state->acceptNetworkErrors = false;
     }
+    // Whatever ended the attempt, the animation it started ends too.
+    if (progressShown && !outcomeReported)
+        emit progressCancelled();
     sessionMutex->unlock();
+}
+
+void QtCstaSessionThread::reportSuccess()
+{
+    outcomeReported = true;
+    emit sessionSuccess();
+}
+
+void QtCstaSessionThread::reportConnectionFail()
+{
+    outcomeReported = true;
+    emit connectionFail(connectionErrorText);
+}
+
+void QtCstaSessionThread::reportLoginFail(const QString& text)
+{
+    outcomeReported = true;
+    emit loginFail(text);
+}
+
+void QtCstaSessionThread::reportMonitorStartFail(const QString& text)
+{
+    outcomeReported = true;
+    emit monitorStartFail(text);
 }
 
 bool QtCstaSessionThread::lockSessionMutex()
@@ -222,7 +249,7 @@ void QtCstaSessionThread::runAttempt()
                 return;
         }
         APP_LOG << "connection to VELK is not available " << host.toStdString() << " " << port.toStdString();
-        emit connectionFail(connectionErrorText);
+        reportConnectionFail();
         return;
     }
 
@@ -232,6 +259,7 @@ void QtCstaSessionThread::runAttempt()
     state->step = Step::Connecting;
     lock.unlock();
 
+    progressShown = true;
     emit progressStarted(progressText());
 
     // An IPv6 literal needs brackets so its colons are not taken for the port's.
@@ -256,7 +284,7 @@ void QtCstaSessionThread::runAttempt()
     state->acceptNetworkErrors = true;
     if (connectResult != 0) {
         lock.unlock();
-        emit connectionFail(connectionErrorText);
+        reportConnectionFail();
         return;
     }
 
@@ -271,6 +299,7 @@ void QtCstaSessionThread::runAttempt()
             case Step::LoggingIn:
                 return state->loginAnswer.has_value();
             case Step::Monitoring:
+            case Step::Binding:
                 return state->monitorAnswer.has_value();
             default:
                 return true;
@@ -288,24 +317,32 @@ void QtCstaSessionThread::runAttempt()
             APP_LOG << "QtCstaSessionThread::run"
                     << "; "
                     << "connection lost during the login: " << reason;
-            emit connectionFail(connectionErrorText);
+            reportConnectionFail();
             return;
         }
+        if (!woken && state->step == Step::Binding) {
+            // The binding waits inside the library, which ends it at its own
+            // answer time; the connection's stop ends it sooner.
+            deadline = std::chrono::steady_clock::now() + stepTimeout;
+            continue;
+        }
         if (!woken) {
-            // The server never answered this step: end the attempt and its connection.
+            // The server never answered this step: end the attempt and its
+            // connection; a late answer finds the attempt done.
             const Step step = state->step;
+            state->step = Step::Done;
             lock.unlock();
             APP_LOG << "QtCstaSessionThread::run"
                     << "; "
                     << "no answer within " << static_cast<long long>(stepTimeout.count()) << " ms";
             stopConnectionIfCurrent();
             if (step == Step::Connecting) {
-                emit connectionFail(connectionErrorText);
+                reportConnectionFail();
             } else if (step == Step::LoggingIn) {
-                emit loginFail(tr("No error response provided"));
+                reportLoginFail(tr("No error response provided"));
             } else {
                 APP_LOG << "monitorStart error: ";
-                emit monitorStartFail(QString());
+                reportMonitorStartFail(QString());
             }
             return;
         }
@@ -315,7 +352,7 @@ void QtCstaSessionThread::runAttempt()
             const int code = *state->connectCode;
             if (code != 0) {
                 lock.unlock();
-                emit connectionFail(connectionErrorText);
+                reportConnectionFail();
                 return;
             }
             state->step = Step::LoggingIn;
@@ -343,29 +380,25 @@ void QtCstaSessionThread::runAttempt()
             if (!answer.present) {
                 lock.unlock();
                 if (connectionStopped())
-                    emit connectionFail(connectionErrorText);
+                    reportConnectionFail();
                 else
-                    emit loginFail(tr("No error response provided"));
+                    reportLoginFail(tr("No error response provided"));
                 return;
             }
             if (!answer.isError) {
                 state->step = Step::Monitoring;
                 lock.unlock();
                 const std::weak_ptr<State> weakState = state;
+                CstaClient* const facade = client;
                 const int result = client->CstaMonitorStart(
                     MonitoredDevice,
-                    [weakState](_AsyncResponseParams& params) {
-                        if (const auto shared = weakState.lock()) {
-                            std::lock_guard<std::mutex> guard(shared->mutex);
-                            if (shared->step == Step::Monitoring && !shared->monitorAnswer)
-                                shared->monitorAnswer = readAnswer(params);
-                            shared->notify();
-                        }
+                    [weakState, facade](_AsyncResponseParams& params) {
+                        monitorStartAnswered(weakState, facade, params);
                     },
                     true);
                 if (result != 0) {
                     // Not even queued: the connection is gone.
-                    emit connectionFail(connectionErrorText);
+                    reportConnectionFail();
                     return;
                 }
                 lock.lock();
@@ -382,25 +415,23 @@ void QtCstaSessionThread::runAttempt()
                 break;
             }
             lock.unlock();
-            emit loginFail(QString::fromStdString(answer.errorText));
+            reportLoginFail(QString::fromStdString(answer.errorText));
             return;
         }
-        case Step::Monitoring: {
+        case Step::Monitoring:
+        case Step::Binding: {
             const Answer answer = *state->monitorAnswer;
             lock.unlock();
             if (!answer.present && connectionStopped()) {
-                emit connectionFail(connectionErrorText);
+                reportConnectionFail();
                 return;
             }
             if (!answer.present || answer.isError) {
                 APP_LOG << "monitorStart error: " << answer.errorText;
-                emit monitorStartFail(QString::fromStdString(answer.errorText));
+                reportMonitorStartFail(QString::fromStdString(answer.errorText));
                 return;
             }
-            lock.lock();
-            state->step = Step::Binding;
-            lock.unlock();
-            bindAgent();
+            // The binding has been answered (or given up) on the dispatch thread.
             const bool lost = connectionStopped();
             lock.lock();
             if (state->cancelled)
@@ -408,12 +439,12 @@ void QtCstaSessionThread::runAttempt()
             if (state->networkError || lost) {
                 // The connection died while binding: no working session to report.
                 lock.unlock();
-                emit connectionFail(connectionErrorText);
+                reportConnectionFail();
                 return;
             }
             state->step = Step::Done;
             lock.unlock();
-            emit sessionSuccess();
+            reportSuccess();
             return;
         }
         default:
@@ -460,7 +491,34 @@ void QtCstaSessionThread::sendLogin(int mode, const QString& user, const QString
     }
 }
 
-void QtCstaSessionThread::bindAgent()
+void QtCstaSessionThread::monitorStartAnswered(const std::weak_ptr<State>& weak, CstaClient* client,
+                                               const _AsyncResponseParams& params)
+{
+    const auto shared = weak.lock();
+    if (!shared)
+        return;
+    const Answer answer = readAnswer(params);
+    bool bind = false;
+    {
+        std::lock_guard<std::mutex> guard(shared->mutex);
+        if (shared->step != State::Step::Monitoring || shared->monitorAnswer) {
+            shared->notify();
+            return;
+        }
+        bind = answer.present && !answer.isError && !shared->cancelled;
+        if (bind)
+            shared->step = State::Step::Binding;
+    }
+    // Bound here, on the dispatch thread: the events that follow wait until
+    // the binding is answered. A cancel stops the connection, which ends the wait.
+    if (bind)
+        bindAgent(client);
+    std::lock_guard<std::mutex> guard(shared->mutex);
+    shared->monitorAnswer = answer;
+    shared->notify();
+}
+
+void QtCstaSessionThread::bindAgent(CstaClient* client)
 {
     const QString bindType = QtUtil::ReadSetting(QSettings::UserScope, SettingsKeys::BindType);
     const QString bindValue = QtUtil::ReadSetting(QSettings::UserScope, SettingsKeys::BindValue);

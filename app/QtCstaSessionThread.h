@@ -9,6 +9,7 @@
 #include <memory>
 
 class CstaClient;
+struct _AsyncResponseParams;
 
 namespace platform {
 class WakeupSignal;
@@ -18,12 +19,15 @@ class WakeupSignal;
 // log in (password or single sign-on), monitor the user's device, bind the
 // agent's device, and report exactly one outcome signal.
 //
-// Every step runs on the attempt's own thread; the library's callbacks only
-// hand their results over through a shared state that they reach by a weak
-// reference, so a callback that comes late never touches a deleted attempt.
-// Each step that waits for the server ends at the step time-out, at a
-// forwarded network error of the attempt's connection, or at cancel(). The
-// shared session mutex is held from the first step to the last and only then.
+// The steps run on the attempt's own thread, except the binding, which runs
+// inside the monitor-start answer on the connection's dispatch thread, so
+// that no event is handled before the device is bound. The library's
+// callbacks hand their results over through a shared state that they reach
+// by a weak reference, so a callback that comes late never touches a deleted
+// attempt. Each step that waits for the server ends at the step time-out
+// (the binding at the library's answer time), at a forwarded network error
+// of the attempt's connection, or at cancel(). The shared session mutex is
+// held from the first step to the last and only then.
 //
 // The object itself lives on its creator's thread. Delete it with
 // deleteLater() once finished() came, or delete it directly: the destructor
@@ -73,6 +77,11 @@ signals:
     // tray's progress animation with text on the GUI thread. Queued delivery
     // keeps it ahead of the outcome signal.
     void progressStarted(const QString& text);
+    // An attempt that emitted progressStarted ended without an outcome signal
+    // (cancelled, or an unexpected error): whoever started the animation
+    // ends it. Emitted before the session mutex is released, so it is queued
+    // ahead of the next attempt's progressStarted.
+    void progressCancelled();
 
 protected:
     void run() override;
@@ -83,7 +92,18 @@ private:
     bool lockSessionMutex();
     void runAttempt();
     void sendLogin(int mode, const QString& user, const QString& password);
-    void bindAgent();
+    // Each outcome signal goes through these, so the end of run() knows
+    // whether one was reported.
+    void reportSuccess();
+    void reportConnectionFail();
+    void reportLoginFail(const QString& text);
+    void reportMonitorStartFail(const QString& text);
+    // The monitor-start answer, on the dispatch thread: binds the device
+    // there before the attempt's thread hears of the answer.
+    static void monitorStartAnswered(const std::weak_ptr<State>& weak, CstaClient* client,
+                                     const _AsyncResponseParams& params);
+    // Binds the agent's device from the settings; waits for the answer.
+    static void bindAgent(CstaClient* client);
     void stopConnectionIfCurrent();
     // The attempt's connection has failed or been stopped: an absent answer
     // then means the connection was lost, not that the server said nothing.
@@ -99,4 +119,7 @@ private:
     QString connectionErrorText;
     std::chrono::milliseconds stepTimeout;
     std::shared_ptr<State> state;
+    // The attempt's own thread only.
+    bool progressShown = false;
+    bool outcomeReported = false;
 };

@@ -123,18 +123,24 @@ QtUiThread::QtUiThread(boost::function<void()> onLoggedIn, boost::function<void(
 
 QtUiThread::~QtUiThread()
 {
-    // Producers first: the chat-client link, timers and attempts, then the
-    // connection, so that no callback reaches a half-destroyed controller.
+    // Producers first: the chat-client link, its listener and the plug-in's
+    // callbacks.
     stopLyncListener();
+    // Then the connection: no handler runs after this, and a binding that
+    // waits inside the library returns.
+    m_client->CstaDisconnect();
+    // Then the timers and every attempt, joined: none may wake once the
+    // facade is gone.
     delete m_lyncCheckerTimer;
     m_lyncCheckerTimer = nullptr;
+    delete m_reconnectTimer;
+    m_reconnectTimer = nullptr;
+    joinAttempts();
+    // Then the windows, and last the facade.
     if (m_phonesDialog)
         delete m_phonesDialog.data();
-    stopTimerSlot();
     if (m_loginDialog)
         delete m_loginDialog.data();
-    replaceAttempt(m_loginThread, nullptr);
-    m_client->CstaDisconnect();
     if (m_callWindow)
         delete m_callWindow.data();
     m_callInfo.reset();
@@ -322,10 +328,10 @@ void QtUiThread::autoLogin()
         loginSlot();
         return;
     }
-    silentLoginSlot(QtUtil::ReadSetting(user, SettingsKeys::VelkLogin),
-                    QtUtil::ReadEncryptedSetting(user, SettingsKeys::VelkPassword, SettingsKeys::PasswordCipherKey),
-                    QtUtil::ReadSetting(user, SettingsKeys::VelkUrl),
-                    QtUtil::ReadBoolSetting(user, SettingsKeys::AdAuth));
+    startSilentLogin(QtUtil::ReadSetting(user, SettingsKeys::VelkLogin),
+                     QtUtil::ReadEncryptedSetting(user, SettingsKeys::VelkPassword, SettingsKeys::PasswordCipherKey),
+                     QtUtil::ReadSetting(user, SettingsKeys::VelkUrl),
+                     QtUtil::ReadBoolSetting(user, SettingsKeys::AdAuth), true);
 }
 
 void QtUiThread::startCheckConnectionSlot()
@@ -343,7 +349,10 @@ void QtUiThread::reinitLyncSlot()
     if (!m_lyncLink)
         return;
     QMutexLocker lock(&m_lyncLock);
-    if (!m_lyncLink->reload())
+    // The link is built again as at start, notice and checker included.
+    const LyncLink::ReloadResult result = m_lyncLink->reload([this] { initPluginSlot(); });
+    // A plug-in that did not load at all is loaded by the checker once it can be.
+    if (result == LyncLink::ReloadResult::NotLoaded)
         emit initLyncChecker();
 }
 
@@ -368,14 +377,12 @@ void QtUiThread::lyncProcessChecker()
 {
     if (!m_lyncLink)
         return;
-    // After a failed reload the plug-in is loaded again once it can be.
-    if (!m_lyncLink->loadSavedPlugin())
-        return;
     const int pid = LyncLink::findLyncProcess();
     APP_LOG << "QtUiThread::lyncProcessChecker"
             << "; "
             << "lync processchecker active";
-    if (pid != -1 && pid != m_lyncLink->lyncProcessId() && initLyncConnector()) {
+    // After a failed reload the plug-in is loaded again once the chat client is back.
+    if (pid != -1 && pid != m_lyncLink->lyncProcessId() && m_lyncLink->loadSavedPlugin() && initLyncConnector()) {
         m_lyncLink->setLyncProcessId(pid);
         if (m_presenceMirror) {
             QMutexLocker lock(&m_lyncLock);
@@ -409,10 +416,13 @@ void QtUiThread::initPluginSlot()
 
 bool QtUiThread::initLyncConnector()
 {
-    // The link writes the set-up's log lines itself.
+    // The link writes the set-up's first lines itself.
     if (!m_lyncLink->setUp())
         return false;
     notifyAlert(0, tr("Lync has been initialized and ready for work."), 5000);
+    APP_LOG << "QtUiThread::initLyncConnector"
+            << "; "
+            << "Lync init finished";
     return true;
 }
 
@@ -455,10 +465,29 @@ void QtUiThread::showAppSlot()
 
 void QtUiThread::silentLoginSlot(const QString& login, const QString& password, const QString& url, bool adAuth)
 {
+    startSilentLogin(login, password, url, adAuth, false);
+}
+
+void QtUiThread::startSilentLogin(const QString& login, const QString& password, const QString& url, bool adAuth,
+                                  bool restartOnConnectionFail)
+{
     auto attempt = newAttempt(login, password, url, adAuth);
     const char* const where = "QtUiThread::silentLoginSlot";
     QTUTIL_CHECK(connect(attempt.get(), &QtCstaSessionThread::sessionSuccess, this, &QtUiThread::loginSuccess), where);
-    QTUTIL_CHECK(connect(attempt.get(), &QtCstaSessionThread::connectionFail, this, &QtUiThread::loginFail), where);
+    if (restartOnConnectionFail) {
+        // The program usually starts with the desktop session, often before
+        // the network is up: a server not reached yet is tried again as after
+        // a lost connection. Refused credentials are not.
+        QTUTIL_CHECK(connect(attempt.get(), &QtCstaSessionThread::connectionFail, this,
+                             [this](const QString& text) {
+                                 loginFail(text);
+                                 if (QtUtil::ReadBoolSetting(QSettings::UserScope, SettingsKeys::AutoReconnect))
+                                     startCheckConnectionSlot();
+                             }),
+                     where);
+    } else {
+        QTUTIL_CHECK(connect(attempt.get(), &QtCstaSessionThread::connectionFail, this, &QtUiThread::loginFail), where);
+    }
     QTUTIL_CHECK(connect(attempt.get(), &QtCstaSessionThread::loginFail, this, &QtUiThread::loginFail), where);
     QTUTIL_CHECK(connect(attempt.get(), &QtCstaSessionThread::monitorStartFail, this, &QtUiThread::loginFail), where);
     QtCstaSessionThread* started = attempt.get();
@@ -472,18 +501,19 @@ void QtUiThread::loginSlot()
     if (m_loginDialog && !m_loginDialog->isFinished())
         return;
     stopTimerSlot();
-    if (m_loginDialog)
+    if (m_loginDialog) {
+        // Its attempts end now, not whenever its deferred deletion comes.
+        m_loginDialog->endAttempts();
         m_loginDialog->deleteLater();
+    }
     m_loginDialog = new QtUserLogin(nullptr, m_client.get(), m_sessionMutex);
     QTUTIL_CHECK(connect(
                      m_loginDialog.data(), &QtUserLogin::attemptCreated, this,
                      [this](QtCstaSessionThread* attempt) {
-                         attempt->setPort(m_options.serverPort);
-                         attempt->setStepTimeout(m_options.connector.answerTimeout);
-                         if (m_onLoginProgress)
-                             QTUTIL_CHECK(connect(attempt, &QtCstaSessionThread::progressStarted, this,
-                                                  [this](const QString& text) { m_onLoginProgress(text); }),
-                                          "QtUiThread::connectLoginSlots");
+                         prepareAttempt(attempt);
+                         // A login by hand supersedes the cycle, whose next
+                         // attempt would replace the connection the user makes.
+                         stopTimerSlot();
                      },
                      Qt::DirectConnection),
                  "QtUiThread::connectLoginSlots");
@@ -511,13 +541,31 @@ std::unique_ptr<QtCstaSessionThread> QtUiThread::newAttempt(const QString& login
                                                             const QString& url, bool adAuth)
 {
     auto attempt = std::make_unique<QtCstaSessionThread>(login, password, url, adAuth, m_client.get(), m_sessionMutex);
+    prepareAttempt(attempt.get());
+    return attempt;
+}
+
+void QtUiThread::prepareAttempt(QtCstaSessionThread* attempt)
+{
     attempt->setPort(m_options.serverPort);
     attempt->setStepTimeout(m_options.connector.answerTimeout);
+    const char* const where = "QtUiThread::prepareAttempt";
     if (m_onLoginProgress)
-        QTUTIL_CHECK(connect(attempt.get(), &QtCstaSessionThread::progressStarted, this,
+        QTUTIL_CHECK(connect(attempt, &QtCstaSessionThread::progressStarted, this,
                              [this](const QString& text) { m_onLoginProgress(text); }),
-                     "QtUiThread::silentLoginSlot");
-    return attempt;
+                     where);
+    // An attempt ended without an outcome still ends the animation it started.
+    QTUTIL_CHECK(connect(attempt, &QtCstaSessionThread::progressCancelled, this, &QtUiThread::endLoginProgress), where);
+}
+
+void QtUiThread::endLoginProgress()
+{
+    if (m_loggedIn) {
+        if (m_onLoggedIn)
+            m_onLoggedIn();
+    } else if (m_onLoggedOut) {
+        m_onLoggedOut();
+    }
 }
 
 void QtUiThread::replaceAttempt(std::unique_ptr<QtCstaSessionThread>& slot,
@@ -534,15 +582,48 @@ void QtUiThread::replaceAttempt(std::unique_ptr<QtCstaSessionThread>& slot,
     // Ending an attempt waits for its thread: never inside one of its own
     // queued signals, and never under the lock the connector thread takes.
     old->cancel();
-    if (QCoreApplication::closingDown() || !QAbstractEventDispatcher::instance())
+    if (QCoreApplication::closingDown() || !QAbstractEventDispatcher::instance()) {
         old.reset();
-    else
-        old.release()->deleteLater();
+        return;
+    }
+    m_retiredAttempts.erase(std::remove_if(m_retiredAttempts.begin(), m_retiredAttempts.end(),
+                                           [](const QPointer<QtCstaSessionThread>& gone) { return gone.isNull(); }),
+                            m_retiredAttempts.end());
+    m_retiredAttempts.push_back(old.get());
+    old.release()->deleteLater();
+}
+
+void QtUiThread::joinAttempts()
+{
+    std::unique_ptr<QtCstaSessionThread> login;
+    std::unique_ptr<QtCstaSessionThread> reconnect;
+    {
+        QMutexLocker lock(&m_attemptLock);
+        login.swap(m_loginThread);
+        reconnect.swap(m_reconnectThread);
+    }
+    // All are told first, so they end side by side.
+    for (QtCstaSessionThread* attempt : {login.get(), reconnect.get()})
+        if (attempt)
+            attempt->cancel();
+    for (const QPointer<QtCstaSessionThread>& retired : m_retiredAttempts)
+        if (retired)
+            retired->cancel();
+    if (m_loginDialog)
+        m_loginDialog->endAttempts();
+    // Deleting an attempt waits for its thread.
+    login.reset();
+    reconnect.reset();
+    for (const QPointer<QtCstaSessionThread>& retired : m_retiredAttempts)
+        delete retired.data();
+    m_retiredAttempts.clear();
 }
 
 void QtUiThread::logoutSlot()
 {
     APP_LOG << "QtUiThread::logoutSlot";
+    // The cycle ends first: its next attempt would log in again.
+    stopTimerSlot();
     m_client->CstaLogout();
     m_client->CstaDisconnect();
     m_loggedIn = false;
@@ -553,6 +634,9 @@ void QtUiThread::logoutSlot()
 
 void QtUiThread::loginSuccess()
 {
+    // Every login ends the cycle: its next attempt would replace this
+    // working connection with a second login.
+    stopTimerSlot();
     initAppWnd();
     GetAgentStateResponse agentState;
     m_client->CstaGetAgentState(L"", L"", &agentState);
@@ -655,10 +739,7 @@ void QtUiThread::checkConnectionSlot()
     QTUTIL_CHECK(connect(attempt.get(), &QtCstaSessionThread::sessionSuccess, this, &QtUiThread::stopTimerSlot), where);
     QTUTIL_CHECK(connect(attempt.get(), &QtCstaSessionThread::sessionSuccess, this, &QtUiThread::loginSuccess), where);
     // A failed attempt of the cycle shows nothing; only the tray's animation ends.
-    auto endProgress = [this](const QString&) {
-        if (m_onLoggedOut && !m_loggedIn)
-            m_onLoggedOut();
-    };
+    auto endProgress = [this](const QString&) { endLoginProgress(); };
     QTUTIL_CHECK(connect(attempt.get(), &QtCstaSessionThread::connectionFail, this, endProgress), where);
     QTUTIL_CHECK(connect(attempt.get(), &QtCstaSessionThread::loginFail, this, endProgress), where);
     QTUTIL_CHECK(connect(attempt.get(), &QtCstaSessionThread::monitorStartFail, this, endProgress), where);

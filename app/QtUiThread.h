@@ -186,10 +186,20 @@ private:
     void lyncStateChanged(int state);
     void connectLoginSlots(QObject* source);
     void initAppWnd();
+    // The login at start; with restartOnConnectionFail a failure to reach the
+    // server starts the reconnection cycle when "AutoReconnect" is set.
+    void startSilentLogin(const QString& login, const QString& password, const QString& url, bool adAuth,
+                          bool restartOnConnectionFail);
     std::unique_ptr<QtCstaSessionThread> newAttempt(const QString& login, const QString& password, const QString& url,
                                                     bool adAuth);
+    // Port, step time-out and the tray's progress of an attempt, ours or the dialog's.
+    void prepareAttempt(QtCstaSessionThread* attempt);
+    // Ends the tray's animation in the look of the current state.
+    void endLoginProgress();
     // Replaces the attempt held in slot; the old one ends outside the lock.
     void replaceAttempt(std::unique_ptr<QtCstaSessionThread>& slot, std::unique_ptr<QtCstaSessionThread> attempt);
+    // Cancels every attempt, ours and the login dialog's, and waits for their threads.
+    void joinAttempts();
     void presenceUpdate(const std::string& status);
     void handleCallEvent(const CallEventData& event, bool answered);
     void showAlert(const CallLeg& leg, const CallActions::StartAction& action);
@@ -210,6 +220,8 @@ private:
     QMutex m_attemptLock;
     std::unique_ptr<QtCstaSessionThread> m_loginThread;
     std::unique_ptr<QtCstaSessionThread> m_reconnectThread;
+    // Replaced attempts, cancelled and left to end by themselves; joined at the end.
+    std::vector<QPointer<QtCstaSessionThread>> m_retiredAttempts;
     QTimer* m_reconnectTimer = nullptr;
     QPointer<QtUserLogin> m_loginDialog;
     bool m_appWndConnected = false;

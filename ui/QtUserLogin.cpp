@@ -12,6 +12,8 @@
 #include <QCheckBox>
 #include <QLineEdit>
 
+#include <algorithm>
+
 QtUserLogin::QtUserLogin(QWidget* parent, CstaClient* client_, const QSharedPointer<QMutex>& sessionMutex_,
                          const ControlLocks* locks)
     : QDialog(parent)
@@ -38,9 +40,23 @@ QtUserLogin::QtUserLogin(QWidget* parent, CstaClient* client_, const QSharedPoin
 
 QtUserLogin::~QtUserLogin()
 {
-    // The attempt's destructor cancels it and waits for its thread, which
-    // then ends at once.
-    delete sessionThread;
+    endAttempts();
+}
+
+void QtUserLogin::endAttempts()
+{
+    QtCstaSessionThread* current = sessionThread;
+    sessionThread = nullptr;
+    if (current)
+        current->cancel();
+    for (const QPointer<QtCstaSessionThread>& old : retired)
+        if (old)
+            old->cancel();
+    // An attempt's destructor waits for its thread, which ends at once now.
+    delete current;
+    for (const QPointer<QtCstaSessionThread>& old : retired)
+        delete old.data();
+    retired.clear();
 }
 
 void QtUserLogin::loadCredentials()
@@ -93,7 +109,12 @@ void QtUserLogin::retireAttempt()
     sessionThread = nullptr;
     disconnect(old, nullptr, this, nullptr);
     old->cancel();
-    // Deleted on this thread once its own thread has ended.
+    // Deleted on this thread once its own thread has ended; until then it is
+    // kept, so that the dialog's end can still wait for it.
+    retired.erase(std::remove_if(retired.begin(), retired.end(),
+                                 [](const QPointer<QtCstaSessionThread>& gone) { return gone.isNull(); }),
+                  retired.end());
+    retired.push_back(old);
     QTUTIL_CHECK(connect(old, &QThread::finished, old, &QObject::deleteLater), "QtUserLogin::accept");
     if (!old->isRunning())
         old->deleteLater();

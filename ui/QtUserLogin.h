@@ -5,7 +5,10 @@
 #include <QSharedPointer>
 #include <QString>
 
+#include <QPointer>
+
 #include <memory>
+#include <vector>
 
 class ControlLocks;
 class CstaClient;
@@ -34,6 +37,9 @@ public:
     bool isFinished() const { return finished; }
     // The attempt last started, or null.
     QtCstaSessionThread* currentAttempt() const { return sessionThread; }
+    // Cancels every attempt of the dialog and waits for their threads (the
+    // program's end, before the facade goes).
+    void endAttempts();
 
 signals:
     void loginSuccess();
@@ -60,5 +66,7 @@ private:
     CstaClient* client;
     QSharedPointer<QMutex> sessionMutex;
     QtCstaSessionThread* sessionThread = nullptr;
+    // Earlier attempts, cancelled and deleted once their threads have ended.
+    std::vector<QPointer<QtCstaSessionThread>> retired;
     bool finished = false;
 };

@@ -3,8 +3,13 @@
 #include "app/OrvaNotificationWindow.h"
 #include "app/QtUiThread.h"
 #include "app/SystemTrayIcon.h"
+#include "Shared/Util/QtUtilities.h"
+#include "Shared/Util/SettingsKeys.h"
+#include "ui/QtUserLogin.h"
 
+#include "core/ProgramProcess.h"
 #include "support/AppLogRecorder.h"
+#include "support/FakeServer.h"
 #include "support/WaitUntil.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +19,7 @@
 #include <QSignalSpy>
 #include <QTimer>
 
+#include <csignal>
 #include <thread>
 
 namespace {
@@ -99,6 +105,43 @@ TEST_F(ApplicationTest, PowerEventsReachTheControllerAndOthersAreOnlyLogged)
     EXPECT_EQ(log.count("QtUiThread::resume"), 1u);
 }
 
+// An attempt of the reconnection cycle animates the tray while it waits for a
+// server that never answers; the login dialog opens, which ends the cycle and
+// its attempt without an outcome, and is cancelled: the tray is back to its
+// logged-out look, with Login offered.
+TEST_F(ApplicationTest, AnAttemptCancelledAfterItsProgressEndsTheTraysAnimation)
+{
+    FakeServer silent;
+    const auto user = QSettings::UserScope;
+    QtUtil::WriteSetting(user, SettingsKeys::VelkUrl, "127.0.0.1");
+    QtUtil::WriteSetting(user, SettingsKeys::VelkLogin, "agent");
+    QtUtil::WriteEncryptedSetting(user, SettingsKeys::VelkPassword, "secret", SettingsKeys::PasswordCipherKey);
+    QtUiThread::Options options;
+    options.beginLogin = false;
+    options.serverPort = QString::number(silent.port());
+    options.reconnectIntervalMs = 300;
+    m_app->createUiThread(options);
+    QtUiThread* controller = m_app->uiThread();
+    const auto tray = m_app->trayIcon();
+
+    controller->startCheckConnectionSlot();
+    ASSERT_TRUE(waitUntil([&tray] { return tray->isAnimating(); }, 20000));
+    EXPECT_EQ(tray->toolTip(), SystemTrayIcon::progressToolTip());
+    EXPECT_FALSE(tray->action(SystemTrayIcon::LoginCommand)->isEnabled());
+
+    controller->loginSlot();
+    ASSERT_NE(controller->loginDialog(), nullptr);
+    EXPECT_FALSE(controller->isReconnecting());
+    controller->loginDialog()->reject();
+
+    ASSERT_TRUE(waitUntil([&tray] { return !tray->isAnimating(); }, 10000));
+    EXPECT_EQ(tray->toolTip(), SystemTrayIcon::normalToolTip());
+    EXPECT_EQ(tray->iconId(), SystemTrayIcon::LoggedOutIcon);
+    EXPECT_TRUE(tray->action(SystemTrayIcon::LoginCommand)->isEnabled());
+    // Ended before the server goes.
+    Application::destroyInstance();
+}
+
 TEST_F(ApplicationTest, ExitDestroysTheApplicationAndEndsTheLoop)
 {
     AppLogRecorder log;
@@ -111,5 +154,52 @@ TEST_F(ApplicationTest, ExitDestroysTheApplicationAndEndsTheLoop)
     EXPECT_EQ(Application::instance(), nullptr);
     EXPECT_TRUE(log.contains("WM_DESTROY"));
 }
+
+#ifdef QUORVAN_PROGRAM_PATH
+
+// The real program, logging in at start to a server that takes the connection
+// and never answers the login, is told to end while its attempt waits: it
+// stops the connection, joins the attempt and ends in order, with a clean exit.
+TEST(ProgramShutdown, SigtermWhileTheLoginWaitsForTheServerEndsInOrder)
+{
+    // The program always dials the server's port 7778.
+    FakeServer::Options serverOptions;
+    serverOptions.port = 7778;
+    FakeServer silent(serverOptions);
+    ASSERT_TRUE(silent.isListening()) << "port 7778 is taken by another program";
+    const auto user = QSettings::UserScope;
+    QtUtil::WriteSetting(user, SettingsKeys::VelkUrl, "127.0.0.1");
+    QtUtil::WriteSetting(user, SettingsKeys::VelkLogin, "agent");
+    QtUtil::WriteEncryptedSetting(user, SettingsKeys::VelkPassword, "secret", SettingsKeys::PasswordCipherKey);
+    QtUtil::WriteBoolSetting(user, SettingsKeys::AutoLogin, true);
+
+    const auto program = ProgramProcess::start();
+    ASSERT_TRUE(program->waitForStarted(10000));
+    const bool loginSent = silent.waitForFrameContaining("<loginRequest", std::chrono::seconds(30)).has_value();
+    if (!loginSent)
+        program->kill();
+    ASSERT_TRUE(loginSent) << ProgramProcess::logText().toStdString();
+
+    ::kill(static_cast<pid_t>(program->processId()), SIGTERM);
+    const bool ended = program->waitForFinished(15000);
+    if (!ended)
+        program->kill();
+    ASSERT_TRUE(ended) << ProgramProcess::logText().toStdString();
+    EXPECT_EQ(program->exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program->exitCode(), 0);
+    EXPECT_TRUE(silent.waitForDisconnect());
+
+    const QString log = ProgramProcess::logText();
+    const int destroying = log.indexOf("WM_DESTROY");
+    const int stopped = log.indexOf("CSTA connector Disconnect Done", destroying);
+    const int gone = log.indexOf("CSTA connector object destroyed", stopped);
+    const int closed = log.indexOf("Application Finished", gone);
+    EXPECT_GE(destroying, 0) << log.toStdString();
+    EXPECT_GT(stopped, destroying) << log.toStdString();
+    EXPECT_GT(gone, stopped) << log.toStdString();
+    EXPECT_GT(closed, gone) << log.toStdString();
+}
+
+#endif
 
 } // namespace

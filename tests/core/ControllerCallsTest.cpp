@@ -2,9 +2,11 @@
 #include "app/QtUiThread.h"
 #include "protocol/connector/AsyncResponseParams.h"
 #include "protocol/connector/CstaClient.h"
+#include "Shared/Util/AppLogger.h"
 #include "Shared/Util/QtUtilities.h"
 #include "Shared/Util/SettingsKeys.h"
 
+#include "login/LoginTestSupport.h"
 #include "support/AppLogRecorder.h"
 #include "support/FakeServer.h"
 #include "support/RecordingLauncher.h"
@@ -14,11 +16,14 @@
 
 #include <QFile>
 #include <QPointer>
-#include <QSignalSpy>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 
 namespace {
+
+using namespace std::chrono_literals;
 
 std::string fixture(const char* name)
 {
@@ -26,6 +31,39 @@ std::string fixture(const char* name)
     if (!file.open(QIODevice::ReadOnly))
         return {};
     return file.readAll().toStdString();
+}
+
+// Records each start and writes it into the program log, where its order
+// against the controller's and the library's lines shows.
+class LoggingLauncher : public RecordingLauncher
+{
+public:
+    Result startProgram(const QString& program, const QStringList& arguments) override
+    {
+        APP_LOG << "test launcher; started " << program.toStdString();
+        return RecordingLauncher::startProgram(program, arguments);
+    }
+};
+
+// Counts one of the controller's signals as it reaches this (the GUI) thread:
+// queued, so the count is never touched by the thread that emits.
+class Arrivals : public QObject
+{
+public:
+    template <typename Signal> Arrivals(QtUiThread* controller, Signal signal)
+    {
+        connect(
+            controller, signal, this, [this] { ++count; }, Qt::QueuedConnection);
+    }
+    int count = 0;
+};
+
+size_t indexOf(const std::vector<std::string>& lines, const std::string& fragment)
+{
+    return static_cast<size_t>(
+        std::find_if(lines.begin(), lines.end(),
+                     [&](const std::string& line) { return line.find(fragment) != std::string::npos; }) -
+        lines.begin());
 }
 
 // A controller connected to the fake server, with a launcher that records.
@@ -61,17 +99,17 @@ protected:
 
     void TearDown() override { m_controller.reset(); }
 
+    LoggingLauncher m_launcher;
     FakeServer m_server;
-    RecordingLauncher m_launcher;
     std::unique_ptr<QtUiThread> m_controller;
 };
 
 TEST_F(ControllerCallsTest, ARingingInboundCallStartsTheApplicationWithItsData)
 {
     connectController();
-    QSignalSpy delivered(m_controller.get(), &QtUiThread::deliveredSignal);
+    Arrivals delivered(m_controller.get(), &QtUiThread::deliveredSignal);
     ASSERT_TRUE(m_server.sendEvent(fixture("DeliveredEvent.xml")));
-    ASSERT_TRUE(waitUntil([&] { return delivered.count() > 0; }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return delivered.count > 0; }, 10000));
     ASSERT_TRUE(waitUntil([this] { return m_launcher.launches.size() == 1; }));
     const RecordingLauncher::Launch& launch = m_launcher.launches.front();
     EXPECT_TRUE(launch.isProgram);
@@ -87,17 +125,17 @@ TEST_F(ControllerCallsTest, WithPromptThePopUpWaitsAndGoesWhenItsCallClears)
 {
     QtUtil::WriteBoolSetting(QSettings::UserScope, SettingsKeys::Prompt, true);
     connectController();
-    QSignalSpy delivered(m_controller.get(), &QtUiThread::deliveredSignal);
+    Arrivals delivered(m_controller.get(), &QtUiThread::deliveredSignal);
     ASSERT_TRUE(m_server.sendEvent(fixture("DeliveredEvent.xml")));
-    ASSERT_TRUE(waitUntil([&] { return delivered.count() > 0; }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return delivered.count > 0; }, 10000));
     ASSERT_TRUE(waitUntil([this] { return m_controller->callWindow() != nullptr; }));
     QPointer<QtCallNotificationWindow> window = m_controller->callWindow();
     EXPECT_TRUE(window->isVisible());
     EXPECT_TRUE(m_launcher.launches.isEmpty());
 
-    QSignalSpy cleared(m_controller.get(), &QtUiThread::clearedSignal);
+    Arrivals cleared(m_controller.get(), &QtUiThread::clearedSignal);
     ASSERT_TRUE(m_server.sendEvent(fixture("ConnectionClearedEvent.xml")));
-    ASSERT_TRUE(waitUntil([&] { return cleared.count() > 0; }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return cleared.count > 0; }, 10000));
     ASSERT_TRUE(waitUntil([&window] { return window.isNull(); }));
     EXPECT_EQ(m_controller->callWindow(), nullptr);
     EXPECT_TRUE(m_launcher.launches.isEmpty());
@@ -106,14 +144,14 @@ TEST_F(ControllerCallsTest, WithPromptThePopUpWaitsAndGoesWhenItsCallClears)
 TEST_F(ControllerCallsTest, ALostConnectionEmptiesTheActiveLegs)
 {
     connectController();
-    QSignalSpy delivered(m_controller.get(), &QtUiThread::deliveredSignal);
+    Arrivals delivered(m_controller.get(), &QtUiThread::deliveredSignal);
     ASSERT_TRUE(m_server.sendEvent(fixture("DeliveredEvent.xml")));
-    ASSERT_TRUE(waitUntil([&] { return delivered.count() > 0; }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return delivered.count > 0; }, 10000));
     EXPECT_EQ(m_controller->callLegs().activeLegCount(), 1);
 
-    QSignalSpy lost(m_controller.get(), &QtUiThread::networkErrorSignal);
+    Arrivals lost(m_controller.get(), &QtUiThread::networkErrorSignal);
     ASSERT_TRUE(m_server.closeClient());
-    ASSERT_TRUE(waitUntil([&] { return lost.count() > 0; }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return lost.count > 0; }, 10000));
     EXPECT_EQ(m_controller->callLegs().activeLegCount(), 0);
 }
 
@@ -137,10 +175,47 @@ TEST_F(ControllerCallsTest, AgentRolesFollowTheirEventsAndErrorsAreSignalled)
     ASSERT_TRUE(waitUntil([&] { return log.contains("unable to find role for id=nobody"); }));
     EXPECT_EQ(m_controller->agentRoles().size(), roles);
 
-    QSignalSpy errors(m_controller.get(), &QtUiThread::errorCodeSignal);
+    QObject receiver;
+    QStringList errors;
+    QObject::connect(
+        m_controller.get(), &QtUiThread::errorCodeSignal, &receiver, [&errors](const QString& text) { errors << text; },
+        Qt::QueuedConnection);
     ASSERT_TRUE(m_server.sendEvent("<CSTAErrorCode><operation>invalidDeviceID</operation></CSTAErrorCode>"));
-    ASSERT_TRUE(waitUntil([&] { return errors.count() > 0; }));
-    EXPECT_EQ(errors.front().front().toString(), "invalidDeviceID");
+    ASSERT_TRUE(waitUntil([&] { return !errors.isEmpty(); }));
+    EXPECT_EQ(errors.front(), "invalidDeviceID");
+}
+
+// After the login the device is bound before any event is handled: a call
+// that rings while the binding's answer is held back is handled, and its
+// start action launched, only once the binding has ended (here at the
+// library's answer time, as the server never answers it).
+TEST_F(ControllerCallsTest, ACallRingingWhileTheDeviceIsBeingBoundWaitsForTheBinding)
+{
+    AppLogRecorder log;
+    login_test::LoginServer server;
+    login_test::Script script;
+    script.bindAnswer = std::nullopt;
+    server.setScript(script);
+    QtUiThread::Options options;
+    options.beginLogin = false;
+    options.launcher = &m_launcher;
+    options.serverPort = server.port();
+    options.connector.answerTimeout = 1s;
+    m_controller = std::make_unique<QtUiThread>(boost::function<void()>(), boost::function<void()>(), options);
+    m_controller->silentLoginSlot("agent", "secret", "127.0.0.1", false);
+
+    ASSERT_TRUE(server.server.waitForFrameContaining("<AssignDevice"));
+    ASSERT_TRUE(server.server.sendEvent(fixture("DeliveredEvent.xml")));
+    ASSERT_TRUE(waitUntil([this] { return m_launcher.launches.size() == 1; }, 20000));
+    ASSERT_TRUE(waitUntil([this] { return m_controller->isLoggedIn(); }, 20000));
+    m_controller.reset();
+
+    const std::vector<std::string> lines = log.messages();
+    const size_t bindingEnded = indexOf(lines, "Error set agent due to=");
+    const size_t launched = indexOf(lines, "test launcher; started /opt/crm/bin/crm");
+    ASSERT_LT(bindingEnded, lines.size());
+    ASSERT_LT(launched, lines.size());
+    EXPECT_LT(bindingEnded, launched);
 }
 
 } // namespace

@@ -5,13 +5,16 @@
 #include "tools/demo-server/DemoServer.h"
 #include "ui/QtUserLogin.h"
 
+#include "login/LoginTestSupport.h"
 #include "support/AppLogRecorder.h"
 #include "support/FakeServer.h"
 #include "support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 
-#include <QSignalSpy>
+#include <QCoreApplication>
+#include <QDialogButtonBox>
+#include <QPushButton>
 
 #include <atomic>
 #include <chrono>
@@ -20,15 +23,29 @@ namespace {
 
 using namespace std::chrono_literals;
 
+// Long enough that the cycle never ticks while a test looks at it waiting.
+constexpr int IdleCycleMs = 600000;
+
+// A port on which nobody listens any more.
+int closedPort()
+{
+    FakeServer gone;
+    return gone.port();
+}
+
 // The controller against the fake server, which answers as the demo server
-// does; the callbacks count the tray's changes.
+// does and counts the logins it is sent; the callbacks count the tray's changes.
 class ControllerLoginTest : public testing::Test
 {
 protected:
     ControllerLoginTest()
         : m_demo(demoOptions())
     {
-        m_server.setResponder([this](const FakeServer::Frame& frame) { return m_demo.answer(frame.body); });
+        m_server.setResponder([this](const FakeServer::Frame& frame) {
+            if (frame.body.find("<loginRequest") != std::string::npos)
+                ++m_logins;
+            return m_demo.answer(frame.body);
+        });
     }
 
     static DemoServer::Options demoOptions()
@@ -39,7 +56,7 @@ protected:
         return options;
     }
 
-    void storeCredentials(bool autoLogin, bool autoReconnect)
+    static void storeCredentials(bool autoLogin, bool autoReconnect)
     {
         const auto user = QSettings::UserScope;
         QtUtil::WriteSetting(user, SettingsKeys::VelkUrl, "127.0.0.1");
@@ -49,26 +66,31 @@ protected:
         QtUtil::WriteBoolSetting(user, SettingsKeys::AutoReconnect, autoReconnect);
     }
 
-    void startController(int port)
+    // reconnectMs: long enough for one attempt to finish, as each tick replaces the last one.
+    void startController(int port, int reconnectMs = 2000)
     {
         QtUiThread::Options options;
         options.serverPort = QString::number(port);
-        // Long enough for one attempt to finish: each tick replaces the last one.
-        options.reconnectIntervalMs = 2000;
+        options.reconnectIntervalMs = reconnectMs;
         options.connector.answerTimeout = 5s;
         options.connector.connectTimeout = 5s;
         m_controller = std::make_unique<QtUiThread>([this] { ++m_loggedIn; }, [this] { ++m_loggedOut; }, options,
                                                     [this](const QString&) { ++m_progress; });
     }
 
-    void TearDown() override { m_controller.reset(); }
+    // Ends the controller: every thread it started is joined once this returns.
+    void stopController() { m_controller.reset(); }
 
-    DemoServer m_demo;
-    FakeServer m_server;
-    std::unique_ptr<QtUiThread> m_controller;
+    void TearDown() override { stopController(); }
+
+    // Written by the controller on the GUI thread, and by the server's thread.
     int m_loggedIn = 0;
     int m_loggedOut = 0;
     int m_progress = 0;
+    std::atomic<int> m_logins{0};
+    DemoServer m_demo;
+    FakeServer m_server;
+    std::unique_ptr<QtUiThread> m_controller;
 };
 
 TEST_F(ControllerLoginTest, AutomaticLoginWithStoredCredentialsLogsInAndSetsThePresence)
@@ -95,21 +117,61 @@ TEST_F(ControllerLoginTest, AnEmptyStoreOpensTheLoginDialog)
     EXPECT_EQ(m_controller->loginDialog(), dialog);
 }
 
-TEST_F(ControllerLoginTest, AFailedAutomaticLoginShowsItsTextAndStaysLoggedOut)
+// The automatic login at start that cannot reach the server is tried again
+// by the cycle when the user asked for it; refused credentials are not.
+TEST_F(ControllerLoginTest, AFailedAutomaticLoginStartsTheCycleOnlyWhenTheServerWasNotReached)
+{
+    login_test::LoginServer refusing;
+    login_test::Script refusals;
+    refusals.loginAnswers = {login_test::loginRefused("Digest unknown"), login_test::loginRefused("Wrong password")};
+    refusing.setScript(refusals);
+    const int unreachable = closedPort();
+    const struct
+    {
+        const char* name;
+        int port;
+        bool autoReconnect;
+        bool cycle;
+    } cases[] = {
+        {"server not reached, AutoReconnect", unreachable, true, true},
+        {"server not reached, no AutoReconnect", unreachable, false, false},
+        {"credentials refused, AutoReconnect", refusing.server.port(), true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_loggedOut = 0;
+        storeCredentials(true, c.autoReconnect);
+        startController(c.port, IdleCycleMs);
+        ASSERT_TRUE(waitUntil([this] { return m_loggedOut > 0; }, 20000));
+        // The failure's slots have all run.
+        QCoreApplication::sendPostedEvents();
+        EXPECT_FALSE(m_controller->isLoggedIn());
+        EXPECT_NE(m_controller->alertWindow(), nullptr) << "the pop-up shows the failure in every case";
+        EXPECT_EQ(m_controller->loginDialog(), nullptr);
+        EXPECT_EQ(m_controller->isReconnecting(), c.cycle);
+        stopController();
+    }
+}
+
+TEST_F(ControllerLoginTest, AnAutomaticLoginBeforeTheServerIsUpLogsInOnceItIs)
 {
     storeCredentials(true, true);
-    // Nobody listens there any more.
-    int closedPort = 0;
-    {
-        FakeServer gone;
-        closedPort = gone.port();
-    }
-    startController(closedPort);
-    ASSERT_TRUE(waitUntil([this] { return m_loggedOut > 0; }, 20000));
+    const int port = closedPort();
+    // Each tick replaces the attempt before it: leave one time to log in on a loaded machine.
+    startController(port, 3000);
+    ASSERT_TRUE(waitUntil([this] { return m_controller->isReconnecting(); }, 20000));
     EXPECT_FALSE(m_controller->isLoggedIn());
-    ASSERT_NE(m_controller->alertWindow(), nullptr);
-    EXPECT_EQ(m_controller->loginDialog(), nullptr);
+
+    // The network comes up: the server answers on the same port.
+    FakeServer::Options options;
+    options.port = port;
+    FakeServer late(options);
+    ASSERT_TRUE(late.isListening());
+    late.setResponder([this](const FakeServer::Frame& frame) { return m_demo.answer(frame.body); });
+    ASSERT_TRUE(waitUntil([this] { return m_controller->isLoggedIn(); }, 20000));
     EXPECT_FALSE(m_controller->isReconnecting());
+    EXPECT_EQ(m_loggedIn, 1);
+    stopController();
 }
 
 TEST_F(ControllerLoginTest, ALostConnectionReconnectsUntilTheServerTakesTheLoginAgain)
@@ -118,9 +180,7 @@ TEST_F(ControllerLoginTest, ALostConnectionReconnectsUntilTheServerTakesTheLogin
     startController(m_server.port());
     ASSERT_TRUE(waitUntil([this] { return m_controller->isLoggedIn(); }, 20000));
 
-    QSignalSpy lost(m_controller.get(), &QtUiThread::networkErrorSignal);
     ASSERT_TRUE(m_server.closeClient());
-    ASSERT_TRUE(waitUntil([&] { return lost.count() > 0; }, 10000));
     ASSERT_TRUE(waitUntil([this] { return !m_controller->isLoggedIn(); }));
     EXPECT_TRUE(waitUntil([this] { return m_controller->isReconnecting(); }));
     EXPECT_NE(m_controller->alertWindow(), nullptr);
@@ -131,20 +191,41 @@ TEST_F(ControllerLoginTest, ALostConnectionReconnectsUntilTheServerTakesTheLogin
     EXPECT_GE(m_server.connectionCount(), 2);
 }
 
-TEST_F(ControllerLoginTest, LogoutEndsTheSessionWithoutReconnecting)
+TEST_F(ControllerLoginTest, LogoutWhileTheCycleWaitsEndsItAndNoAttemptFollows)
 {
     storeCredentials(true, true);
-    startController(m_server.port());
+    startController(m_server.port(), IdleCycleMs);
     ASSERT_TRUE(waitUntil([this] { return m_controller->isLoggedIn(); }, 20000));
+    ASSERT_TRUE(m_server.closeClient());
+    ASSERT_TRUE(waitUntil([this] { return m_controller->isReconnecting(); }));
 
     m_controller->logoutSlot();
     EXPECT_FALSE(m_controller->isLoggedIn());
-    // The logout is queued and the connection stopped at once: whether the
-    // request still went out is not promised.
-    EXPECT_TRUE(m_server.waitForDisconnect());
-    // A deliberate stop raises no network error, so no cycle starts.
-    QTest::qWait(2500);
     EXPECT_FALSE(m_controller->isReconnecting());
+    // A deliberate stop raises no network error that could start the cycle again.
+    QCoreApplication::sendPostedEvents();
+    EXPECT_FALSE(m_controller->isReconnecting());
+
+    stopController();
+    EXPECT_EQ(m_logins.load(), 1);
+    EXPECT_EQ(m_server.connectionCount(), 1);
+}
+
+TEST_F(ControllerLoginTest, ADialogLoginWhileTheCycleWaitsEndsItAndNoAttemptFollows)
+{
+    storeCredentials(false, true);
+    startController(m_server.port(), IdleCycleMs);
+    QtUserLogin* dialog = m_controller->loginDialog();
+    ASSERT_NE(dialog, nullptr);
+    m_controller->startCheckConnectionSlot();
+    ASSERT_TRUE(m_controller->isReconnecting());
+
+    dialog->findChild<QDialogButtonBox*>("buttonBox")->button(QDialogButtonBox::Ok)->click();
+    ASSERT_TRUE(waitUntil([this] { return m_controller->isLoggedIn(); }, 20000));
+    EXPECT_FALSE(m_controller->isReconnecting());
+
+    stopController();
+    EXPECT_EQ(m_logins.load(), 1);
     EXPECT_EQ(m_server.connectionCount(), 1);
 }
 

@@ -180,13 +180,14 @@ public:
                 [this](const QString& text) { events << "loginFail:" + text; });
         connect(attempt, &QtCstaSessionThread::monitorStartFail, this,
                 [this](const QString& text) { events << "monitorStartFail:" + text; });
+        connect(attempt, &QtCstaSessionThread::progressCancelled, this, [this] { events << "progress cancelled"; });
     }
 
-    // The outcome (the last event that is not the progress), empty when none came.
+    // The outcome (the last event that is not about the progress), empty when none came.
     QString outcome() const
     {
         for (int i = events.size() - 1; i >= 0; --i)
-            if (!events[i].startsWith("progress:"))
+            if (!events[i].startsWith("progress"))
                 return events[i];
         return {};
     }
@@ -194,7 +195,7 @@ public:
     {
         int count = 0;
         for (const auto& event : events)
-            count += event.startsWith("progress:") ? 0 : 1;
+            count += event.startsWith("progress") ? 0 : 1;
         return count;
     }
 

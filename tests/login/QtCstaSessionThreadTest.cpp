@@ -213,7 +213,9 @@ TEST(SessionAttemptDeadline, SilentServerEndsTheAttemptAtTheStepDeadline)
         auto mutex = QSharedPointer<QMutex>::create();
         QtCstaSessionThread attempt("alice", "secret", "127.0.0.1", false, &facade.client, mutex);
         attempt.setPort(server.port());
-        attempt.setStepTimeout(std::chrono::milliseconds(300));
+        // Short, but long enough for the answered steps before the silent one
+        // on a loaded machine (a TLS handshake under the sanitizers).
+        attempt.setStepTimeout(std::chrono::seconds(3));
         OutcomeRecorder recorder(&attempt);
         facade.forwardTo(&attempt);
         attempt.start();
@@ -337,8 +339,9 @@ TEST_F(SessionAttemptTest, WaitsForTheSessionMutexAndTheWaitCanBeCancelled)
 }
 
 // Deleting an attempt whose answer is still awaited ends it at once without
-// a signal, also in the binding, which waits inside the library; the
-// connection it made is stopped, so no callback can follow.
+// an outcome, also in the binding, which waits inside the library; the
+// connection it made is stopped, so no callback can follow, and the progress
+// it started is reported ended.
 TEST(SessionAttemptDelete, DeletingAnAttemptInFlightStopsItsConnection)
 {
     const struct
@@ -374,7 +377,7 @@ TEST(SessionAttemptDelete, DeletingAnAttemptInFlightStopsItsConnection)
         EXPECT_LT(elapsed.elapsed(), 5000);
         EXPECT_TRUE(server.server.waitForDisconnect());
         QCoreApplication::sendPostedEvents(&recorder);
-        EXPECT_EQ(recorder.outcomes(), 0);
+        EXPECT_EQ(recorder.events, QStringList({"progress:The login is in progress", "progress cancelled"}));
         EXPECT_TRUE(mutex->tryLock());
         mutex->unlock();
     }

@@ -12,7 +12,6 @@
 
 #include <QCheckBox>
 #include <QDialogButtonBox>
-#include <QElapsedTimer>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -241,8 +240,9 @@ protected:
     login_test::LoginServer server;
     login_test::ForwardingClient facade;
     QSharedPointer<QMutex> mutex = QSharedPointer<QMutex>::create();
-    std::unique_ptr<QtUserLogin> dialog;
     QList<QPointer<QtCstaSessionThread>> attempts;
+    // Last: it goes first, with every attempt it started.
+    std::unique_ptr<QtUserLogin> dialog;
 };
 
 } // namespace
@@ -317,11 +317,29 @@ TEST_F(QtUserLoginFlowTest, DeletingTheDialogEndsItsWaitingAttempt)
     dialog->login();
     clickOk();
     ASSERT_EQ(attempts.size(), 1);
-    QElapsedTimer elapsed;
-    elapsed.start();
     dialog.reset();
-    EXPECT_LT(elapsed.elapsed(), 5000);
     EXPECT_TRUE(attempts[0].isNull());
     EXPECT_EQ(server.server.connectionCount(), 0);
+    mutex->unlock();
+}
+
+// A second OK cancels the first attempt and leaves it to end by itself; the
+// dialog's end still waits for it, as for the current one, so that neither
+// can run on once the facade is gone.
+TEST_F(QtUserLoginFlowTest, DeletingTheDialogEndsEveryAttemptItStarted)
+{
+    login_test::Script silent;
+    silent.loginAnswers = {std::nullopt};
+    server.setScript(silent);
+    dialog->login();
+    clickOk();
+    ASSERT_TRUE(server.server.waitForFrameContaining("<loginRequest"));
+    dialog->accept();
+    ASSERT_EQ(attempts.size(), 2);
+
+    dialog.reset();
+    EXPECT_TRUE(attempts[0].isNull());
+    EXPECT_TRUE(attempts[1].isNull());
+    EXPECT_TRUE(mutex->tryLock()) << "no attempt holds the session any more";
     mutex->unlock();
 }

@@ -1,12 +1,15 @@
 #include "app/LyncLink.h"
 
 #include "app/AppConstants.h"
+#include "app/Application.h"
 #include "app/LyncHandover.h"
 #include "app/LyncListener.h"
+#include "app/QtUiThread.h"
 #include "LyncTestSupport.h"
 #include "platform/ChildProcess.h"
 #include "platform/NamedEvent.h"
 #include "platform/RuntimeName.h"
+#include "Shared/Util/AppLogger.h"
 #include "Shared/Util/SharedBuffer.h"
 #include "Shared/Util/SharedMemoryImpl.h"
 #include "Shared/Util/TextConvert.h"
@@ -221,7 +224,7 @@ TEST_F(LinkFixture, AReloadServesRequestsAgain)
 {
     LyncLink link(plugins, callbacks());
     ASSERT_TRUE(link.setUp());
-    EXPECT_TRUE(link.reload());
+    EXPECT_EQ(link.reload([&link] { link.setUp(); }), LyncLink::ReloadResult::Linked);
     EXPECT_TRUE(plugins.isPluginLoaded(1));
     EXPECT_TRUE(link.isReady());
     EXPECT_TRUE(link.isListening());
@@ -249,7 +252,7 @@ TEST(LyncLinkReload, AFailedReloadLeavesThePluginUnloadedUntilLoadedFromItsSaved
     ASSERT_TRUE(QFile::remove(info.path));
     lynctest::hook<FakeLyncFailNextCreateFn>(plugins, FAKE_LYNC_FAIL_NEXT_CREATE)();
     AppLogRecorder log;
-    EXPECT_FALSE(link.reload());
+    EXPECT_NE(link.reload([&link] { link.setUp(); }), LyncLink::ReloadResult::Linked);
     EXPECT_TRUE(log.contains("unable to load plugin right now, wait till it available"));
     EXPECT_FALSE(plugins.isPluginLoaded(1));
     EXPECT_FALSE(link.isReady());
@@ -337,4 +340,115 @@ TEST(LyncListenerThread, StopsRightAfterStart)
         listener.stop();
         ASSERT_FALSE(listener.isRunning());
     }
+}
+
+namespace {
+
+// The link as the controller drives it: the fake plug-in, loaded from a copy
+// that this fixture also holds open, so that the plug-in's test state
+// outlives the controller's unloading and loading it again.
+class ControllerLinkTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(pinned.load(lynctest::fakePluginPath().toStdString())) << pinned.errorText();
+        plugins.loadPlugin(lynctest::fakePluginInfo());
+        ASSERT_TRUE(plugins.isPluginLoaded(1));
+        Application::setGlobals(&plugins, false);
+    }
+
+    void TearDown() override
+    {
+        controller.reset();
+        Application::setGlobals(nullptr, false);
+    }
+
+    void startController(int checkIntervalMs = 3000)
+    {
+        QtUiThread::Options options;
+        options.beginLogin = false;
+        options.lyncCheckIntervalMs = checkIntervalMs;
+        controller = std::make_unique<QtUiThread>(boost::function<void()>(), boost::function<void()>(), options);
+        // The queued set-up of the link has run once the listener is up.
+        ASSERT_TRUE(QTest::qWaitFor([this] { return controller->lyncLink()->isListening(); }, 10000));
+    }
+
+    // The chat client reports state through the instance's own thread.
+    void reportState(int state)
+    {
+        auto changeState = reinterpret_cast<FakeLyncChangeStateFn>(pinned.symbol(FAKE_LYNC_CHANGE_STATE));
+        ASSERT_NE(changeState, nullptr);
+        ASSERT_EQ(changeState(controller->lyncLink()->instance(), state), 0);
+    }
+
+    static size_t lineOf(const std::vector<std::string>& lines, const std::string& fragment)
+    {
+        for (size_t i = 0; i < lines.size(); ++i)
+            if (lines[i].find(fragment) != std::string::npos)
+                return i;
+        return lines.size();
+    }
+
+    platform::DynamicLibrary pinned;
+    PluginManager plugins;
+    std::unique_ptr<QtUiThread> controller;
+};
+
+} // namespace
+
+// The chat client restarts (state 3): the link is built again as at start,
+// its ready notice shown before "Lync init finished" is written.
+TEST_F(ControllerLinkTest, AChatClientRestartBuildsTheLinkAgainWithItsReadyNotice)
+{
+    startController();
+    AppLogRecorder log;
+    QObject observer;
+    QObject::connect(
+        controller.get(), &QtUiThread::notifyAlertSignal, &observer,
+        [](int, const QString& text, int) { APP_LOG << "test; notice=" << text.toStdString(); }, Qt::DirectConnection);
+    reportState(3);
+
+    ASSERT_TRUE(waitForLog(log, "Lync init finished"));
+    const std::vector<std::string> lines = log.messages();
+    const size_t reload = lineOf(lines, "QtUiThread::initLyncReload; try to reload plugin");
+    const size_t notice = lineOf(lines, "test; notice=Lync has been initialized and ready for work.");
+    const size_t finished = lineOf(lines, "QtUiThread::initLyncConnector; Lync init finished");
+    ASSERT_LT(finished, lines.size());
+    EXPECT_LT(reload, notice);
+    EXPECT_LT(notice, finished);
+    EXPECT_NE(controller->lyncLink()->instance(), 0);
+    EXPECT_TRUE(controller->lyncLink()->isListening());
+}
+
+// The restarted chat client gives no instance: the reload says why and starts
+// the process checker, as the set-up at start does.
+TEST_F(ControllerLinkTest, AChatClientRestartWithoutAnInstanceStartsTheChecker)
+{
+    startController();
+    auto failNextCreate = reinterpret_cast<FakeLyncFailNextCreateFn>(pinned.symbol(FAKE_LYNC_FAIL_NEXT_CREATE));
+    ASSERT_NE(failNextCreate, nullptr);
+    AppLogRecorder log;
+    failNextCreate();
+    reportState(3);
+
+    ASSERT_TRUE(waitForLog(log, "QtUiThread::initLyncCheckerSlot; start lync checker"));
+    EXPECT_TRUE(log.contains("QtUiThread::initLyncConnector; unable to init Lync connector"));
+    EXPECT_TRUE(log.contains("QtUiThread::initPluginSlot; unable to init lync, start lync checker"));
+    EXPECT_TRUE(log.contains("QtUiThread::initLyncReload; unable to load plugin right now, wait till it available"));
+    EXPECT_FALSE(log.contains("Lync has been initialized"));
+    EXPECT_EQ(controller->lyncLink()->instance(), 0);
+}
+
+// While no chat client runs, each tick of the checker lists the processes
+// and asks nothing of the plug-in.
+TEST_F(ControllerLinkTest, TheProcessCheckerDoesNotAskForThePluginOnEveryTick)
+{
+    startController(20);
+    AppLogRecorder log;
+    controller->releaseLyncInst();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&log] { return log.count("QtUiThread::lyncProcessChecker; lync processchecker active") >= 3; }, 10000));
+    EXPECT_EQ(log.count("plugin loaded="), 0u);
+    EXPECT_EQ(log.count("QtUiThread::initLyncCheckerSlot; start lync checker"), 1u);
 }

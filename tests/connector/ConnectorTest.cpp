@@ -125,11 +125,7 @@ TEST_F(ConnectorTest, FramesReassembledWhateverTheSplit)
 TEST_F(ConnectorTest, KeepaliveAfterMoreThanTheWholePeriod)
 {
     FakeServer server;
-    ConnectorOptions options = fastOptions();
-    options.clock = [this] { return clock.now(); };
-    start(server.address(), true, options);
-    ASSERT_EQ(events.waitForConnect(), 0);
-    ASSERT_TRUE(server.waitForClient());
+    ASSERT_NO_FATAL_FAILURE(connectOnTestClock(server));
 
     clock.advance(std::chrono::seconds(60) + std::chrono::milliseconds(999));
     connector->WakeConnectorThread();
@@ -162,8 +158,7 @@ TEST_F(ConnectorTest, KeepaliveAfterMoreThanTheWholePeriod)
 TEST_F(ConnectorTest, ServerStalledMidFrameBlocksNeitherSendsNorKeepaliveNorStop)
 {
     FakeServer server;
-    ConnectorOptions options = fastOptions();
-    options.clock = [this] { return clock.now(); };
+    ConnectorOptions options = optionsOnTestClock();
     options.answerTimeout = std::chrono::seconds(60);
     options.connectTimeout = std::chrono::seconds(60);
     options.sendTimeout = std::chrono::seconds(60);
@@ -199,11 +194,7 @@ TEST_F(ConnectorTest, ServerStalledMidFrameBlocksNeitherSendsNorKeepaliveNorStop
 TEST_F(ConnectorTest, SilenceForThreeKeepalivePeriodsIsALostConnection)
 {
     FakeServer server;
-    ConnectorOptions options = fastOptions();
-    options.clock = [this] { return clock.now(); };
-    start(server.address(), true, options);
-    ASSERT_EQ(events.waitForConnect(), 0);
-    ASSERT_TRUE(server.waitForClient());
+    ASSERT_NO_FATAL_FAILURE(connectOnTestClock(server));
 
     // A keepalive leaves only from a pass that saw the new time and found the
     // connection alive.

@@ -119,6 +119,22 @@ protected:
         ASSERT_EQ(connector->StartWithReport([this](int code) { events.connected(code); }), 0);
     }
 
+    // fastOptions() on the test clock, which moves only when the test says so.
+    ConnectorOptions optionsOnTestClock()
+    {
+        ConnectorOptions options = fastOptions();
+        options.clock = [this] { return clock.now(); };
+        return options;
+    }
+
+    // A Connector on the test clock, connected to server.
+    void connectOnTestClock(FakeServer& server)
+    {
+        start(server.address(), true, optionsOnTestClock());
+        ASSERT_EQ(events.waitForConnect(), 0);
+        ASSERT_TRUE(server.waitForClient());
+    }
+
     // Runs Stop() (or anything) and reports whether it returned within the bound.
     template <typename Call> static bool returnsWithin(Call call, std::chrono::seconds bound = std::chrono::seconds(10))
     {

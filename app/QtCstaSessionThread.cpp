@@ -1,6 +1,7 @@
 #include "app/QtCstaSessionThread.h"
 
 #include "app/AppConstants.h"
+#include "app/SessionMutex.h"
 #include "platform/TcpSocket.h"
 #include "platform/WakeupSignal.h"
 #include "protocol/connector/AsyncResponseParams.h"
@@ -24,9 +25,6 @@ namespace {
 // How long one address of the probe may take to accept: long enough for a
 // slow network, short enough that a dead server is reported quickly.
 constexpr int ProbeTimeoutMs = 1500;
-// The wait for the session mutex looks at the cancel flag this often: a
-// QMutex offers no way to be woken.
-constexpr int MutexSliceMs = 50;
 const wchar_t* const MonitoredDevice = L"101";
 
 // What the server said to a request, copied out of the callback.
@@ -86,7 +84,8 @@ struct QtCstaSessionThread::State
 };
 
 QtCstaSessionThread::QtCstaSessionThread(const QString& loginName_, const QString& password_, const QString& host_,
-                                         bool adAuth_, CstaClient* client_, const QSharedPointer<QMutex>& sessionMutex_)
+                                         bool adAuth_, CstaClient* client_,
+                                         const std::shared_ptr<SessionMutex>& sessionMutex_)
     : client(client_)
     , sessionMutex(sessionMutex_)
     , loginName(loginName_)
@@ -137,6 +136,7 @@ void QtCstaSessionThread::cancel()
     }
     state->wakeup.signal();
     state->notify();
+    sessionMutex->wakeWaiters();
     // The binding waits inside the library: only stopping the connection
     // wakes it before its own time-out.
     if (binding)
@@ -227,15 +227,11 @@ void QtCstaSessionThread::reportMonitorStartFail(const QString& text)
 
 bool QtCstaSessionThread::lockSessionMutex()
 {
-    for (;;) {
-        {
-            std::lock_guard<std::mutex> lock(state->mutex);
-            if (state->cancelled)
-                return false;
-        }
-        if (sessionMutex->tryLock(MutexSliceMs))
-            return true;
-    }
+    // cancel() wakes the wait after it set the flag.
+    return sessionMutex->lock([this] {
+        std::lock_guard<std::mutex> lock(state->mutex);
+        return state->cancelled;
+    });
 }
 
 void QtCstaSessionThread::runAttempt()

@@ -109,6 +109,8 @@ QtCstaSessionThread::~QtCstaSessionThread()
         return;
     }
     wait();
+    // Pairs with the last step of run().
+    const std::lock_guard<std::mutex> lastStep(state->mutex);
 }
 
 void QtCstaSessionThread::setPort(const QString& port_)
@@ -182,23 +184,27 @@ bool QtCstaSessionThread::isServerReachable(const QString& host, const QString& 
 
 void QtCstaSessionThread::run()
 {
-    if (!lockSessionMutex())
-        return;
-    try {
-        runAttempt();
-    } catch (const std::exception& error) {
-        APP_LOG << "QtCstaSessionThread::run"
-                << "; " << error.what();
+    if (lockSessionMutex()) {
+        try {
+            runAttempt();
+        } catch (const std::exception& error) {
+            APP_LOG << "QtCstaSessionThread::run"
+                    << "; " << error.what();
+        }
+        {
+            std::lock_guard<std::mutex> lock(state->mutex);
+            state->step = State::Step::Done;
+            state->acceptNetworkErrors = false;
+        }
+        // Whatever ended the attempt, the animation it started ends too.
+        if (progressShown && !outcomeReported)
+            emit progressCancelled();
+        sessionMutex->unlock();
     }
-    {
-        std::lock_guard<std::mutex> lock(state->mutex);
-        state->step = State::Step::Done;
-        state->acceptNetworkErrors = false;
-    }
-    // Whatever ended the attempt, the animation it started ends too.
-    if (progressShown && !outcomeReported)
-        emit progressCancelled();
-    sessionMutex->unlock();
+    // The thread's last step takes the lock that the destructor takes after
+    // wait(): QThread::wait() synchronises inside Qt, out of ThreadSanitizer's
+    // sight, and this makes the order visible to it.
+    const std::lock_guard<std::mutex> lastStep(state->mutex);
 }
 
 void QtCstaSessionThread::reportSuccess()

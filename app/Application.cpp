@@ -8,12 +8,13 @@
 #include "Shared/Util/TextConvert.h"
 #include "Shared/Util/WinUtilities.h"
 
-#include <QMutexLocker>
 #include <QThread>
+
+#include <mutex>
 
 namespace {
 
-QRecursiveMutex instanceMutex;
+std::recursive_mutex instanceMutex;
 Application* theInstance = nullptr;
 bool instanceDestroyed = false;
 PluginManager* thePluginManager = nullptr;
@@ -39,7 +40,7 @@ void Application::setGlobals(PluginManager* pluginManager, bool admin)
 
 Application* Application::instance()
 {
-    QMutexLocker lock(&instanceMutex);
+    std::lock_guard<std::recursive_mutex> lock(instanceMutex);
     if (!theInstance && !instanceDestroyed)
         theInstance = new Application();
     return theInstance;
@@ -49,7 +50,7 @@ void Application::destroyInstance()
 {
     Application* doomed = nullptr;
     {
-        QMutexLocker lock(&instanceMutex);
+        std::lock_guard<std::recursive_mutex> lock(instanceMutex);
         doomed = theInstance;
         theInstance = nullptr;
         instanceDestroyed = true;

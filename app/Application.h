@@ -4,8 +4,6 @@
 
 #include <boost/shared_ptr.hpp>
 
-#include <QRecursiveMutex>
-
 #include <memory>
 
 class ConfigReader;

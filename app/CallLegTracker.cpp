@@ -2,8 +2,6 @@
 
 #include "Shared/Util/AppLogger.h"
 
-#include <QMutexLocker>
-
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
@@ -44,7 +42,7 @@ QDateTime CallLegTracker::now() const
 bool CallLegTracker::delivered(const CallParams& event, const std::vector<std::string>& loggedOnExtensions,
                                CallEventData* out)
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     if (findLine(event.callID, event.deviceID) >= 0) {
         APP_LOG << "second delivered for line with callId=" << event.callID << " , deviceId=" << event.deviceID;
         return false;
@@ -80,7 +78,7 @@ bool CallLegTracker::delivered(const CallParams& event, const std::vector<std::s
 bool CallLegTracker::established(const CallParams& event, const std::vector<std::string>& loggedOnExtensions,
                                  CallEventData* out)
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     bool missedDelivered = false;
     const int index = findLine(event.callID, event.deviceID);
     if (index < 0) {
@@ -123,7 +121,7 @@ bool CallLegTracker::established(const CallParams& event, const std::vector<std:
 
 bool CallLegTracker::cleared(const ClearedParams& event, CallLeg* out)
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     const int index = findLine(event.callID, event.deviceID);
     if (index < 0) {
         APP_LOG << "QtUiThread::clearedAsync"
@@ -158,19 +156,19 @@ bool CallLegTracker::cleared(const ClearedParams& event, CallLeg* out)
 
 void CallLegTracker::connectionLost()
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     m_lines.clear();
 }
 
 int CallLegTracker::activeLegCount() const
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     return static_cast<int>(m_lines.size());
 }
 
 int CallLegTracker::timedCallCount() const
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     return m_timedCalls.size();
 }
 

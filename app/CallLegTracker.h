@@ -5,11 +5,11 @@
 #include "protocol/events/CallEventParams.h"
 
 #include <QDateTime>
-#include <QMutex>
 #include <QString>
 #include <QVector>
 
 #include <functional>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -87,7 +87,7 @@ private:
     CallLeg snapshot(const TimedCall& call, const QString& deviceId) const;
 
     Clock m_clock;
-    mutable QMutex m_mutex;
+    mutable std::mutex m_mutex;
     std::vector<Line> m_lines;
     QVector<TimedCall> m_timedCalls;
 };

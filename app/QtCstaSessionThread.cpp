@@ -1,6 +1,7 @@
 #include "app/QtCstaSessionThread.h"
 
 #include "app/AppConstants.h"
+#include "app/SessionMutex.h"
 #include "platform/TcpSocket.h"
 #include "platform/WakeupSignal.h"
 #include "protocol/connector/AsyncResponseParams.h"
@@ -24,9 +25,6 @@ namespace {
 // How long one address of the probe may take to accept: long enough for a
 // slow network, short enough that a dead server is reported quickly.
 constexpr int ProbeTimeoutMs = 1500;
-// The wait for the session mutex looks at the cancel flag this often: a
-// QMutex offers no way to be woken.
-constexpr int MutexSliceMs = 50;
 const wchar_t* const MonitoredDevice = L"101";
 
 // What the server said to a request, copied out of the callback.
@@ -86,7 +84,8 @@ struct QtCstaSessionThread::State
 };
 
 QtCstaSessionThread::QtCstaSessionThread(const QString& loginName_, const QString& password_, const QString& host_,
-                                         bool adAuth_, CstaClient* client_, const QSharedPointer<QMutex>& sessionMutex_)
+                                         bool adAuth_, CstaClient* client_,
+                                         const std::shared_ptr<SessionMutex>& sessionMutex_)
     : client(client_)
     , sessionMutex(sessionMutex_)
     , loginName(loginName_)
@@ -110,6 +109,8 @@ QtCstaSessionThread::~QtCstaSessionThread()
         return;
     }
     wait();
+    // Pairs with the last step of run().
+    const std::lock_guard<std::mutex> lastStep(state->mutex);
 }
 
 void QtCstaSessionThread::setPort(const QString& port_)
@@ -137,6 +138,7 @@ void QtCstaSessionThread::cancel()
     }
     state->wakeup.signal();
     state->notify();
+    sessionMutex->wakeWaiters();
     // The binding waits inside the library: only stopping the connection
     // wakes it before its own time-out.
     if (binding)
@@ -182,23 +184,27 @@ bool QtCstaSessionThread::isServerReachable(const QString& host, const QString& 
 
 void QtCstaSessionThread::run()
 {
-    if (!lockSessionMutex())
-        return;
-    try {
-        runAttempt();
-    } catch (const std::exception& error) {
-        APP_LOG << "QtCstaSessionThread::run"
-                << "; " << error.what();
+    if (lockSessionMutex()) {
+        try {
+            runAttempt();
+        } catch (const std::exception& error) {
+            APP_LOG << "QtCstaSessionThread::run"
+                    << "; " << error.what();
+        }
+        {
+            std::lock_guard<std::mutex> lock(state->mutex);
+            state->step = State::Step::Done;
+            state->acceptNetworkErrors = false;
+        }
+        // Whatever ended the attempt, the animation it started ends too.
+        if (progressShown && !outcomeReported)
+            emit progressCancelled();
+        sessionMutex->unlock();
     }
-    {
-        std::lock_guard<std::mutex> lock(state->mutex);
-        state->step = State::Step::Done;
-        state->acceptNetworkErrors = false;
-    }
-    // Whatever ended the attempt, the animation it started ends too.
-    if (progressShown && !outcomeReported)
-        emit progressCancelled();
-    sessionMutex->unlock();
+    // The thread's last step takes the lock that the destructor takes after
+    // wait(): QThread::wait() synchronises inside Qt, out of ThreadSanitizer's
+    // sight, and this makes the order visible to it.
+    const std::lock_guard<std::mutex> lastStep(state->mutex);
 }
 
 void QtCstaSessionThread::reportSuccess()
@@ -227,15 +233,11 @@ void QtCstaSessionThread::reportMonitorStartFail(const QString& text)
 
 bool QtCstaSessionThread::lockSessionMutex()
 {
-    for (;;) {
-        {
-            std::lock_guard<std::mutex> lock(state->mutex);
-            if (state->cancelled)
-                return false;
-        }
-        if (sessionMutex->tryLock(MutexSliceMs))
-            return true;
-    }
+    // cancel() wakes the wait after it set the flag.
+    return sessionMutex->lock([this] {
+        std::lock_guard<std::mutex> lock(state->mutex);
+        return state->cancelled;
+    });
 }
 
 void QtCstaSessionThread::runAttempt()

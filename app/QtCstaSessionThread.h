@@ -1,7 +1,5 @@
 #pragma once
 
-#include <QMutex>
-#include <QSharedPointer>
 #include <QString>
 #include <QThread>
 
@@ -9,6 +7,7 @@
 #include <memory>
 
 class CstaClient;
+class SessionMutex;
 struct _AsyncResponseParams;
 
 namespace platform {
@@ -38,7 +37,7 @@ class QtCstaSessionThread : public QThread
 
 public:
     QtCstaSessionThread(const QString& loginName, const QString& password, const QString& host, bool adAuth,
-                        CstaClient* client, const QSharedPointer<QMutex>& sessionMutex);
+                        CstaClient* client, const std::shared_ptr<SessionMutex>& sessionMutex);
     ~QtCstaSessionThread() override;
 
     QtCstaSessionThread(const QtCstaSessionThread&) = delete;
@@ -110,7 +109,7 @@ private:
     bool connectionStopped() const;
 
     CstaClient* client;
-    QSharedPointer<QMutex> sessionMutex;
+    std::shared_ptr<SessionMutex> sessionMutex;
     QString loginName;
     QString password;
     QString host;

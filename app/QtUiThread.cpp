@@ -7,6 +7,7 @@
 #include "app/PresenceMirror.h"
 #include "app/QtCallNotification.h"
 #include "app/QtCstaSessionThread.h"
+#include "app/SessionMutex.h"
 #include "platform/Launcher.h"
 #include "protocol/connector/CstaClient.h"
 #include "protocol/connector/CstaHandlerTable.h"
@@ -23,7 +24,6 @@
 
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
-#include <QMutexLocker>
 #include <QTimer>
 
 #include <algorithm>
@@ -43,7 +43,7 @@ QString fromUtf8(const std::string& text)
 
 QtUiThread::QtUiThread(boost::function<void()> onLoggedIn, boost::function<void()> onLoggedOut, const Options& options,
                        boost::function<void(const QString&)> onLoginProgress)
-    : m_sessionMutex(new QMutex)
+    : m_sessionMutex(std::make_shared<SessionMutex>())
     , m_onLoggedIn(std::move(onLoggedIn))
     , m_onLoggedOut(std::move(onLoggedOut))
     , m_onLoginProgress(std::move(onLoginProgress))
@@ -207,14 +207,14 @@ void QtUiThread::resume()
 
 std::vector<AgentRoleEntry> QtUiThread::agentRoles() const
 {
-    QMutexLocker lock(&m_agentRoleLock);
+    std::lock_guard<std::mutex> lock(m_agentRoleLock);
     return m_agentRoles;
 }
 
 std::vector<std::string> QtUiThread::loggedOnRoleExtensions() const
 {
     std::vector<std::string> extensions;
-    QMutexLocker lock(&m_agentRoleLock);
+    std::lock_guard<std::mutex> lock(m_agentRoleLock);
     for (const AgentRoleEntry& role : m_agentRoles)
         if (role.loggedOnState)
             extensions.push_back(role.roleExt);
@@ -270,7 +270,7 @@ void QtUiThread::networkErrorAsync(const _NetworkErrParams& error)
     const QString reason = fromUtf8(error.reason);
     {
         // A running attempt of ours ends at once instead of at its deadline.
-        QMutexLocker lock(&m_attemptLock);
+        std::lock_guard<std::mutex> lock(m_attemptLock);
         for (QtCstaSessionThread* attempt : {m_loginThread.get(), m_reconnectThread.get()})
             if (attempt)
                 attempt->networkError(reason);
@@ -287,19 +287,19 @@ void QtUiThread::errorCodeAsync(const _ErrorParams& error)
 
 void QtUiThread::agentLoginChangeAsync(const AgentLoginChangeParams& event)
 {
-    QMutexLocker lock(&m_agentRoleLock);
+    std::lock_guard<std::mutex> lock(m_agentRoleLock);
     m_agentRoles = event;
 }
 
 void QtUiThread::agentRoleAddedAsync(const AgentRoleAddedParams& event)
 {
-    QMutexLocker lock(&m_agentRoleLock);
+    std::lock_guard<std::mutex> lock(m_agentRoleLock);
     m_agentRoles.push_back(event.role);
 }
 
 void QtUiThread::agentRoleDeletedAsync(const AgentRoleDeletedParams& event)
 {
-    QMutexLocker lock(&m_agentRoleLock);
+    std::lock_guard<std::mutex> lock(m_agentRoleLock);
     const auto found = std::find_if(m_agentRoles.begin(), m_agentRoles.end(),
                                     [&](const AgentRoleEntry& role) { return role.roleId == event.roleId; });
     if (found == m_agentRoles.end()) {
@@ -315,7 +315,7 @@ void QtUiThread::presenceUpdate(const std::string& status)
 {
     if (!m_presenceMirror)
         return;
-    QMutexLocker lock(&m_lyncLock);
+    std::lock_guard<std::mutex> lock(m_lyncLock);
     m_presenceMirror->presenceUpdate(status);
 }
 
@@ -348,7 +348,7 @@ void QtUiThread::reinitLyncSlot()
 {
     if (!m_lyncLink)
         return;
-    QMutexLocker lock(&m_lyncLock);
+    std::lock_guard<std::mutex> lock(m_lyncLock);
     // The link is built again as at start, notice and checker included.
     const LyncLink::ReloadResult result = m_lyncLink->reload([this] { initPluginSlot(); });
     // A plug-in that did not load at all is loaded by the checker once it can be.
@@ -385,7 +385,7 @@ void QtUiThread::lyncProcessChecker()
     if (pid != -1 && pid != m_lyncLink->lyncProcessId() && m_lyncLink->loadSavedPlugin() && initLyncConnector()) {
         m_lyncLink->setLyncProcessId(pid);
         if (m_presenceMirror) {
-            QMutexLocker lock(&m_lyncLock);
+            std::lock_guard<std::mutex> lock(m_lyncLock);
             m_presenceMirror->pushLastPresence();
         }
         APP_LOG << "QtUiThread::lyncProcessChecker"
@@ -573,7 +573,7 @@ void QtUiThread::replaceAttempt(std::unique_ptr<QtCstaSessionThread>& slot,
 {
     std::unique_ptr<QtCstaSessionThread> old;
     {
-        QMutexLocker lock(&m_attemptLock);
+        std::lock_guard<std::mutex> lock(m_attemptLock);
         old.swap(slot);
         slot = std::move(attempt);
     }
@@ -598,7 +598,7 @@ void QtUiThread::joinAttempts()
     std::unique_ptr<QtCstaSessionThread> login;
     std::unique_ptr<QtCstaSessionThread> reconnect;
     {
-        QMutexLocker lock(&m_attemptLock);
+        std::lock_guard<std::mutex> lock(m_attemptLock);
         login.swap(m_loginThread);
         reconnect.swap(m_reconnectThread);
     }
@@ -641,7 +641,7 @@ void QtUiThread::loginSuccess()
     GetAgentStateResponse agentState;
     m_client->CstaGetAgentState(L"", L"", &agentState);
     {
-        QMutexLocker lock(&m_agentRoleLock);
+        std::lock_guard<std::mutex> lock(m_agentRoleLock);
         m_agentRoles = agentState.roles;
     }
     m_loggedIn = true;
@@ -669,7 +669,7 @@ void QtUiThread::loginFail(const QString& reason)
 {
     m_loggedIn = false;
     {
-        QMutexLocker lock(&m_agentRoleLock);
+        std::lock_guard<std::mutex> lock(m_agentRoleLock);
         m_agentRoles.clear();
     }
     showErrorPopup(reason, ErrorPopupMs);

@@ -13,19 +13,19 @@
 #include <boost/function.hpp>
 
 #include <QMetaType>
-#include <QMutex>
 #include <QObject>
 #include <QPointer>
-#include <QSharedPointer>
 #include <QString>
 
 #include <memory>
+#include <mutex>
 #include <vector>
 
 class CstaClient;
 class LyncLink;
 class PresenceMirror;
 class QtPhones;
+class SessionMutex;
 class QTimer;
 class QtCallNotificationWindow;
 class QtCstaSessionThread;
@@ -206,8 +206,8 @@ private:
     void showErrorPopup(const QString& text, int milliseconds);
     void showPopup(const QString& caption, int severity, const QString& text, int milliseconds);
 
-    QSharedPointer<QMutex> m_sessionMutex;
-    QMutex m_lyncLock;
+    std::shared_ptr<SessionMutex> m_sessionMutex;
+    std::mutex m_lyncLock;
     std::unique_ptr<CstaClient> m_client;
     bool m_loggedIn = false;
     boost::function<void()> m_onLoggedIn;
@@ -217,7 +217,7 @@ private:
 
     // The controller's own attempts; the lock lets the connector thread's
     // network-error handler reach them.
-    QMutex m_attemptLock;
+    std::mutex m_attemptLock;
     std::unique_ptr<QtCstaSessionThread> m_loginThread;
     std::unique_ptr<QtCstaSessionThread> m_reconnectThread;
     // Replaced attempts, cancelled and left to end by themselves; joined at the end.
@@ -243,6 +243,6 @@ private:
     QTimer* m_lyncCheckerTimer = nullptr;
     QPointer<QtPhones> m_phonesDialog;
 
-    mutable QMutex m_agentRoleLock;
+    mutable std::mutex m_agentRoleLock;
     std::vector<AgentRoleEntry> m_agentRoles;
 };

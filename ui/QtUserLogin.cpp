@@ -14,7 +14,7 @@
 
 #include <algorithm>
 
-QtUserLogin::QtUserLogin(QWidget* parent, CstaClient* client_, const QSharedPointer<QMutex>& sessionMutex_,
+QtUserLogin::QtUserLogin(QWidget* parent, CstaClient* client_, const std::shared_ptr<SessionMutex>& sessionMutex_,
                          const ControlLocks* locks)
     : QDialog(parent)
     , ui(new Ui_UserLogin)

@@ -1,8 +1,6 @@
 #pragma once
 
 #include <QDialog>
-#include <QMutex>
-#include <QSharedPointer>
 #include <QString>
 
 #include <QPointer>
@@ -13,6 +11,7 @@
 class ControlLocks;
 class CstaClient;
 class QtCstaSessionThread;
+class SessionMutex;
 class Ui_UserLogin;
 
 // The login dialog: login name, password and server address, or the
@@ -26,7 +25,7 @@ public:
     // client and sessionMutex are only handed on to each attempt. locks (not
     // owned, may be null: nothing locked) decides whether "checkAd" and
     // "editVelkUrl" are enabled.
-    QtUserLogin(QWidget* parent, CstaClient* client, const QSharedPointer<QMutex>& sessionMutex,
+    QtUserLogin(QWidget* parent, CstaClient* client, const std::shared_ptr<SessionMutex>& sessionMutex,
                 const ControlLocks* locks = nullptr);
     ~QtUserLogin() override;
 
@@ -64,7 +63,7 @@ private:
 
     std::unique_ptr<Ui_UserLogin> ui;
     CstaClient* client;
-    QSharedPointer<QMutex> sessionMutex;
+    std::shared_ptr<SessionMutex> sessionMutex;
     QtCstaSessionThread* sessionThread = nullptr;
     // Earlier attempts, cancelled and deleted once their threads have ended.
     std::vector<QPointer<QtCstaSessionThread>> retired;

@@ -6,6 +6,7 @@
 // forwards it, and a recorder of an attempt's outcome signals.
 
 #include "app/QtCstaSessionThread.h"
+#include "app/SessionMutex.h"
 #include "protocol/connector/CstaClient.h"
 #include "protocol/connector/CstaHandlerTable.h"
 #include "Shared/Util/QtUtilities.h"

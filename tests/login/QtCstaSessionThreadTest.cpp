@@ -70,7 +70,7 @@ protected:
     AppLogRecorder log;
     LoginServer server;
     ForwardingClient facade;
-    QSharedPointer<QMutex> mutex = QSharedPointer<QMutex>::create();
+    std::shared_ptr<SessionMutex> mutex = std::make_shared<SessionMutex>();
     std::unique_ptr<QtCstaSessionThread> attempt;
     std::unique_ptr<OutcomeRecorder> recorder;
 };
@@ -108,7 +108,7 @@ TEST(SessionAttemptPasswords, EachModesBytesOnTheWire)
         script.loginAnswers = c.answers;
         server.setScript(script);
         ForwardingClient facade;
-        auto mutex = QSharedPointer<QMutex>::create();
+        auto mutex = std::make_shared<SessionMutex>();
         QtCstaSessionThread attempt("alice", "secret", "127.0.0.1", false, &facade.client, mutex);
         attempt.setPort(server.port());
         OutcomeRecorder recorder(&attempt);
@@ -210,7 +210,7 @@ TEST(SessionAttemptDeadline, SilentServerEndsTheAttemptAtTheStepDeadline)
         LoginServer server(options);
         server.setScript(c.script);
         ForwardingClient facade;
-        auto mutex = QSharedPointer<QMutex>::create();
+        auto mutex = std::make_shared<SessionMutex>();
         QtCstaSessionThread attempt("alice", "secret", "127.0.0.1", false, &facade.client, mutex);
         attempt.setPort(server.port());
         // Short, but long enough for the answered steps before the silent one
@@ -252,7 +252,7 @@ TEST(SessionAttemptConnectionLost, EndsTheAttemptAtOnceAtEveryStep)
         LoginServer server;
         server.setScript(c.script);
         ForwardingClient facade;
-        auto mutex = QSharedPointer<QMutex>::create();
+        auto mutex = std::make_shared<SessionMutex>();
         QtCstaSessionThread attempt("alice", "secret", "127.0.0.1", false, &facade.client, mutex);
         attempt.setPort(server.port());
         attempt.setStepTimeout(std::chrono::seconds(60));
@@ -361,7 +361,7 @@ TEST(SessionAttemptDelete, DeletingAnAttemptInFlightStopsItsConnection)
         ConnectorOptions options = ForwardingClient::fastOptions();
         options.answerTimeout = std::chrono::seconds(60);
         ForwardingClient facade(options);
-        auto mutex = QSharedPointer<QMutex>::create();
+        auto mutex = std::make_shared<SessionMutex>();
         auto attempt =
             std::make_unique<QtCstaSessionThread>("alice", "secret", "127.0.0.1", false, &facade.client, mutex);
         attempt->setPort(server.port());

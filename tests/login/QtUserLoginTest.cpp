@@ -59,7 +59,7 @@ void storeCredentials(const QString& login, const QString& password, const QStri
 TEST(QtUserLoginTest, FormHasEveryControlInItsCell)
 {
     login_test::clearSettings();
-    QtUserLogin dialog(nullptr, nullptr, QSharedPointer<QMutex>::create());
+    QtUserLogin dialog(nullptr, nullptr, std::make_shared<SessionMutex>());
     EXPECT_EQ(dialog.objectName(), "UserLogin");
     EXPECT_EQ(dialog.windowTitle(), "Quorvan Tavo Zavudidiredo");
     EXPECT_EQ(dialog.minimumSize(), QSize(400, 150));
@@ -150,7 +150,7 @@ TEST(QtUserLoginTest, LockableControlsFollowTheLocks)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         FakeControlLocks locks(c.locked);
-        QtUserLogin dialog(nullptr, nullptr, QSharedPointer<QMutex>::create(), c.withLocks ? &locks : nullptr);
+        QtUserLogin dialog(nullptr, nullptr, std::make_shared<SessionMutex>(), c.withLocks ? &locks : nullptr);
         EXPECT_EQ(child<QCheckBox>(dialog, "checkAd")->isEnabled(), c.checkAdEnabled);
         EXPECT_EQ(child<QLineEdit>(dialog, "editVelkUrl")->isEnabled(), c.urlEnabled);
         EXPECT_TRUE(child<QLineEdit>(dialog, "editVelkLogin")->isEnabled());
@@ -167,7 +167,7 @@ TEST(QtUserLoginTest, StoredCredentialsAreShown)
 {
     login_test::clearSettings();
     storeCredentials("alice", "s3cret", "velk.example");
-    QtUserLogin dialog(nullptr, nullptr, QSharedPointer<QMutex>::create());
+    QtUserLogin dialog(nullptr, nullptr, std::make_shared<SessionMutex>());
     EXPECT_EQ(child<QLineEdit>(dialog, "editVelkLogin")->text(), "alice");
     EXPECT_EQ(child<QLineEdit>(dialog, "editVelkPassword")->text(), "s3cret");
     EXPECT_EQ(child<QLineEdit>(dialog, "editVelkUrl")->text(), "velk.example");
@@ -183,7 +183,7 @@ TEST(QtUserLoginTest, SessionCredentialsReplaceAndRestoreTheTypedOnes)
     login_test::clearSettings();
     storeCredentials("alice", "s3cret", "velk.example");
     QtUtil::WriteBoolSetting(QSettings::UserScope, SettingsKeys::AdAuth, true);
-    QtUserLogin dialog(nullptr, nullptr, QSharedPointer<QMutex>::create());
+    QtUserLogin dialog(nullptr, nullptr, std::make_shared<SessionMutex>());
     auto* check = child<QCheckBox>(dialog, "checkAd");
     auto* login = child<QLineEdit>(dialog, "editVelkLogin");
     auto* password = child<QLineEdit>(dialog, "editVelkPassword");
@@ -208,7 +208,7 @@ TEST(QtUserLoginTest, SessionCredentialsReplaceAndRestoreTheTypedOnes)
 TEST(QtUserLoginTest, CancelFinishesTheDialog)
 {
     login_test::clearSettings();
-    QtUserLogin dialog(nullptr, nullptr, QSharedPointer<QMutex>::create());
+    QtUserLogin dialog(nullptr, nullptr, std::make_shared<SessionMutex>());
     dialog.login();
     EXPECT_TRUE(dialog.isVisible());
     child<QDialogButtonBox>(dialog, "buttonBox")->button(QDialogButtonBox::Cancel)->click();
@@ -239,7 +239,7 @@ protected:
 
     login_test::LoginServer server;
     login_test::ForwardingClient facade;
-    QSharedPointer<QMutex> mutex = QSharedPointer<QMutex>::create();
+    std::shared_ptr<SessionMutex> mutex = std::make_shared<SessionMutex>();
     QList<QPointer<QtCstaSessionThread>> attempts;
     // Last: it goes first, with every attempt it started.
     std::unique_ptr<QtUserLogin> dialog;

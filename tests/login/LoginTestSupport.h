@@ -62,6 +62,12 @@ struct Script
 
 class LoginServer
 {
+    // Before the server, so that its thread, which answers from the script,
+    // has stopped when they go.
+    std::mutex m_mutex;
+    Script script;
+    std::vector<std::string> m_received;
+
 public:
     explicit LoginServer(const FakeServer::Options& options = FakeServer::Options())
         : server(options)
@@ -110,11 +116,6 @@ public:
     }
 
     FakeServer server;
-
-private:
-    std::mutex m_mutex;
-    Script script;
-    std::vector<std::string> m_received;
 };
 
 // The facade with slot 24 forwarded to the attempt that runs, as the

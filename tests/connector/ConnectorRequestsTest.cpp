@@ -85,7 +85,7 @@ private:
     std::vector<std::string> m_order;
 };
 
-class RequestsInFlight : public ConnectorTest
+class ConnectorRequests : public ConnectorTest
 {
 protected:
     void connect(FakeServer& server, ConnectorOptions options = fastOptions())
@@ -111,7 +111,7 @@ const char* const ErrorAnswer = "<CSTAErrorCode><operation>invalidDeviceID</oper
 
 } // namespace
 
-TEST_F(RequestsInFlight, LoginAnswerReachesItsCallbackWithSecretsMaskedInTheLog)
+TEST_F(ConnectorRequests, LoginAnswerReachesItsCallbackWithSecretsMaskedInTheLog)
 {
     FakeServer server;
     server.setResponder([](const FakeServer::Frame& frame) -> std::optional<std::string> {
@@ -140,7 +140,7 @@ TEST_F(RequestsInFlight, LoginAnswerReachesItsCallbackWithSecretsMaskedInTheLog)
 
 // Secrets are found by name in whatever the server sends: events, answers to
 // requests, answers nobody waits for, and stale answers cleaned up later.
-TEST_F(RequestsInFlight, ReceivedSecretsAreMaskedInEveryLogLine)
+TEST_F(ConnectorRequests, ReceivedSecretsAreMaskedInEveryLogLine)
 {
     FakeServer server;
     server.setResponder([](const FakeServer::Frame& frame) -> std::optional<std::string> {
@@ -195,7 +195,7 @@ TEST_F(RequestsInFlight, ReceivedSecretsAreMaskedInEveryLogLine)
 
 // The chat format follows the server's API version; an answer that does not
 // state one leaves the version in use alone.
-TEST_F(RequestsInFlight, OnlyALoginAnswerWithApiversionChangesTheApiVersion)
+TEST_F(ConnectorRequests, OnlyALoginAnswerWithApiversionChangesTheApiVersion)
 {
     const struct
     {
@@ -234,7 +234,7 @@ TEST_F(RequestsInFlight, OnlyALoginAnswerWithApiversionChangesTheApiVersion)
     }
 }
 
-TEST_F(RequestsInFlight, AnswersFindTheirRequestsInAnyOrder)
+TEST_F(ConnectorRequests, AnswersFindTheirRequestsInAnyOrder)
 {
     FakeServer server;
     connect(server);
@@ -260,7 +260,7 @@ TEST_F(RequestsInFlight, AnswersFindTheirRequestsInAnyOrder)
     EXPECT_EQ(answers.answerOf("first").errorText, "invalidDeviceID");
 }
 
-TEST_F(RequestsInFlight, SynchronousRequestsThroughTheFacade)
+TEST_F(ConnectorRequests, SynchronousRequestsThroughTheFacade)
 {
     FakeServer server;
     server.setResponder([](const FakeServer::Frame& frame) -> std::optional<std::string> {
@@ -313,7 +313,7 @@ TEST_F(RequestsInFlight, SynchronousRequestsThroughTheFacade)
     EXPECT_EQ(client.lastError(), CstaErrorInternal);
 }
 
-TEST_F(RequestsInFlight, LateAnswerAfterTimeOutGoesNowhereHarmful)
+TEST_F(ConnectorRequests, LateAnswerAfterTimeOutGoesNowhereHarmful)
 {
     FakeServer server;
     ConnectorOptions options = fastOptions();
@@ -336,7 +336,7 @@ TEST_F(RequestsInFlight, LateAnswerAfterTimeOutGoesNowhereHarmful)
     EXPECT_EQ(call.callID, "c2");
 }
 
-TEST_F(RequestsInFlight, InvokeIdsSkipIdsHeldByPendingRequests)
+TEST_F(ConnectorRequests, InvokeIdsSkipIdsHeldByPendingRequests)
 {
     FakeServer server;
     connect(server);
@@ -346,7 +346,7 @@ TEST_F(RequestsInFlight, InvokeIdsSkipIdsHeldByPendingRequests)
     EXPECT_EQ(connector->NextInvokeId(), 1) << "id 0 is still pending";
 }
 
-TEST_F(RequestsInFlight, SelfFailureAnswersEveryPendingRequestOnceBeforeSlot24)
+TEST_F(ConnectorRequests, SelfFailureAnswersEveryPendingRequestOnceBeforeSlot24)
 {
     FakeServer server;
     connect(server);
@@ -367,7 +367,7 @@ TEST_F(RequestsInFlight, SelfFailureAnswersEveryPendingRequestOnceBeforeSlot24)
     EXPECT_EQ(connector->pendingCount(), 0u);
 }
 
-TEST_F(RequestsInFlight, DeliberateStopAnswersNobodyAndWakesSynchronousCallers)
+TEST_F(ConnectorRequests, DeliberateStopAnswersNobodyAndWakesSynchronousCallers)
 {
     FakeServer server;
     ConnectorOptions options = fastOptions();
@@ -391,7 +391,7 @@ TEST_F(RequestsInFlight, DeliberateStopAnswersNobodyAndWakesSynchronousCallers)
     EXPECT_TRUE(events.networkErrors().empty());
 }
 
-TEST_F(RequestsInFlight, SynchronousRequestOnTheConnectorThreadFailsAtOnce)
+TEST_F(ConnectorRequests, SynchronousRequestOnTheConnectorThreadFailsAtOnce)
 {
     FakeServer server;
     ConnectorOptions options = fastOptions();
@@ -408,7 +408,7 @@ TEST_F(RequestsInFlight, SynchronousRequestOnTheConnectorThreadFailsAtOnce)
     EXPECT_TRUE(log.contains("Synchronous request on the connector thread gets no answer, invokeId=0"));
 }
 
-TEST_F(RequestsInFlight, ChunkModeHoldsThrottledRequestsUntilAnAnswerReleasesThem)
+TEST_F(ConnectorRequests, ChunkModeHoldsThrottledRequestsUntilAnAnswerReleasesThem)
 {
     FakeServer server;
     CstaHandlerTable table;
@@ -445,7 +445,7 @@ TEST_F(RequestsInFlight, ChunkModeHoldsThrottledRequestsUntilAnAnswerReleasesThe
 
 // A binding made from the monitor-start answer waits on the dispatch thread;
 // a lost connection must still be reported at once, not after its time-out.
-TEST_F(RequestsInFlight, LostConnectionIsReportedWhileTheDispatchThreadWaitsForAnAnswer)
+TEST_F(ConnectorRequests, LostConnectionIsReportedWhileTheDispatchThreadWaitsForAnAnswer)
 {
     FakeServer server;
     ConnectorOptions options = fastOptions();

@@ -1,12 +1,12 @@
 #include "protocol/connector/Connector.h"
 
-#include "platform/SystemError.h"
 #include "protocol/connector/AsyncResponseParams.h"
 #include "protocol/connector/Frame.h"
 #include "protocol/connector/LogLine.h"
 #include "protocol/connector/PlainTransport.h"
 #include "protocol/connector/RunGuarded.h"
 #include "protocol/connector/SecretMask.h"
+#include "protocol/connector/ServerAddress.h"
 #include "protocol/connector/TlsTransport.h"
 
 #include <algorithm>
@@ -16,25 +16,10 @@
 
 namespace {
 
-constexpr size_t MaxAddressLength = 2047;
 constexpr size_t ReadChunk = 16384;
 // Bytes read in one pass before the loop looks at its queue and timers again.
 constexpr size_t ReadBudgetPerPass = 256 * 1024;
 const char* const LogoutBody = "<logout/>";
-
-// Strict port text: 1-65535, digits only.
-int parsePort(const std::string& text)
-{
-    if (text.empty() || text.size() > 5)
-        return 0;
-    int port = 0;
-    for (char c : text) {
-        if (c < '0' || c > '9')
-            return 0;
-        port = port * 10 + (c - '0');
-    }
-    return port >= 1 && port <= 65535 ? port : 0;
-}
 
 long long millisecondsUntil(std::chrono::steady_clock::time_point then, std::chrono::steady_clock::time_point now)
 {
@@ -50,6 +35,9 @@ Connector::Connector(const std::string& address, bool useTls, const CstaHandlerT
                      const ConnectorOptions& options)
     : m_options(options)
     , m_handlers(handlers)
+    , m_sender(
+          m_writeQueue, chunkMode, [this] { return Now(); },
+          [this](const std::string& frame, bool keepalive) { FrameSent(frame, keepalive); })
     , m_timeoutMs(static_cast<int>(options.answerTimeout.count()))
     , m_useTls(useTls)
     , m_transport(useTls ? std::unique_ptr<Transport>(new TlsTransport(m_socket))
@@ -93,36 +81,7 @@ bool Connector::isOwnThread() const
 
 void Connector::ParseAddress(const std::string& address)
 {
-    m_host.clear();
-    m_port = 0;
-    if (address.size() > MaxAddressLength) {
-        LogLine(3) << "Address longer than " << MaxAddressLength << " characters, not used";
-        return;
-    }
-    std::string portText;
-    bool hasPort = false;
-    const size_t bracketEnd = address.find("]:");
-    if (!address.empty() && address[0] == '[' && bracketEnd != std::string::npos) {
-        // "[v6 address]:port"
-        m_host = address.substr(1, bracketEnd - 1);
-        portText = address.substr(bracketEnd + 2);
-        hasPort = true;
-    } else {
-        const size_t colon = address.find(':');
-        m_host = address.substr(0, colon);
-        if (colon != std::string::npos) {
-            portText = address.substr(colon + 1);
-            hasPort = true;
-        }
-    }
-    if (hasPort) {
-        m_port = parsePort(portText);
-        if (m_port == 0)
-            LogLine(3) << "Invalid port \"" << portText << "\" in address " << address;
-    } else {
-        m_port = m_useTls ? m_options.defaultTlsPort : m_options.defaultPlainPort;
-    }
-    LogLine(1) << "Parsed addr: " << m_host << ", port: " << m_port;
+    m_address = ServerAddress::parse(address, m_useTls ? m_options.defaultTlsPort : m_options.defaultPlainPort);
 }
 
 int Connector::Start(const ConnectCallback& connectCallback)
@@ -198,80 +157,6 @@ void Connector::AdaptChunkSize(time_t sendTime, int invokeId)
     const double duration = sendTime == 0 ? -1.0 : std::difftime(std::time(nullptr), sendTime);
     m_writeQueue.adaptChunkSize(duration, invokeId);
     m_wakeup.signal();
-}
-
-// ---------------------------------------------------------------------------
-// Connection set-up and tear-down (connector thread)
-
-int Connector::Connect()
-{
-    if (m_port <= 0) {
-        LogLine(3) << "Not connecting: no valid port for host " << m_host;
-        return -1;
-    }
-    const platform::ResolveResult resolved = platform::TcpSocket::resolve(m_host, m_port);
-    if (resolved.error != 0) {
-        LogLine(3) << "Error returned by getaddrinfo: " << resolved.errorText;
-        return 1;
-    }
-    const int connectTimeoutMs = static_cast<int>(m_options.connectTimeout.count());
-    bool anySocket = false;
-    bool connected = false;
-    for (const platform::SocketAddress& address : resolved.addresses) {
-        if (isStopped())
-            break;
-        if (!m_socket.open(address)) {
-            LogLine(3) << "No socket for " << address.text() << " (" << m_socket.lastError() << ")";
-            continue;
-        }
-        anySocket = true;
-        if (!m_socket.setKeepAlive()) {
-            LogLine(3) << "Set socket option failed";
-            m_socket.close();
-            return 1;
-        }
-        m_socket.setNoDelay();
-        int errorCode = 0;
-        const auto outcome =
-            m_socket.connect(address, connectTimeoutMs, &m_wakeup, errorCode, [this] { return isStopped(); });
-        if (outcome == platform::TcpSocket::Connected) {
-            connected = true;
-            break;
-        }
-        if (outcome == platform::TcpSocket::ConnectWoken)
-            errorCode = ECANCELED;
-        LogLine(3) << "Connect to socket failed (" << errorCode << ")";
-        LogLine(3) << "Connect to " << address.text() << " failed: " << platform::SystemError::describe(errorCode);
-        m_socket.close();
-        if (outcome == platform::TcpSocket::ConnectWoken)
-            return 1;
-    }
-    if (!anySocket) {
-        LogLine(3) << "Could not connect\n";
-        return 1;
-    }
-    if (!connected)
-        return 1;
-
-    const int started = m_transport->start(connectTimeoutMs, &m_wakeup, [this] { return isStopped(); });
-    if (started != 0)
-        return started;
-    MoveTo(State::Connected);
-    m_lastKeepalive = Now();
-    m_lastReceived = m_lastKeepalive;
-    return 0;
-}
-
-int Connector::InternalDisconnect()
-{
-    LogLine(1) << "CSTA connector InternalDisconnect";
-    m_transport->release();
-    if (m_socket.isOpen()) {
-        m_socket.shutdownBoth();
-        m_socket.close();
-    }
-    LogLine(1) << "CSTA connector InternalDisconnect Done";
-    return 0;
 }
 
 void Connector::MoveTo(State next)
@@ -370,67 +255,6 @@ void Connector::Detach()
 // ---------------------------------------------------------------------------
 // The connector thread
 
-void Connector::ReportConnect(int code)
-{
-    if (m_connectReport) {
-        RunGuarded("Connect callback", [&] { m_connectReport(code); });
-    } else if (!m_connectCallback.empty()) {
-        _AsyncResponseParams params;
-        params.code = code;
-        params.response = nullptr;
-        RunGuarded("Connect callback", [&] { m_connectCallback(params); });
-    }
-}
-
-void Connector::ConnectorThreadMain()
-{
-    m_connectorThreadId.store(std::this_thread::get_id());
-    // Thread ids are reused once a thread has ended: a later thread of the
-    // process must not pass for this connection's own.
-    struct ForgetThreadId
-    {
-        std::atomic<std::thread::id>& id;
-        ~ForgetThreadId() { id.store(std::thread::id()); }
-    } forgetThreadId{m_connectorThreadId};
-    LogLine(1) << "CSTAConnectorThread started, _this=" << this;
-    MoveTo(State::Connecting);
-    const int result = Connect();
-    const int code = result == 0 ? 0 : 2;
-    bool callbackCalled = false;
-    if ((m_connectReport || !m_connectCallback.empty()) && !isStopped()) {
-        ReportConnect(code);
-        callbackCalled = true;
-    }
-    if (result != 0) {
-        if (!callbackCalled) {
-            LogLine(3) << "Bad connect callback";
-            bool slotSet;
-            {
-                std::lock_guard<std::recursive_mutex> lock(m_handlerMutex);
-                slotSet = !m_handlers.slot<24>().empty();
-            }
-            if (slotSet) {
-                if (!isStopped()) {
-                    FailurePath("Bad connect callback", true);
-                    return;
-                }
-                DisconnectPath();
-                return;
-            }
-        }
-        if (isStopped()) {
-            DisconnectPath();
-            return;
-        }
-        // No socket to wait on: the failure the loop's first wait would meet.
-        LogLine(2) << "Probably network error";
-        LogLine(3) << "Socket error " << EBADF;
-        FailurePath("Socket error <" + std::to_string(EBADF) + ">.");
-        return;
-    }
-    RunLoop();
-}
-
 void Connector::RunLoop()
 {
     const auto period = m_options.keepalivePeriod;
@@ -450,23 +274,21 @@ void Connector::RunLoop()
             FailurePath("The connection to VELK is not available.");
             return;
         }
-        if (!m_keepaliveQueued &&
+        if (!m_sender.keepaliveQueued() &&
             std::chrono::duration_cast<std::chrono::seconds>(now - m_lastKeepalive).count() > period.count()) {
             m_lastKeepalive = now;
-            m_keepaliveFrame = MakeFrame("<keepalive/>", NextInvokeId());
-            m_keepaliveQueued = true;
+            m_sender.queueKeepalive(MakeFrame("<keepalive/>", NextInvokeId()));
         }
 
-        if (SendStep() == SendResult::Failed) {
-            LogLine(3) << "Socket error during sending data " << m_sendErrorCode;
-            FailurePath("Socket error during sending data <" + std::to_string(m_sendErrorCode) + ">.");
+        if (m_sender.step(*m_transport) == FrameSender::Failed) {
+            LogLine(3) << "Socket error during sending data " << m_sender.errorCode();
+            FailurePath("Socket error during sending data <" + std::to_string(m_sender.errorCode()) + ">.");
             return;
         }
-        if (m_sendStalled && Now() - m_sendStalledSince >= m_options.sendTimeout) {
-            m_sendErrorCode = ETIMEDOUT;
+        if (m_sender.stalled() && Now() - m_sender.stalledSince() >= m_options.sendTimeout) {
             LogLine(3) << "Send timed out: the server took no data for " << m_options.sendTimeout.count() << " ms";
-            LogLine(3) << "Socket error during sending data " << m_sendErrorCode;
-            FailurePath("Socket error during sending data <" + std::to_string(m_sendErrorCode) + ">.");
+            LogLine(3) << "Socket error during sending data " << ETIMEDOUT;
+            FailurePath("Socket error during sending data <" + std::to_string(ETIMEDOUT) + ">.");
             return;
         }
 
@@ -477,11 +299,12 @@ void Connector::RunLoop()
             const auto waitNow = Now();
             long long timeoutMs = millisecondsUntil(m_lastKeepalive + period + std::chrono::seconds(1), waitNow);
             timeoutMs = std::min(timeoutMs, millisecondsUntil(m_lastReceived + silenceLimit, waitNow));
-            if (m_sendStalled)
-                timeoutMs = std::min(timeoutMs, millisecondsUntil(m_sendStalledSince + m_options.sendTimeout, waitNow));
+            if (m_sender.stalled())
+                timeoutMs =
+                    std::min(timeoutMs, millisecondsUntil(m_sender.stalledSince() + m_options.sendTimeout, waitNow));
             if (timeoutMs > 24LL * 3600 * 1000)
                 timeoutMs = 24LL * 3600 * 1000;
-            const bool waitWritable = m_sending && m_sendStalled && !m_writeWantsRead;
+            const bool waitWritable = m_sender.waitsForWritable();
             const platform::SocketWait waited =
                 m_socket.wait(true, waitWritable, static_cast<int>(timeoutMs), &m_wakeup);
             switch (waited.outcome) {
@@ -513,74 +336,16 @@ void Connector::RunLoop()
     }
 }
 
-Connector::SendResult Connector::SendStep()
+void Connector::FrameSent(const std::string& frame, bool keepalive)
 {
-    for (;;) {
-        if (!m_sending) {
-            if (m_keepaliveQueued) {
-                m_current = Outgoing();
-                m_current.frame = std::move(m_keepaliveFrame);
-                m_current.keepalive = true;
-                m_keepaliveQueued = false;
-            } else {
-                WriteQueue::Item item;
-                if (!m_writeQueue.takeFront(m_chunkMode, item))
-                    return SendResult::Idle;
-                m_current = Outgoing();
-                m_current.frame = std::move(item.frame);
-                m_current.fromQueue = true;
-                m_current.ready = item.ready;
-            }
-            m_sending = true;
-            m_sendStalled = false;
-        }
-        while (m_current.offset < m_current.frame.size()) {
-            const char* data = m_current.frame.data() + m_current.offset;
-            const size_t left = m_current.frame.size() - m_current.offset;
-            const Transport::Result written = m_transport->write(data, left);
-            m_writeWantsRead = written.wantsRead;
-            const bool blocked = written.status == Transport::WouldBlock;
-            const bool failed = written.status == Transport::Failed || written.status == Transport::Closed;
-            if (failed)
-                m_sendErrorCode = written.errorCode;
-            if (failed) {
-                if (m_current.fromQueue) {
-                    // The frame stays at the front of the queue.
-                    WriteQueue::Item item;
-                    item.frame = std::move(m_current.frame);
-                    item.ready = m_current.ready;
-                    m_writeQueue.putBackFront(std::move(item));
-                }
-                m_sending = false;
-                return SendResult::Failed;
-            }
-            if (blocked) {
-                if (!m_sendStalled) {
-                    m_sendStalled = true;
-                    m_sendStalledSince = Now();
-                }
-                return SendResult::Blocked;
-            }
-            m_current.offset += static_cast<size_t>(written.bytes);
-            m_sendStalled = false;
-        }
-        m_sending = false;
-        m_sendStalled = false;
-        m_writeWantsRead = false;
-        FrameSent(m_current);
-    }
-}
-
-void Connector::FrameSent(const Outgoing& sent)
-{
-    if (sent.keepalive) {
+    if (keepalive) {
         LogLine(1) << "Send keepalive message";
         return;
     }
-    const int id = ReadInvokeId(sent.frame);
-    const std::string body = FrameText(sent.frame);
+    const int id = ReadInvokeId(frame);
+    const std::string body = FrameText(frame);
     const std::string masked = MaskSentSecrets(body);
-    LogLine(1) << "Packet sent <" << id << "> size(" << ReadFrameLength(sent.frame.data()) << ") - " << masked;
+    LogLine(1) << "Packet sent <" << id << "> size(" << ReadFrameLength(frame.data()) << ") - " << masked;
     if (body == LogoutBody) {
         {
             std::lock_guard<std::mutex> lock(m_drainMutex);

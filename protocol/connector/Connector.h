@@ -6,7 +6,9 @@
 #include "protocol/connector/ConnectorOptions.h"
 #include "protocol/connector/CstaHandlerTable.h"
 #include "protocol/connector/FrameAssembler.h"
+#include "protocol/connector/FrameSender.h"
 #include "protocol/connector/RequestsInFlight.h"
+#include "protocol/connector/ServerAddress.h"
 #include "protocol/connector/ThreadQueue.h"
 #include "protocol/connector/Transport.h"
 #include "protocol/connector/WriteQueue.h"
@@ -71,8 +73,8 @@ public:
     int Logout();
 
     void ParseAddress(const std::string& address);
-    const std::string& host() const { return m_host; }
-    int port() const { return m_port; }
+    const std::string& host() const { return m_address.host; }
+    int port() const { return m_address.port; }
 
     // Ends both threads and waits for them; refused on the connection's own threads.
     void Stop();
@@ -142,21 +144,6 @@ private:
         Ending, // the connection ends by itself (failure, lost server)
         Stopped // Stop() was asked: nobody is told any more
     };
-    enum class SendResult
-    {
-        Idle,    // nothing left to send
-        Blocked, // the socket takes no more bytes for now
-        Failed
-    };
-    struct Outgoing
-    {
-        std::string frame;
-        size_t offset = 0;
-        bool keepalive = false;
-        bool fromQueue = false;
-        bool ready = true;
-    };
-
     // Connector thread only: 0 connected, 1 or -1 failed.
     int Connect();
     int InternalDisconnect();
@@ -166,7 +153,6 @@ private:
 
     void ConnectorThreadMain();
     void RunLoop();
-    SendResult SendStep();
     bool ReadAvailable();
     bool DeliverAssembled();
     void RouteFrame(const std::string& frame);
@@ -208,7 +194,7 @@ private:
     bool IsConnectorThread() const { return std::this_thread::get_id() == m_connectorThreadId.load(); }
     void DispatchItem(ThreadQueue::Item& item);
     void DispatchEvent(const std::string& frame);
-    void FrameSent(const Outgoing& sent);
+    void FrameSent(const std::string& frame, bool keepalive);
 
     std::chrono::steady_clock::time_point Now() const { return m_options.now(); }
 
@@ -223,12 +209,12 @@ private:
     CstaHandlerTable m_handlers;
 
     WriteQueue m_writeQueue;
+    FrameSender m_sender; // connector thread only
     RequestsInFlight m_requests;
 
     std::atomic<int> m_lastError{0};
     std::atomic<int> m_timeoutMs;
-    std::string m_host;
-    int m_port = 0;
+    ServerAddress m_address;
 
     // Connector thread only.
     FrameAssembler m_assembler;
@@ -236,14 +222,6 @@ private:
     bool m_useTls;
     // Plain or TLS, chosen once at construction.
     std::unique_ptr<Transport> m_transport;
-    Outgoing m_current;
-    bool m_sending = false;
-    bool m_writeWantsRead = false; // TLS needs to read before it can write on
-    int m_sendErrorCode = 0;
-    std::string m_keepaliveFrame;
-    bool m_keepaliveQueued = false;
-    std::chrono::steady_clock::time_point m_sendStalledSince;
-    bool m_sendStalled = false;
     std::chrono::steady_clock::time_point m_lastKeepalive;
     // When bytes last arrived from the server (or the connection was made).
     std::chrono::steady_clock::time_point m_lastReceived;

@@ -6,9 +6,11 @@
 #include "protocol/connector/ConnectorOptions.h"
 #include "protocol/connector/CstaHandlerTable.h"
 #include "protocol/connector/FrameAssembler.h"
-#include "protocol/connector/SyncResponses.h"
+#include "protocol/connector/FrameSender.h"
+#include "protocol/connector/RequestsInFlight.h"
+#include "protocol/connector/ServerAddress.h"
 #include "protocol/connector/ThreadQueue.h"
-#include "protocol/connector/TlsConnection.h"
+#include "protocol/connector/Transport.h"
 #include "protocol/connector/WriteQueue.h"
 
 #include "protocol/events/DirectoryEventParams.h"
@@ -71,12 +73,9 @@ public:
     int Logout();
 
     void ParseAddress(const std::string& address);
-    const std::string& host() const { return m_host; }
-    int port() const { return m_port; }
+    const std::string& host() const { return m_address.host; }
+    int port() const { return m_address.port; }
 
-    // Connector thread only: 0 connected, 1 or -1 failed.
-    int Connect();
-    int InternalDisconnect();
     // Ends both threads and waits for them; refused on the connection's own threads.
     void Stop();
     // Stop(), after letting a queued logout go out (at most the options'
@@ -90,7 +89,6 @@ public:
     // stopped connection.
     bool WritePacket(const std::string& body, int invokeId, bool throttled);
     std::string DumpWriteQueue() const { return m_writeQueue.dump(); }
-    void AdaptChunkSize(time_t sendTime, int invokeId);
 
     // Hands out invoke ids 0..9998 in rising order, wrapping to 0, skipping
     // ids that a request in flight still holds.
@@ -126,7 +124,7 @@ public:
     int lastError() const { return m_lastError.load(); }
     void setLastError(int code) { m_lastError.store(code); }
     int timeoutSeconds() const;
-    bool isStopped() const { return m_stopSignal.load() != 0; }
+    bool isStopped() const { return m_state.load() >= State::Ending; }
     // True on the connector or the dispatch thread of this connection.
     bool isOwnThread() const;
     bool chunkMode() const { return m_chunkMode; }
@@ -137,30 +135,28 @@ public:
     void WakeConnectorThread() { m_wakeup.signal(); }
 
 private:
-    enum class SendResult
+    // Moves forward only, from Idle to Stopped.
+    enum class State
     {
-        Idle,    // nothing left to send
-        Blocked, // the socket takes no more bytes for now
-        Failed
+        Idle,
+        Connecting,
+        Connected,
+        Ending, // the connection ends by itself (failure, lost server)
+        Stopped // Stop() was asked: nobody is told any more
     };
-    struct Outgoing
-    {
-        std::string frame;
-        size_t offset = 0;
-        bool keepalive = false;
-        bool fromQueue = false;
-        bool ready = true;
-    };
+    // Connector thread only: 0 connected, 1 or -1 failed.
+    int Connect();
+    int InternalDisconnect();
+    void AdaptChunkSize(time_t sendTime, int invokeId);
+    void MoveTo(State next);
+    bool stopRequested() const { return m_state.load() == State::Stopped; }
 
     void ConnectorThreadMain();
     void RunLoop();
-    SendResult SendStep();
     bool ReadAvailable();
     bool DeliverAssembled();
     void RouteFrame(const std::string& frame);
     void HandleLogoutSent(int invokeId);
-    // Removes the pending entry of invokeId into info; false when there is none.
-    bool TakePending(int invokeId, AsyncPacketInfo& info);
     void ReportConnect(int code);
 
     // Every end of the connector thread: stop signal, close, log.
@@ -190,51 +186,42 @@ private:
     void OnErrorResponse(const std::string& body, AsyncPacketInfo& info);
     // Reads an answer body as an error answer into answer (synchronous path).
     void ReadErrorAnswer(const std::string& body, CSTAGeneralResponse& answer);
+    // Reads the answer frame with request, else as an error answer after
+    // logRejected(); true when request took it.
+    template <typename LogRejected>
+    bool ReadAnswer(int invokeId, const std::string& frame, ResponseParser& request, CSTAGeneralResponse& answer,
+                    const LogRejected& logRejected);
     bool IsConnectorThread() const { return std::this_thread::get_id() == m_connectorThreadId.load(); }
     void DispatchItem(ThreadQueue::Item& item);
     void DispatchEvent(const std::string& frame);
-    void FrameSent(const Outgoing& sent);
+    void FrameSent(const std::string& frame, bool keepalive);
 
     std::chrono::steady_clock::time_point Now() const { return m_options.now(); }
 
     const ConnectorOptions m_options;
-    std::atomic<int> m_stopSignal{0};
-    // Set only by Stop(): a deliberate end raises no slot 24.
-    std::atomic<bool> m_stopRequested{false};
+    // Stopped only by Stop(): a deliberate end raises no slot 24.
+    std::atomic<State> m_state{State::Idle};
     ConnectCallback m_connectCallback;
     std::function<void(int)> m_connectReport;
-
-    std::mutex m_pendingLock;
-    std::map<int, AsyncPacketInfo> m_pending;
 
     std::recursive_mutex m_handlerMutex;
     std::map<std::string, boost::function<void(const std::string&)>> m_eventHandlers;
     CstaHandlerTable m_handlers;
 
     WriteQueue m_writeQueue;
-    SyncResponses m_syncResponses;
-    std::mutex m_waitersMutex;
-    std::condition_variable m_waiters;
+    FrameSender m_sender; // connector thread only
+    RequestsInFlight m_requests;
 
     std::atomic<int> m_lastError{0};
     std::atomic<int> m_timeoutMs;
-    std::string m_host;
-    int m_port = 0;
+    ServerAddress m_address;
 
     // Connector thread only.
     FrameAssembler m_assembler;
     platform::TcpSocket m_socket;
-    TlsConnection m_tls;
     bool m_useTls;
-    bool m_connected = false;
-    Outgoing m_current;
-    bool m_sending = false;
-    bool m_writeWantsRead = false; // TLS needs to read before it can write on
-    int m_sendErrorCode = 0;
-    std::string m_keepaliveFrame;
-    bool m_keepaliveQueued = false;
-    std::chrono::steady_clock::time_point m_sendStalledSince;
-    bool m_sendStalled = false;
+    // Plain or TLS, chosen once at construction.
+    std::unique_ptr<Transport> m_transport;
     std::chrono::steady_clock::time_point m_lastKeepalive;
     // When bytes last arrived from the server (or the connection was made).
     std::chrono::steady_clock::time_point m_lastReceived;
@@ -251,8 +238,6 @@ private:
     std::mutex m_threadMutex; // guards starting and joining the threads
 
     std::atomic<int> m_serverApiVersion{11};
-    std::mutex m_invokeIdLock;
-    int m_nextInvokeId = 0;
 
     std::mutex m_dispatchMutex;
     std::unique_ptr<ThreadQueue> m_dispatch;

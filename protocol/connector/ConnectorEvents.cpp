@@ -1,37 +1,128 @@
-// Event delivery of the Connector: the handler map generated from the root
-// list, and the generic parse-and-deliver operations. Runs on the dispatch
-// thread, one frame at a time, under the handler mutex.
+// The dispatch thread of the Connector: answers and events in arrival order,
+// the handler map generated from the root list, and the generic
+// parse-and-deliver operations. One frame at a time, under the handler mutex.
 #include "protocol/connector/Connector.h"
 
+#include "protocol/connector/AsyncResponseParams.h"
 #include "protocol/connector/Frame.h"
 #include "protocol/connector/LogLine.h"
+#include "protocol/connector/RunGuarded.h"
+#include "protocol/connector/SecretMask.h"
 #include "protocol/events/Events.h"
 
-namespace {
-
-// The frame's text after the header, up to the first zero byte.
-std::string eventText(const std::string& frame)
+void Connector::PushDispatch(AsyncPacketInfo info, const std::string& frame)
 {
-    std::string text = FrameBody(frame);
-    const size_t zero = text.find('\0');
-    if (zero != std::string::npos)
-        text.resize(zero);
-    return text;
+    std::lock_guard<std::mutex> lock(m_dispatchMutex);
+    if (!m_dispatch)
+        return;
+    ThreadQueue::Item item;
+    item.info = std::move(info);
+    item.frame = frame;
+    m_dispatch->push(std::move(item));
 }
 
-} // namespace
+void Connector::DispatchItem(ThreadQueue::Item& item)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_handlerMutex);
+    if (stopRequested()) {
+        if (!item.frame.empty())
+            LogLine(1) << "Dropped after stop: invokeId=" << ReadInvokeId(item.frame);
+        return;
+    }
+    if (item.frame.empty()) {
+        // The connection failed with this request in flight.
+        if (!item.info.callback.empty()) {
+            _AsyncResponseParams params;
+            params.code = 5;
+            params.response = nullptr;
+            RunGuarded("Answer callback", [&] { item.info.callback(params); });
+        }
+        return;
+    }
+    const int id = ReadInvokeId(item.frame);
+    const std::string body = FrameText(item.frame);
+    LogLine(1) << "Async Response <" << id << "> - " << MaskReceivedSecrets(body);
+    if (id == Frame::EventInvokeId) {
+        DispatchEvent(item.frame);
+        return;
+    }
+    if (item.info.callback.empty()) {
+        LogLine(3) << "Callback ptr = 0";
+        return;
+    }
+    if (!item.info.handler.empty()) {
+        try {
+            item.info.handler(item.info, body);
+        } catch (const std::exception& error) {
+            LogLine(3) << "Exception in answer callback, invokeId=" << id << ": " << error.what();
+        } catch (...) {
+            LogLine(3) << "Exception in answer callback, invokeId=" << id;
+        }
+    }
+    if (m_chunkMode) {
+        AdaptChunkSize(item.info.time, id);
+        LogLine(1) << "CSTA Response after prepare chunk to send";
+    }
+}
+
+void Connector::DispatchEvent(const std::string& frame)
+{
+    const std::string root = GetRootName(FrameText(frame));
+    if (root.empty()) {
+        LogLine(1) << "This is status message";
+        return;
+    }
+    auto handler = m_eventHandlers.find(root);
+    if (handler == m_eventHandlers.end() || handler->second.empty())
+        return;
+    // Nothing the server sends may end the dispatch thread.
+    try {
+        handler->second(frame);
+    } catch (const std::exception& error) {
+        LogLine(3) << "Exception in event handler " << root << ": " << error.what();
+    } catch (...) {
+        LogLine(3) << "Exception in event handler " << root;
+    }
+}
+
+void Connector::setAbCallbacks(boost::function<void()> ready, boost::function<void(int)> progress)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_handlerMutex);
+    m_abReady = std::move(ready);
+    m_abProgress = std::move(progress);
+}
+
+void Connector::fireAbReady()
+{
+    std::lock_guard<std::recursive_mutex> lock(m_handlerMutex);
+    if (m_abReady.empty()) {
+        LogLine(1) << "Skip AbReady after logout";
+        return;
+    }
+    // It fires once.
+    boost::function<void()> ready;
+    ready.swap(m_abReady);
+    ready();
+}
+
+void Connector::fireAbProgress(int received)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_handlerMutex);
+    if (!m_abProgress.empty())
+        m_abProgress(received);
+}
 
 template <typename Event, typename Callback>
 void Connector::parseEvent(const std::string& frame, const Callback& callback)
 {
     Event event;
     // Every registered frame is parsed, whether or not anybody listens.
-    if (!event.parse(eventText(frame))) {
+    if (!event.parse(FrameText(frame))) {
         LogLine(1) << "Can't parse "
                    << "Connector::parseEvent";
         return;
     }
-    if (!callback.empty() && !m_stopSignal.load())
+    if (!callback.empty() && !isStopped())
         callback(event.params());
 }
 
@@ -39,18 +130,18 @@ template <typename Event, typename Callback>
 void Connector::parseEventWithName(const std::string& frame, const Callback& callback, const char* name)
 {
     Event event{std::string(name)};
-    if (!event.parse(eventText(frame))) {
+    if (!event.parse(FrameText(frame))) {
         LogLine(1) << "Can't parse "
                    << "Connector::parseEventWithName";
         return;
     }
-    if (!callback.empty() && !m_stopSignal.load())
+    if (!callback.empty() && !isStopped())
         callback(event.params());
 }
 
 void Connector::parseEventWithoutParams(const std::string& /*frame*/, const boost::function<void()>& callback)
 {
-    if (!callback.empty() && !m_stopSignal.load()) {
+    if (!callback.empty() && !isStopped()) {
         callback();
         return;
     }

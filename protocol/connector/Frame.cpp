@@ -44,6 +44,14 @@ std::string FrameBody(const std::string& frame)
     return frame.size() > Frame::HeaderSize ? frame.substr(Frame::HeaderSize) : std::string();
 }
 
+std::string FrameText(const std::string& frame)
+{
+    if (frame.size() <= Frame::HeaderSize)
+        return std::string();
+    const size_t zero = frame.find('\0', Frame::HeaderSize);
+    return frame.substr(Frame::HeaderSize, zero == std::string::npos ? std::string::npos : zero - Frame::HeaderSize);
+}
+
 std::string GetRootName(const std::string& xml)
 {
     xmlDocPtr document = parseXml(xml);

@@ -30,6 +30,9 @@ int ReadInvokeId(const std::string& frame);
 // The body of a complete frame.
 std::string FrameBody(const std::string& frame);
 
+// The body up to its first zero byte: the text the readers get.
+std::string FrameText(const std::string& frame);
+
 // The name of the XML document's root element, empty when the text does not
 // parse.
 std::string GetRootName(const std::string& xml);

@@ -6,22 +6,10 @@
 
 #include <cstring>
 
-namespace {
-// The body up to its first zero byte.
-std::string bodyText(const std::string& frame)
-{
-    std::string body = FrameBody(frame);
-    const size_t zero = body.find('\0');
-    if (zero != std::string::npos)
-        body.resize(zero);
-    return body;
-}
-} // namespace
-
 void SyncResponses::put(const std::string& frame)
 {
     const int id = ReadInvokeId(frame);
-    LogLine(1) << "Sync Response <" << id << "> - " << MaskReceivedSecrets(bodyText(frame));
+    LogLine(1) << "Sync Response <" << id << "> - " << MaskReceivedSecrets(FrameText(frame));
     std::lock_guard<std::mutex> lock(m_mutex);
     auto found = m_frames.find(id);
     if (found != m_frames.end()) {

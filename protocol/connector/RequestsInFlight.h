@@ -1,0 +1,68 @@
+#pragma once
+
+#include "protocol/connector/AsyncPacketInfo.h"
+#include "protocol/connector/SyncResponses.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <string>
+
+// The requests of one connection that wait for an answer: the invoke ids
+// handed out, the callbacks of asynchronous requests, the answers that
+// synchronous callers wait for, and the failure that answers them all.
+//
+// Locks: the id lock is never held with another; the pending lock is taken
+// before the write queue's (addAndSend); the waiters' mutex before the
+// stored answers' own lock.
+class RequestsInFlight
+{
+public:
+    // Ids 0..9998 in rising order, wrapping to 0, skipping ids that an
+    // asynchronous request still holds. A stale stored answer under the id
+    // is dropped with a log line.
+    int nextInvokeId();
+
+    // Registers info under invokeId, then runs send with the entry in place
+    // (so an answer finds it). When send fails the entry goes again.
+    template <typename Send> bool addAndSend(int invokeId, AsyncPacketInfo info, const Send& send)
+    {
+        std::lock_guard<std::mutex> lock(m_pendingLock);
+        m_pending[invokeId] = std::move(info);
+        if (send())
+            return true;
+        m_pending.erase(invokeId);
+        return false;
+    }
+    // Removes the entry of invokeId into info; false when there is none.
+    bool take(int invokeId, AsyncPacketInfo& info);
+    // Removes every entry: the connection failed with them in flight.
+    std::deque<AsyncPacketInfo> takeAll();
+    void clear();
+    size_t pendingCount();
+
+    // An answer nobody registered a callback for: kept for a synchronous
+    // caller, and the waiters are woken.
+    void putAnswer(const std::string& frame);
+    // Waits at most timeout for the answer to invokeId; false on time-out or
+    // once stopWaits() was called.
+    bool waitAnswer(int invokeId, std::string& frame, std::chrono::milliseconds timeout);
+    // Makes waiters look again (a frame without answer left).
+    void wakeWaiters();
+    // Every wait, now and later, returns false.
+    void stopWaits();
+
+private:
+    std::mutex m_invokeIdLock;
+    int m_nextInvokeId = 0;
+
+    std::mutex m_pendingLock;
+    std::map<int, AsyncPacketInfo> m_pending;
+
+    std::mutex m_waitersMutex;
+    std::condition_variable m_waiters;
+    bool m_stopped = false; // under m_waitersMutex
+    SyncResponses m_answers;
+};

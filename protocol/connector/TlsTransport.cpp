@@ -1,0 +1,101 @@
+#include "protocol/connector/TlsTransport.h"
+
+#include "platform/SystemError.h"
+#include "platform/TcpSocket.h"
+#include "protocol/connector/LogLine.h"
+
+#include <cerrno>
+
+TlsTransport::TlsTransport(platform::TcpSocket& socket)
+    : m_socket(socket)
+{}
+
+int TlsTransport::start(int timeoutMs, platform::WakeupSignal* wakeup, const std::function<bool()>& shouldStop)
+{
+    switch (m_tls.connect(m_socket, timeoutMs, wakeup, shouldStop)) {
+    case TlsConnection::Established:
+        break;
+    case TlsConnection::ContextFailed:
+        LogLine(3) << "SSL: initialization failed";
+        m_socket.close();
+        return -1;
+    case TlsConnection::SessionFailed:
+        LogLine(3) << "SSL: create context failed";
+        m_socket.close();
+        return -1;
+    case TlsConnection::AttachFailed:
+        LogLine(3) << "SSL: set the file descriptor failed";
+        m_socket.close();
+        return 1;
+    case TlsConnection::HandshakeFailed:
+    case TlsConnection::HandshakeTimedOut:
+    case TlsConnection::HandshakeWoken:
+        LogLine(3) << "SSL: connect failed (" << m_tls.sslError() << ")";
+        LogLine(3) << "SSL: " << m_tls.errorText();
+        m_tls.release();
+        m_socket.close();
+        return 1;
+    }
+    const TlsConnection::PeerInfo peer = m_tls.peerInfo();
+    if (peer.hasCertificate) {
+        LogLine(1) << "Server certificate: " << peer.subject;
+        LogLine(1) << "Server certificate issuer: " << peer.issuer;
+        if (peer.issuer.find("O=Quorvan") == std::string::npos)
+            LogLine(2) << "Invaild certificate issuer";
+        LogLine(1) << "Server certificate SHA-256 fingerprint: " << peer.sha256Fingerprint;
+        LogLine(1) << "TCP SSL Connection OK";
+    } else {
+        LogLine(2) << "TCP SSL Connection Failed: Server did not present a certificate.";
+    }
+    LogLine(1) << "TLS protocol: " << peer.protocol << ", cipher: " << peer.cipher;
+    return 0;
+}
+
+Transport::Result TlsTransport::read(char* buffer, size_t size)
+{
+    Result result;
+    TlsConnection::IoStatus status;
+    result.bytes = m_tls.read(buffer, size, status);
+    switch (status) {
+    case TlsConnection::Done:
+        break;
+    case TlsConnection::WantRead:
+    case TlsConnection::WantWrite:
+        result.status = WouldBlock;
+        break;
+    case TlsConnection::Closed:
+        result.status = Closed;
+        break;
+    case TlsConnection::Failed:
+        result.status = Failed;
+        result.errorCode = platform::SystemError::lastCode();
+        if (result.errorCode == 0)
+            result.errorCode = EPROTO;
+        break;
+    }
+    return result;
+}
+
+Transport::Result TlsTransport::write(const char* data, size_t size)
+{
+    Result result;
+    TlsConnection::IoStatus status;
+    result.bytes = m_tls.write(data, size, status);
+    result.wantsRead = status == TlsConnection::WantRead;
+    switch (status) {
+    case TlsConnection::Done:
+        break;
+    case TlsConnection::WantRead:
+    case TlsConnection::WantWrite:
+        result.status = WouldBlock;
+        break;
+    case TlsConnection::Closed:
+    case TlsConnection::Failed:
+        result.status = Failed;
+        result.errorCode = platform::SystemError::lastCode();
+        if (result.errorCode == 0)
+            result.errorCode = EPIPE;
+        break;
+    }
+    return result;
+}

@@ -1,0 +1,3 @@
+#include "protocol/connector/Transport.h"
+
+Transport::~Transport() = default;

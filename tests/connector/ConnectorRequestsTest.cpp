@@ -1,0 +1,471 @@
+#include "ConnectorTestSupport.h"
+
+#include "protocol/connector/AsyncResponseParams.h"
+#include "protocol/connector/CstaClient.h"
+#include "protocol/connector/CSTAGeneralResponse.h"
+#include "protocol/connector/GetAgentStateResponse.h"
+#include "protocol/connector/LoginResponse.h"
+#include "protocol/connector/MakeCallResponse.h"
+#include "protocol/connector/MonitorStartResponse.h"
+
+#include <deque>
+
+namespace {
+
+// What an answer callback saw; copied during the call, as callers must.
+struct Answer
+{
+    int code = -1;
+    bool hasResponse = false;
+    int invokeId = -1;
+    bool isError = false;
+    std::string errorText;
+    std::string detail; // monitorCrossRefID or the login's extension
+};
+
+class AnswerRecorder
+{
+public:
+    boost::function<void(_AsyncResponseParams&)> callback(const std::string& name)
+    {
+        return [this, name](_AsyncResponseParams& params) {
+            Answer answer;
+            answer.code = params.code;
+            answer.hasResponse = params.response != nullptr;
+            if (params.response) {
+                answer.invokeId = params.response->invokeId;
+                answer.isError = params.response->isError;
+                answer.errorText = params.response->errorText;
+                if (auto* monitor = dynamic_cast<MonitorStartResponse*>(params.response))
+                    answer.detail = monitor->monitorCrossRefID;
+                if (auto* login = dynamic_cast<LoginResponse*>(params.response))
+                    answer.detail = login->ext;
+            }
+            record(name, answer);
+        };
+    }
+    void record(const std::string& name, const Answer& answer)
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_order.push_back(name);
+            m_answers.emplace_back(name, answer);
+        }
+        m_changed.notify_all();
+    }
+    bool waitForCount(size_t count, std::chrono::milliseconds timeout = std::chrono::seconds(10))
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        return m_changed.wait_for(lock, timeout, [&] { return m_answers.size() >= count; });
+    }
+    Answer answerOf(const std::string& name) const
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        for (const auto& entry : m_answers) {
+            if (entry.first == name)
+                return entry.second;
+        }
+        return Answer();
+    }
+    size_t count() const
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_answers.size();
+    }
+    std::vector<std::string> order() const
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_order;
+    }
+
+private:
+    mutable std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::vector<std::pair<std::string, Answer>> m_answers;
+    std::vector<std::string> m_order;
+};
+
+class ConnectorRequests : public ConnectorTest
+{
+protected:
+    void connect(FakeServer& server, ConnectorOptions options = fastOptions())
+    {
+        CstaHandlerTable table;
+        table.slot<24>() = [this](const _NetworkErrParams& params) {
+            events.networkError(params.reason);
+            Answer marker;
+            answers.record("slot24", marker);
+        };
+        connector.reset(new Connector(server.address(), true, table, false, options));
+        ASSERT_EQ(connector->StartWithReport([this](int code) { events.connected(code); }), 0);
+        ASSERT_EQ(events.waitForConnect(), 0);
+        ASSERT_TRUE(server.waitForClient());
+    }
+
+    AnswerRecorder answers;
+};
+
+const char* const MakeCallAnswer = "<MakeCallResponse><callingDevice><callID>c1</callID><deviceID>201</deviceID>"
+                                   "</callingDevice><calledDevice>0301234</calledDevice></MakeCallResponse>";
+const char* const ErrorAnswer = "<CSTAErrorCode><operation>invalidDeviceID</operation></CSTAErrorCode>";
+
+} // namespace
+
+TEST_F(ConnectorRequests, LoginAnswerReachesItsCallbackWithSecretsMaskedInTheLog)
+{
+    FakeServer server;
+    server.setResponder([](const FakeServer::Frame& frame) -> std::optional<std::string> {
+        if (frame.body.find("<loginRequest") != std::string::npos)
+            return std::string("<loginResponce apiversion=\"12\" ext=\"201\" softPhonePwd=\"sip-secret\"/>");
+        return std::nullopt;
+    });
+    connect(server);
+    ASSERT_EQ(connector->Login(L"User", L"Linux", L"1.0", L"alice", L"pw", 2, 0, 1, false, 1, 2, false, L"",
+                               answers.callback("login")),
+              1);
+    ASSERT_TRUE(answers.waitForCount(1));
+    const Answer login = answers.answerOf("login");
+    EXPECT_EQ(login.code, 0);
+    EXPECT_TRUE(login.hasResponse);
+    EXPECT_FALSE(login.isError);
+    EXPECT_EQ(login.invokeId, 0);
+    EXPECT_EQ(login.detail, "201");
+    EXPECT_EQ(connector->serverApiVersion(), 12);
+    EXPECT_TRUE(log.contains(
+        "Async Response <0> - <loginResponce apiversion=\"12\" ext=\"201\" softPhonePwd=\"**********\"/>"));
+    EXPECT_FALSE(log.contains("sip-secret"));
+    EXPECT_EQ(connector->Login(L"User", nullptr, nullptr, nullptr, nullptr, 0, 0, 0, false, 0, 0, false, nullptr, {}),
+              -1);
+}
+
+// Secrets are found by name in whatever the server sends: events, answers to
+// requests, answers nobody waits for, and stale answers cleaned up later.
+TEST_F(ConnectorRequests, ReceivedSecretsAreMaskedInEveryLogLine)
+{
+    FakeServer server;
+    server.setResponder([](const FakeServer::Frame& frame) -> std::optional<std::string> {
+        if (frame.body.find("<loginRequest") != std::string::npos)
+            return std::string("<loginResponce ext=\"201\" softPhonePwd=\"sip-pass\" "
+                               "screenSharingTokenString='login-token'>ok</loginResponce>");
+        return std::nullopt;
+    });
+    connect(server);
+    ASSERT_EQ(connector->Login(L"User", L"Linux", L"1.0", L"alice", L"pw", 2, 0, 1, false, 1, 2, false, L"",
+                               answers.callback("login")),
+              1);
+    ASSERT_TRUE(answers.waitForCount(1));
+
+    const struct
+    {
+        int invokeId;
+        std::string body;
+        std::string loggedAs;
+    } frames[] = {
+        {9999, "<DevicePswChanged><NewPsw>device-pass</NewPsw></DevicePswChanged>",
+         "Async Response <9999> - <DevicePswChanged><NewPsw>***********</NewPsw></DevicePswChanged>"},
+        {9999,
+         "<ScreenSharingTokenEvent><token_string>share-token</token_string><token_counter>2</token_counter>"
+         "</ScreenSharingTokenEvent>",
+         "Async Response <9999> - <ScreenSharingTokenEvent><token_string>***********</token_string>"
+         "<token_counter>2</token_counter></ScreenSharingTokenEvent>"},
+        {9999,
+         "<VideoRoomCreatedEvent><videoRoomId>7</videoRoomId><janusToken>janus-token</janusToken>"
+         "</VideoRoomCreatedEvent>",
+         "Async Response <9999> - <VideoRoomCreatedEvent><videoRoomId>7</videoRoomId>"
+         "<janusToken>***********</janusToken></VideoRoomCreatedEvent>"},
+        // Nobody waits for id 1; it is cleaned up when the id is handed out.
+        {1, "<presence pwd=\"stale-pass\"/>", "Sync Response <1> - <presence pwd=\"**********\"/>"},
+        // Once this one is logged, the one before it is stored.
+        {40, "<DeviceResponse><NewPsw>answer-pass</NewPsw></DeviceResponse>",
+         "Sync Response <40> - <DeviceResponse><NewPsw>***********</NewPsw></DeviceResponse>"},
+    };
+    for (const auto& frame : frames) {
+        ASSERT_TRUE(server.sendFrame(frame.invokeId, frame.body));
+        EXPECT_TRUE(log.waitFor(frame.loggedAs)) << frame.body;
+    }
+    EXPECT_EQ(connector->NextInvokeId(), 1);
+    EXPECT_TRUE(log.contains("Unexpected existed response before request, clean it, invokeId=1, resp="));
+    EXPECT_TRUE(log.contains("Async Response <0> - <loginResponce ext=\"201\" softPhonePwd=\"********\" "
+                             "screenSharingTokenString='***********'>ok</loginResponce>"));
+
+    for (const char* secret :
+         {"sip-pass", "login-token", "device-pass", "share-token", "janus-token", "answer-pass", "stale-pass"})
+        EXPECT_FALSE(log.contains(secret)) << secret;
+}
+
+// The chat format follows the server's API version; an answer that does not
+// state one leaves the version in use alone.
+TEST_F(ConnectorRequests, OnlyALoginAnswerWithApiversionChangesTheApiVersion)
+{
+    const struct
+    {
+        std::string answer;
+        int versionAfter;
+    } steps[] = {
+        {"<loginResponce ext=\"201\">ok</loginResponce>", 11},
+        {"<loginResponce apiversion=\"19\">ok</loginResponce>", 19},
+        {"<loginResponce ext=\"201\">ok</loginResponce>", 19},
+        {"<loginFailed Code=\"3\">Wrong password</loginFailed>", 19},
+        {"<loginFailed Code=\"3\" apiversion=\"12\">Wrong password</loginFailed>", 12},
+        {"<loginResponce apiversion=\"0\">ok</loginResponce>", 0},
+    };
+    std::mutex mutex;
+    std::deque<std::string> script;
+    for (const auto& step : steps)
+        script.push_back(step.answer);
+    FakeServer server;
+    server.setResponder([&](const FakeServer::Frame& frame) -> std::optional<std::string> {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (frame.body.find("<loginRequest") == std::string::npos || script.empty())
+            return std::nullopt;
+        std::string answer = script.front();
+        script.pop_front();
+        return answer;
+    });
+    connect(server);
+    ASSERT_EQ(connector->serverApiVersion(), 11);
+    size_t answered = 0;
+    for (const auto& step : steps) {
+        ASSERT_EQ(connector->Login(L"User", L"Linux", L"1.0", L"alice", L"pw", 2, 0, 1, false, 1, 2, false, L"",
+                                   answers.callback("login")),
+                  1);
+        ASSERT_TRUE(answers.waitForCount(++answered));
+        EXPECT_EQ(connector->serverApiVersion(), step.versionAfter) << step.answer;
+    }
+}
+
+TEST_F(ConnectorRequests, AnswersFindTheirRequestsInAnyOrder)
+{
+    FakeServer server;
+    connect(server);
+    ASSERT_EQ(connector->MonitorStart(L"101", answers.callback("first"), false), 1);
+    ASSERT_EQ(connector->MonitorStart(L"102", answers.callback("second"), true), 1);
+    ASSERT_EQ(connector->MonitorStart(L"103", answers.callback("third"), false), 1);
+    auto first = server.waitForFrame();
+    auto second = server.waitForFrame();
+    auto third = server.waitForFrame();
+    ASSERT_TRUE(first && second && third);
+    ASSERT_TRUE(server.sendFrame(second->invokeId, "<MonitorStartResponse><monitorCrossRefID>B</monitorCrossRefID>"
+                                                   "</MonitorStartResponse>"));
+    ASSERT_TRUE(server.sendFrame(third->invokeId, "<unexpected/>"));
+    ASSERT_TRUE(server.sendFrame(first->invokeId, ErrorAnswer));
+    ASSERT_TRUE(answers.waitForCount(3));
+    EXPECT_EQ(answers.order(), (std::vector<std::string>{"second", "third", "first"}));
+    EXPECT_EQ(answers.answerOf("second").code, 0);
+    EXPECT_EQ(answers.answerOf("second").detail, "B");
+    EXPECT_EQ(answers.answerOf("third").code, 5) << "neither reader accepts it";
+    EXPECT_FALSE(answers.answerOf("third").hasResponse);
+    EXPECT_EQ(answers.answerOf("first").code, 0);
+    EXPECT_TRUE(answers.answerOf("first").isError);
+    EXPECT_EQ(answers.answerOf("first").errorText, "invalidDeviceID");
+}
+
+TEST_F(ConnectorRequests, SynchronousRequestsThroughTheFacade)
+{
+    FakeServer server;
+    server.setResponder([](const FakeServer::Frame& frame) -> std::optional<std::string> {
+        if (frame.body.find("<MakeCall") != std::string::npos)
+            return std::string(MakeCallAnswer);
+        if (frame.body.find("AssignDevice") != std::string::npos)
+            return std::string(ErrorAnswer);
+        return std::nullopt;
+    });
+    ConnectorOptions options = fastOptions();
+    options.answerTimeout = std::chrono::milliseconds(300);
+    CstaClient client(tableWithSlot24(), options);
+    ASSERT_EQ(client.CstaAsyncConnect(
+                  server.address().c_str(), true,
+                  [this](_AsyncResponseParams& params) { events.connected(params.code); }, false),
+              CstaOk);
+    ASSERT_EQ(events.waitForConnect(), 0);
+
+    MakeCallResponse call;
+    EXPECT_EQ(client.CstaMakeCall(nullptr, L"0301234", nullptr, nullptr, nullptr, &call), CstaOk);
+    EXPECT_EQ(client.lastError(), CstaErrorNone);
+    EXPECT_FALSE(call.isError);
+    EXPECT_EQ(call.callID, "c1");
+    EXPECT_EQ(call.deviceID, "201");
+    EXPECT_EQ(call.calledDevice, "0301234");
+
+    CSTAGeneralResponse bound;
+    EXPECT_EQ(client.CstaAssignDevice("phone", "201", "", &bound), CstaOk) << "an error answer counts as an answer";
+    EXPECT_TRUE(bound.isError);
+    EXPECT_EQ(bound.errorText, "invalidDeviceID");
+
+    GetAgentStateResponse state; // the server never answers this one
+    EXPECT_EQ(client.CstaGetAgentState(L"201", L"", &state), CstaFailed);
+    EXPECT_EQ(client.lastError(), CstaErrorNoAnswer);
+    EXPECT_TRUE(state.roles.empty());
+    EXPECT_TRUE(log.contains("Error timeout, invokeId="));
+
+    EXPECT_EQ(client.CstaAssignDevice("phone", "201", "", nullptr), CstaFailed);
+    EXPECT_EQ(client.lastError(), CstaErrorInternal);
+    EXPECT_EQ(client.CstaMakeCall(nullptr, L"1", nullptr, nullptr, nullptr, nullptr), CstaFailed);
+    EXPECT_EQ(client.lastError(), CstaErrorInternal);
+
+    EXPECT_EQ(client.CstaSetStatus(L"Away", true), CstaOk);
+    ASSERT_TRUE(server.waitForFrameContaining("Away"));
+    EXPECT_EQ(client.CstaMonitorStart(L"101", {}, false), CstaFailed);
+    EXPECT_EQ(client.lastError(), CstaErrorInternal);
+
+    client.CstaDisconnect();
+    EXPECT_EQ(client.CstaSetStatus(L"Away", false), CstaFailed) << "nothing is queued on a stopped connection";
+    EXPECT_EQ(client.lastError(), CstaErrorInternal);
+}
+
+TEST_F(ConnectorRequests, LateAnswerAfterTimeOutGoesNowhereHarmful)
+{
+    FakeServer server;
+    ConnectorOptions options = fastOptions();
+    options.answerTimeout = std::chrono::milliseconds(100);
+    connect(server, options);
+    MakeCallResponse call;
+    EXPECT_EQ(connector->MakeCall(nullptr, L"1", nullptr, nullptr, nullptr, &call), 0);
+    auto request = server.waitForFrame();
+    ASSERT_TRUE(request);
+    ASSERT_TRUE(server.sendFrame(request->invokeId, MakeCallAnswer));
+    ASSERT_TRUE(log.waitFor("Sync Response <" + std::to_string(request->invokeId) + ">"));
+    EXPECT_EQ(call.callID, "") << "the answer object keeps what it held";
+
+    // The next request gets its own answer, not the stale one.
+    server.setResponder([](const FakeServer::Frame& frame) -> std::optional<std::string> {
+        return std::string("<MakeCallResponse><callingDevice><callID>c2</callID><deviceID>202</deviceID>"
+                           "</callingDevice><calledDevice>2</calledDevice></MakeCallResponse>");
+    });
+    EXPECT_EQ(connector->MakeCall(nullptr, L"2", nullptr, nullptr, nullptr, &call), 1);
+    EXPECT_EQ(call.callID, "c2");
+}
+
+TEST_F(ConnectorRequests, InvokeIdsSkipIdsHeldByPendingRequests)
+{
+    FakeServer server;
+    connect(server);
+    ASSERT_EQ(connector->MonitorStart(L"101", answers.callback("held"), false), 1); // holds id 0
+    for (int expected = 1; expected <= 9998; ++expected)
+        ASSERT_EQ(connector->NextInvokeId(), expected);
+    EXPECT_EQ(connector->NextInvokeId(), 1) << "id 0 is still pending";
+}
+
+TEST_F(ConnectorRequests, SelfFailureAnswersEveryPendingRequestOnceBeforeSlot24)
+{
+    FakeServer server;
+    connect(server);
+    ASSERT_EQ(connector->MonitorStart(L"101", answers.callback("a"), false), 1);
+    ASSERT_EQ(connector->Login(L"User", L"", L"", L"u", L"p", 2, 0, 0, false, 0, 0, false, L"", answers.callback("b")),
+              1);
+    ASSERT_TRUE(server.waitForFrame());
+    ASSERT_TRUE(server.waitForFrame());
+    ASSERT_TRUE(server.closeClient());
+    ASSERT_TRUE(answers.waitForCount(3));
+    ASSERT_TRUE(log.waitFor("CSTA Connector: Disconnect ok"));
+    const auto order = answers.order();
+    ASSERT_EQ(order.size(), 3u);
+    EXPECT_EQ(order.back(), "slot24");
+    EXPECT_EQ(answers.answerOf("a").code, 5);
+    EXPECT_EQ(answers.answerOf("b").code, 5);
+    EXPECT_FALSE(answers.answerOf("a").hasResponse);
+    EXPECT_EQ(connector->pendingCount(), 0u);
+}
+
+TEST_F(ConnectorRequests, DeliberateStopAnswersNobodyAndWakesSynchronousCallers)
+{
+    FakeServer server;
+    ConnectorOptions options = fastOptions();
+    options.answerTimeout = std::chrono::seconds(60);
+    connect(server, options);
+    ASSERT_EQ(connector->MonitorStart(L"101", answers.callback("pending"), false), 1);
+    std::promise<int> result;
+    std::thread caller([&] {
+        MakeCallResponse call;
+        result.set_value(connector->MakeCall(nullptr, L"1", nullptr, nullptr, nullptr, &call));
+    });
+    ASSERT_TRUE(log.waitFor("Start wait, invokeId=1"));
+    connector->Stop();
+    auto future = result.get_future();
+    EXPECT_EQ(future.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    caller.join();
+    EXPECT_EQ(future.get(), 0);
+    EXPECT_TRUE(log.contains("Stop signal retrieved, invokeId=1"));
+    // Stop() has joined both threads: nothing can answer any more.
+    EXPECT_EQ(answers.count(), 0u);
+    EXPECT_TRUE(events.networkErrors().empty());
+}
+
+TEST_F(ConnectorRequests, SynchronousRequestOnTheConnectorThreadFailsAtOnce)
+{
+    FakeServer server;
+    ConnectorOptions options = fastOptions();
+    options.answerTimeout = std::chrono::seconds(60);
+    std::promise<int> result;
+    connector.reset(new Connector(server.address(), true, tableWithSlot24(), false, options));
+    connector->StartWithReport([&](int) {
+        CSTAGeneralResponse answer;
+        result.set_value(connector->AssignDevice("phone", "201", "", &answer));
+    });
+    auto future = result.get_future();
+    ASSERT_EQ(future.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    EXPECT_EQ(future.get(), 0);
+    EXPECT_TRUE(log.contains("Synchronous request on the connector thread gets no answer, invokeId=0"));
+}
+
+TEST_F(ConnectorRequests, ChunkModeHoldsThrottledRequestsUntilAnAnswerReleasesThem)
+{
+    FakeServer server;
+    CstaHandlerTable table;
+    ConnectorOptions options = fastOptions();
+    options.clock = [this] { return clock.now(); };
+    connector.reset(new Connector(server.address(), true, table, true, options));
+    // Queued before the connection exists: the first monitor start goes, the
+    // second is held, and so is the logout behind it.
+    ASSERT_EQ(connector->MonitorStart(L"101", answers.callback("first"), false), 1);
+    ASSERT_EQ(connector->MonitorStart(L"102", answers.callback("second"), false), 1);
+    ASSERT_EQ(connector->Logout(), 0);
+    ASSERT_EQ(connector->StartWithReport([this](int code) { events.connected(code); }), 0);
+    ASSERT_EQ(events.waitForConnect(), 0);
+    auto first = server.waitForFrame();
+    ASSERT_TRUE(first);
+    EXPECT_NE(first->body.find("101"), std::string::npos);
+    // A keepalive goes out on a later pass: a held frame released too early
+    // would have left before it.
+    clock.advance(std::chrono::seconds(61));
+    connector->WakeConnectorThread();
+    auto keepalive = server.waitForFrame();
+    ASSERT_TRUE(keepalive);
+    EXPECT_EQ(keepalive->body, "<keepalive/>") << "held frames wait for an answer";
+    EXPECT_EQ(connector->DumpWriteQueue(), "invokeId=1,false;invokeId=2,true;");
+    ASSERT_TRUE(server.sendFrame(first->invokeId, "<MonitorStartResponse><monitorCrossRefID>A</monitorCrossRefID>"
+                                                  "</MonitorStartResponse>"));
+    auto second = server.waitForFrame();
+    auto logout = server.waitForFrame();
+    ASSERT_TRUE(second && logout);
+    EXPECT_NE(second->body.find("102"), std::string::npos);
+    EXPECT_EQ(logout->body, "<logout/>");
+    EXPECT_TRUE(log.waitFor("CSTA Response after prepare chunk to send"));
+}
+
+// A binding made from the monitor-start answer waits on the dispatch thread;
+// a lost connection must still be reported at once, not after its time-out.
+TEST_F(ConnectorRequests, LostConnectionIsReportedWhileTheDispatchThreadWaitsForAnAnswer)
+{
+    FakeServer server;
+    ConnectorOptions options = fastOptions();
+    options.answerTimeout = std::chrono::seconds(60);
+    connect(server, options);
+    std::promise<int> bindResult;
+    boost::function<void(_AsyncResponseParams&)> onMonitor = [&](_AsyncResponseParams&) {
+        CSTAGeneralResponse answer;
+        bindResult.set_value(connector->AssignDevice("phone", "201", "", &answer));
+    };
+    ASSERT_EQ(connector->MonitorStart(L"101", onMonitor, false), 1);
+    auto monitor = server.waitForFrame();
+    ASSERT_TRUE(monitor);
+    ASSERT_TRUE(server.sendFrame(monitor->invokeId, "<MonitorStartResponse><monitorCrossRefID>1</monitorCrossRefID>"
+                                                    "</MonitorStartResponse>"));
+    ASSERT_TRUE(server.waitForFrameContaining("AssignDevice"));
+    ASSERT_TRUE(server.closeClient());
+    ASSERT_TRUE(events.waitForNetworkError(std::chrono::seconds(10)));
+    EXPECT_EQ(events.networkErrors(), std::vector<std::string>{"Remote host refused connection"});
+    auto result = bindResult.get_future();
+    ASSERT_EQ(result.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    EXPECT_EQ(result.get(), 0);
+}

@@ -14,38 +14,36 @@ int PlainTransport::start(int /*timeoutMs*/, platform::WakeupSignal* /*wakeup*/,
     return 0;
 }
 
-Transport::Result PlainTransport::read(char* buffer, size_t size)
+namespace {
+
+// What a socket call's byte count means; a read of 0 is the peer's close, a
+// write of 0 only a full buffer.
+Transport::Result resultOf(const platform::TcpSocket& socket, long bytes, Transport::Status onZero)
 {
-    Result result;
-    result.bytes = m_socket.receive(buffer, size);
-    if (result.bytes < 0) {
+    Transport::Result result;
+    result.bytes = bytes;
+    if (bytes < 0) {
         result.bytes = 0;
-        if (platform::TcpSocket::isWouldBlock(m_socket.lastError())) {
-            result.status = WouldBlock;
+        if (platform::TcpSocket::isWouldBlock(socket.lastError())) {
+            result.status = Transport::WouldBlock;
         } else {
-            result.status = Failed;
-            result.errorCode = m_socket.lastError();
+            result.status = Transport::Failed;
+            result.errorCode = socket.lastError();
         }
-    } else if (result.bytes == 0) {
-        result.status = Closed;
+    } else if (bytes == 0) {
+        result.status = onZero;
     }
     return result;
 }
 
+} // namespace
+
+Transport::Result PlainTransport::read(char* buffer, size_t size)
+{
+    return resultOf(m_socket, m_socket.receive(buffer, size), Closed);
+}
+
 Transport::Result PlainTransport::write(const char* data, size_t size)
 {
-    Result result;
-    result.bytes = m_socket.send(data, size);
-    if (result.bytes < 0) {
-        result.bytes = 0;
-        if (platform::TcpSocket::isWouldBlock(m_socket.lastError())) {
-            result.status = WouldBlock;
-        } else {
-            result.status = Failed;
-            result.errorCode = m_socket.lastError();
-        }
-    } else if (result.bytes == 0) {
-        result.status = WouldBlock;
-    }
-    return result;
+    return resultOf(m_socket, m_socket.send(data, size), WouldBlock);
 }

@@ -51,51 +51,48 @@ int TlsTransport::start(int timeoutMs, platform::WakeupSignal* wakeup, const std
     return 0;
 }
 
-Transport::Result TlsTransport::read(char* buffer, size_t size)
+namespace {
+
+// A closed stream ends a read quietly but fails a write; a failure without
+// an errno of its own gets fallbackError.
+Transport::Result resultOf(long bytes, TlsConnection::IoStatus status, Transport::Status onClosed, int fallbackError)
 {
-    Result result;
-    TlsConnection::IoStatus status;
-    result.bytes = m_tls.read(buffer, size, status);
+    Transport::Result result;
+    result.bytes = bytes;
     switch (status) {
     case TlsConnection::Done:
         break;
     case TlsConnection::WantRead:
     case TlsConnection::WantWrite:
-        result.status = WouldBlock;
+        result.status = Transport::WouldBlock;
         break;
     case TlsConnection::Closed:
-        result.status = Closed;
-        break;
     case TlsConnection::Failed:
-        result.status = Failed;
-        result.errorCode = platform::SystemError::lastCode();
-        if (result.errorCode == 0)
-            result.errorCode = EPROTO;
+        result.status = status == TlsConnection::Closed ? onClosed : Transport::Failed;
+        if (result.status == Transport::Failed) {
+            result.errorCode = platform::SystemError::lastCode();
+            if (result.errorCode == 0)
+                result.errorCode = fallbackError;
+        }
         break;
     }
     return result;
 }
 
+} // namespace
+
+Transport::Result TlsTransport::read(char* buffer, size_t size)
+{
+    TlsConnection::IoStatus status;
+    const long bytes = m_tls.read(buffer, size, status);
+    return resultOf(bytes, status, Closed, EPROTO);
+}
+
 Transport::Result TlsTransport::write(const char* data, size_t size)
 {
-    Result result;
     TlsConnection::IoStatus status;
-    result.bytes = m_tls.write(data, size, status);
+    const long bytes = m_tls.write(data, size, status);
+    Result result = resultOf(bytes, status, Failed, EPIPE);
     result.wantsRead = status == TlsConnection::WantRead;
-    switch (status) {
-    case TlsConnection::Done:
-        break;
-    case TlsConnection::WantRead:
-    case TlsConnection::WantWrite:
-        result.status = WouldBlock;
-        break;
-    case TlsConnection::Closed:
-    case TlsConnection::Failed:
-        result.status = Failed;
-        result.errorCode = platform::SystemError::lastCode();
-        if (result.errorCode == 0)
-            result.errorCode = EPIPE;
-        break;
-    }
     return result;
 }

@@ -38,8 +38,7 @@ void reportBackendFailure()
 
 Log::Log(const std::wstring& filePath, int rotationSizeMiB)
     : Log(filePath, Options{static_cast<std::uintmax_t>(rotationSizeMiB) << 20, false})
-{
-}
+{}
 
 Log::Log(const std::wstring& filePath, const Options& options)
     : m_fileName(TextConvert::toUtf8(filePath))
@@ -54,10 +53,8 @@ Log::Log(const std::wstring& filePath, const Options& options)
     const std::ios_base::openmode mode =
         options.append ? (std::ios_base::out | std::ios_base::app) : (std::ios_base::out | std::ios_base::trunc);
     try {
-        logging::add_file_log(keywords::file_name = m_fileName,
-                              keywords::rotation_size = options.rotationBytes,
-                              keywords::format = "[%TimeStamp%] [%ThreadID%]: %Message%",
-                              keywords::auto_flush = true,
+        logging::add_file_log(keywords::file_name = m_fileName, keywords::rotation_size = options.rotationBytes,
+                              keywords::format = "[%TimeStamp%] [%ThreadID%]: %Message%", keywords::auto_flush = true,
                               // Every record gets its own line feed, even one that ends in line
                               // feeds already (the closing record's two empty lines).
                               keywords::auto_newline_mode = logging::sinks::auto_newline_mode::always_insert,
@@ -79,14 +76,15 @@ void Log::writeBanner()
     APP_LOG << "Platform " << TextConvert::toUtf8(WinUtil::GetPlatformName());
     std::wstring company;
     WinUtil::GetPrimaryModuleProductInfo(company, m_productName, m_productVersion);
-    APP_LOG << "Product: " << "name:" << TextConvert::toUtf8(m_productName) << ", version:"
-            << TextConvert::toUtf8(m_productVersion);
+    APP_LOG << "Product: "
+            << "name:" << TextConvert::toUtf8(m_productName) << ", version:" << TextConvert::toUtf8(m_productVersion);
 }
 
 Log::~Log()
 {
-    APP_LOG << "Application Finished, " << "name:" << TextConvert::toUtf8(m_productName) << ", version:"
-            << TextConvert::toUtf8(m_productVersion) << "\n\n";
+    APP_LOG << "Application Finished, "
+            << "name:" << TextConvert::toUtf8(m_productName) << ", version:" << TextConvert::toUtf8(m_productVersion)
+            << "\n\n";
 }
 
 Log& Log::operator<<(const std::string& message)

@@ -18,8 +18,7 @@
 
 namespace QtUtil {
 
-std::string FormatError(const std::string& description, const std::string& file, const std::string& function,
-                        int line)
+std::string FormatError(const std::string& description, const std::string& file, const std::string& function, int line)
 {
     std::ostringstream text;
     text << "Error: file=" << file << " ,function=" << function << " , line=" << line << "\n"
@@ -88,7 +87,9 @@ QVariant readValue(QSettings::Scope scope, const QString& key)
     QScopedPointer<QSettings> settings(CreateSettings(scope));
     const QVariant value = settings->value(key);
     if (settings->status() != QSettings::NoError)
-        APP_LOG << "QtUtil::ReadSetting" << "; " << "settings store unreadable, key=" << key.toStdString();
+        APP_LOG << "QtUtil::ReadSetting"
+                << "; "
+                << "settings store unreadable, key=" << key.toStdString();
     return value;
 }
 
@@ -97,14 +98,17 @@ void writeValue(QSettings::Scope scope, const QString& key, const QVariant& valu
     QScopedPointer<QSettings> settings(CreateSettings(scope));
     if (settings->status() != QSettings::NoError) {
         // Writing now would replace a store we could not read.
-        APP_LOG << "QtUtil::WriteSetting" << "; " << "settings store unreadable, not written, key="
-                << key.toStdString();
+        APP_LOG << "QtUtil::WriteSetting"
+                << "; "
+                << "settings store unreadable, not written, key=" << key.toStdString();
         return;
     }
     settings->setValue(key, value);
     settings->sync();
     if (settings->status() != QSettings::NoError)
-        APP_LOG << "QtUtil::WriteSetting" << "; " << "settings store not written, key=" << key.toStdString();
+        APP_LOG << "QtUtil::WriteSetting"
+                << "; "
+                << "settings store not written, key=" << key.toStdString();
 }
 
 } // namespace
@@ -217,8 +221,7 @@ QString ReadEncryptedSetting(QSettings::Scope scope, const std::string& key, con
     return ReadEncryptedSetting(scope, QString::fromStdString(key), QString::fromStdString(cipherKey));
 }
 
-void WriteEncryptedSetting(QSettings::Scope scope, const QString& key, const QString& value,
-                           const QString& cipherKey)
+void WriteEncryptedSetting(QSettings::Scope scope, const QString& key, const QString& value, const QString& cipherKey)
 {
     WriteSetting(scope, key, value.isEmpty() ? QString() : Encrypt(value, cipherKey));
 }

@@ -18,8 +18,7 @@ constexpr const char* SourceFileName(const char* path)
 }
 
 // Builds the checked-call report for description, logs it and returns it.
-std::string FormatError(const std::string& description, const std::string& file, const std::string& function,
-                        int line);
+std::string FormatError(const std::string& description, const std::string& file, const std::string& function, int line);
 // Nothing when ok; otherwise logs "General QT error" and throws it as
 // std::runtime_error: a failed connection is a programming error.
 void CheckQtResult(bool ok, const std::string& file, const std::string& function, int line);
@@ -65,8 +64,7 @@ void WriteBoolSetting(QSettings::Scope scope, const char* key, const bool& value
 QString ReadEncryptedSetting(QSettings::Scope scope, const QString& key, const QString& cipherKey);
 QString ReadEncryptedSetting(QSettings::Scope scope, const std::string& key, const std::string& cipherKey);
 QString ReadEncryptedSetting(QSettings::Scope scope, const char* key, const char* cipherKey);
-void WriteEncryptedSetting(QSettings::Scope scope, const QString& key, const QString& value,
-                           const QString& cipherKey);
+void WriteEncryptedSetting(QSettings::Scope scope, const QString& key, const QString& value, const QString& cipherKey);
 void WriteEncryptedSetting(QSettings::Scope scope, const std::string& key, const QString& value,
                            const std::string& cipherKey);
 void WriteEncryptedSetting(QSettings::Scope scope, const char* key, const QString& value, const char* cipherKey);
@@ -77,5 +75,5 @@ QString Decrypt(const QString& cipherText, const QString& key);
 } // namespace QtUtil
 
 // Checks a Qt call (usually a QObject::connect) at the call site.
-#define QTUTIL_CHECK(ok, function) \
+#define QTUTIL_CHECK(ok, function)                                                                                     \
     QtUtil::CheckQtResult(static_cast<bool>(ok), QtUtil::SourceFileName(__FILE__), (function), __LINE__)

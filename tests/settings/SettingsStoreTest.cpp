@@ -113,12 +113,18 @@ TEST_F(SettingsStoreTest, DialogShowsSomeAbsentKeysDifferentlyFromTheirReaders)
     {
         const char* key;
         QVariant shown;
-    } cases[] = {{SettingsKeys::AutoLogin, true},     {SettingsKeys::AutoReconnect, true},
-                 {SettingsKeys::PresenceSetting, true}, {SettingsKeys::EnabledLD, true},
-                 {SettingsKeys::LastDigits, 10},        {SettingsKeys::OnAppearance, true},
-                 {SettingsKeys::AutoLaunch, false},     {SettingsKeys::AdAuth, false},
-                 {SettingsKeys::AppUsed, 0},            {SettingsKeys::BindType, QString()},
-                 {SettingsKeys::ConfigRead, QVariant()}, {SettingsKeys::ConfigPath, QVariant()}};
+    } cases[] = {{SettingsKeys::AutoLogin, true},
+                 {SettingsKeys::AutoReconnect, true},
+                 {SettingsKeys::PresenceSetting, true},
+                 {SettingsKeys::EnabledLD, true},
+                 {SettingsKeys::LastDigits, 10},
+                 {SettingsKeys::OnAppearance, true},
+                 {SettingsKeys::AutoLaunch, false},
+                 {SettingsKeys::AdAuth, false},
+                 {SettingsKeys::AppUsed, 0},
+                 {SettingsKeys::BindType, QString()},
+                 {SettingsKeys::ConfigRead, QVariant()},
+                 {SettingsKeys::ConfigPath, QVariant()}};
     for (const auto& c : cases) {
         const SettingsKeys::Key* key = SettingsKeys::find(c.key);
         ASSERT_NE(key, nullptr) << c.key;
@@ -150,8 +156,7 @@ TEST_F(SettingsStoreTest, PasswordsAreStoredInTheCipherFormat)
         int storedLength;
     } cases[] = {{"abcde", 24}, {QString(16, 'x'), 44}, {QString(20, 'y'), 44}};
     for (const auto& c : cases) {
-        QtUtil::WriteEncryptedSetting(User, std::string(SettingsKeys::CrmPassword), c.password,
-                                      std::string(CipherKey));
+        QtUtil::WriteEncryptedSetting(User, std::string(SettingsKeys::CrmPassword), c.password, std::string(CipherKey));
         EXPECT_EQ(stored(SettingsKeys::CrmPassword).size(), c.storedLength) << c.password.toStdString();
         EXPECT_EQ(QtUtil::ReadEncryptedSetting(User, std::string(SettingsKeys::CrmPassword), std::string(CipherKey)),
                   c.password);
@@ -165,9 +170,8 @@ TEST_F(SettingsStoreTest, NumbersAndFlagsConvertFromStoredText)
         const char* text;
         int number;
         bool flag;
-    } cases[] = {{"7", 7, true},      {"-3", -3, true},           {"abc", 0, true},
-                 {"", 0, false},      {"99999999999", 0, true},   {"true", 0, true},
-                 {"false", 0, false}, {"0", 0, false}};
+    } cases[] = {{"7", 7, true},           {"-3", -3, true},  {"abc", 0, true},    {"", 0, false},
+                 {"99999999999", 0, true}, {"true", 0, true}, {"false", 0, false}, {"0", 0, false}};
     for (const auto& c : cases) {
         QtUtil::WriteSetting(User, SettingsKeys::LastDigits, c.text);
         EXPECT_EQ(QtUtil::ReadIntSetting(User, SettingsKeys::LastDigits), c.number) << c.text;

@@ -48,7 +48,9 @@ TEST_F(LogTest, BannerRecordsAndClosingLineHaveTheExactLayout)
     {
         Log log(widePath(), 30);
         log << "protocol line";
-        APP_LOG << "QtUiThread::login" << "; " << "user=" << 42;
+        APP_LOG << "QtUiThread::login"
+                << "; "
+                << "user=" << 42;
     }
     const QStringList lines = readLines(path());
     ASSERT_GE(lines.size(), 11) << lines.join("\n").toStdString();

@@ -1,6 +1,6 @@
 #include "tools/demo-server/DemoServer.h"
 
-#include "support/FakeServer.h"
+#include "tools/fakeserver/FakeServer.h"
 
 #include <libxml/parser.h>
 #include <libxml/tree.h>

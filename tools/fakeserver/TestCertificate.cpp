@@ -1,4 +1,4 @@
-#include "support/TestCertificate.h"
+#include "tools/fakeserver/TestCertificate.h"
 
 #include <openssl/evp.h>
 #include <openssl/x509.h>

@@ -1,6 +1,6 @@
-#include "support/FakeServer.h"
+#include "tools/fakeserver/FakeServer.h"
 
-#include "support/TestCertificate.h"
+#include "tools/fakeserver/TestCertificate.h"
 
 #include <openssl/err.h>
 #include <openssl/ssl.h>

@@ -1,6 +1,6 @@
 #include "app/OrvaNotificationWindow.h"
 #include "app/OrvaNotificationInfoBase.h"
-#include "QtPrinters.h"
+#include "support/QtPrinters.h"
 
 #include "platform/TrayGeometry.h"
 

@@ -1,7 +1,7 @@
 #include "app/QtCallNotification.h"
 #include "app/CallActions.h"
 #include "app/OrvaNotificationInfoBase.h"
-#include "QtPrinters.h"
+#include "support/QtPrinters.h"
 
 #include <QLabel>
 #include <QPointer>

@@ -1,5 +1,5 @@
 #include "app/SystemTrayIcon.h"
-#include "QtPrinters.h"
+#include "support/QtPrinters.h"
 
 #include "support/AppLogRecorder.h"
 

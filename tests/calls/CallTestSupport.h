@@ -2,27 +2,9 @@
 
 #include "app/CallEventData.h"
 #include "protocol/events/CallEventParams.h"
+#include "support/QtPrinters.h"
 
-#include <QString>
-#include <QStringList>
-#include <QUrl>
-
-#include <ostream>
 #include <string>
-
-// Readable failure messages for the Qt values the call tests compare.
-inline void PrintTo(const QString& value, std::ostream* out)
-{
-    *out << '"' << value.toStdString() << '"';
-}
-
-inline void PrintTo(const QStringList& value, std::ostream* out)
-{
-    *out << '[';
-    for (int i = 0; i < value.size(); ++i)
-        *out << (i ? ", " : "") << '"' << value[i].toStdString() << '"';
-    *out << ']';
-}
 
 // The monitored device of the call tests.
 constexpr const char* OwnDevice = "201";

@@ -1,4 +1,5 @@
 #include "CallTestSupport.h"
+#include "support/FixtureFile.h"
 #include "support/RecordingLauncher.h"
 
 #include "app/CallActions.h"
@@ -10,19 +11,7 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
-
 namespace {
-
-std::string fixture(const std::string& name)
-{
-    std::ifstream in(std::string(QUORVAN_TEST_DATA_DIR) + "/events/" + name, std::ios::binary);
-    EXPECT_TRUE(in.good()) << name;
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 // A delivered and a cleared event as the server sends them, from the parser
 // through the tracker to the launcher.
@@ -47,7 +36,7 @@ TEST(WireEvent, ServerEventsReachTheLauncherWithTheirDataEncoded)
     CallActions actions(&launcher, [&] { return clock; });
 
     DeliveredEvent delivered;
-    ASSERT_TRUE(delivered.parse(fixture("DeliveredEvent.xml")));
+    ASSERT_TRUE(delivered.parse(fixtureFile("events/DeliveredEvent.xml")));
     CallEventData data;
     ASSERT_TRUE(tracker.delivered(delivered.params(), {}, &data));
     CallActions::StartAction action;
@@ -60,7 +49,7 @@ TEST(WireEvent, ServerEventsReachTheLauncherWithTheirDataEncoded)
 
     clock = clock.addSecs(95);
     ConnectionClearedEvent cleared;
-    ASSERT_TRUE(cleared.parse(fixture("ConnectionClearedEvent.xml")));
+    ASSERT_TRUE(cleared.parse(fixtureFile("events/ConnectionClearedEvent.xml")));
     CallLeg leg;
     ASSERT_TRUE(tracker.cleared(cleared.params(), &leg));
     actions.handleCallEnd(leg);

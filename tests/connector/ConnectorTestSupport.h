@@ -6,16 +6,16 @@
 #include "protocol/connector/Connector.h"
 #include "protocol/connector/LogLine.h"
 
-#include "support/FakeServer.h"
+#include "support/FastConnectorOptions.h"
+#include "support/Mailbox.h"
 #include "support/RecordingLogSink.h"
+#include "tools/fakeserver/FakeServer.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <future>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -23,52 +23,27 @@
 class ConnectionEvents
 {
 public:
-    void networkError(const std::string& reason)
-    {
-        {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            m_networkErrors.push_back(reason);
-        }
-        m_changed.notify_all();
-    }
-    void connected(int code)
-    {
-        {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            m_connectCodes.push_back(code);
-        }
-        m_changed.notify_all();
-    }
+    void networkError(const std::string& reason) { m_networkErrors.put(reason); }
+    void connected(int code) { m_connectCodes.put(code); }
     bool waitForNetworkError(std::chrono::milliseconds timeout = std::chrono::seconds(10))
     {
-        std::unique_lock<std::mutex> lock(m_mutex);
-        return m_changed.wait_for(lock, timeout, [&] { return !m_networkErrors.empty(); });
+        return m_networkErrors.waitFor(1, timeout);
     }
     // The connect outcome, -1 when none came.
     int waitForConnect(std::chrono::milliseconds timeout = std::chrono::seconds(10))
     {
-        std::unique_lock<std::mutex> lock(m_mutex);
-        if (!m_changed.wait_for(lock, timeout, [&] { return !m_connectCodes.empty(); }))
-            return -1;
-        return m_connectCodes.front();
+        return m_connectCodes.waitFor(1, timeout) ? m_connectCodes.values().front() : -1;
     }
     void reset()
     {
-        std::lock_guard<std::mutex> lock(m_mutex);
         m_networkErrors.clear();
         m_connectCodes.clear();
     }
-    std::vector<std::string> networkErrors() const
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        return m_networkErrors;
-    }
+    std::vector<std::string> networkErrors() const { return m_networkErrors.values(); }
 
 private:
-    mutable std::mutex m_mutex;
-    std::condition_variable m_changed;
-    std::vector<std::string> m_networkErrors;
-    std::vector<int> m_connectCodes;
+    Mailbox<std::string> m_networkErrors;
+    Mailbox<int> m_connectCodes;
 };
 
 // A steady clock that moves only when the test says so.
@@ -102,15 +77,7 @@ protected:
         return table;
     }
 
-    // Short limits so no test waits out a product time-out.
-    static ConnectorOptions fastOptions()
-    {
-        ConnectorOptions options;
-        options.connectTimeout = std::chrono::milliseconds(5000);
-        options.answerTimeout = std::chrono::milliseconds(5000);
-        options.sendTimeout = std::chrono::milliseconds(5000);
-        return options;
-    }
+    static ConnectorOptions fastOptions() { return fastConnectorOptions(); }
 
     // A started Connector to address, with slot 24 recorded.
     void start(const std::string& address, bool tls, ConnectorOptions options = fastOptions())

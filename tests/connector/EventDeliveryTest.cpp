@@ -1,47 +1,10 @@
 #include "ConnectorTestSupport.h"
-
-#include <QFile>
+#include "support/FixtureFile.h"
+#include "support/Mailbox.h"
 
 #include <stdexcept>
 
 namespace {
-
-std::string fixture(const char* name)
-{
-    QFile file(QString(QUORVAN_TEST_DATA_DIR) + "/events/" + name);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return file.readAll().toStdString();
-}
-
-// Deliveries in arrival order, as "slot:detail".
-class DeliveryLog
-{
-public:
-    void add(const std::string& entry)
-    {
-        {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            m_entries.push_back(entry);
-        }
-        m_changed.notify_all();
-    }
-    bool waitForCount(size_t count)
-    {
-        std::unique_lock<std::mutex> lock(m_mutex);
-        return m_changed.wait_for(lock, std::chrono::seconds(10), [&] { return m_entries.size() >= count; });
-    }
-    std::vector<std::string> entries() const
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        return m_entries;
-    }
-
-private:
-    mutable std::mutex m_mutex;
-    std::condition_variable m_changed;
-    std::vector<std::string> m_entries;
-};
 
 class EventDelivery : public ConnectorTest
 {
@@ -63,7 +26,7 @@ protected:
     }
 
     std::unique_ptr<FakeServer> server;
-    DeliveryLog deliveries;
+    Mailbox<std::string> deliveries;
 };
 
 } // namespace
@@ -71,29 +34,29 @@ protected:
 TEST_F(EventDelivery, EventsReachTheirSlotsInArrivalOrder)
 {
     CstaHandlerTable table;
-    table.slot<0>() = [&](const CallParams& call) { deliveries.add("0:" + call.callID); };
-    table.slot<1>() = [&](const ClearedParams&) { deliveries.add("1"); };
-    table.slot<17>() = [&](const StatusMsgParams& status) { deliveries.add("17:" + status.status); };
-    table.slot<15>() = [&](const CadChangedParams& cad) { deliveries.add("15:" + cad.name); };
-    table.slot<16>() = [&](const CadChangedParams& cad) { deliveries.add("16:" + cad.name); };
+    table.slot<0>() = [&](const CallParams& call) { deliveries.put("0:" + call.callID); };
+    table.slot<1>() = [&](const ClearedParams&) { deliveries.put("1"); };
+    table.slot<17>() = [&](const StatusMsgParams& status) { deliveries.put("17:" + status.status); };
+    table.slot<15>() = [&](const CadChangedParams& cad) { deliveries.put("15:" + cad.name); };
+    table.slot<16>() = [&](const CadChangedParams& cad) { deliveries.put("16:" + cad.name); };
     connect(table);
 
-    const std::string delivered = fixture("DeliveredEvent.xml");
+    const std::string delivered = fixtureFile("events/DeliveredEvent.xml");
     ASSERT_FALSE(delivered.empty());
     ASSERT_TRUE(server->sendRaw(FakeServer::frameBytes(9999, delivered) +
-                                FakeServer::frameBytes(9999, fixture("presence.xml")) +
+                                FakeServer::frameBytes(9999, fixtureFile("events/presence.xml")) +
                                 FakeServer::frameBytes(9999, "<deliveredEvent/>") + // case matters: no handler
                                 FakeServer::frameBytes(9999, "no xml at all") +
-                                FakeServer::frameBytes(9999, fixture("ConnectionClearedEvent.xml"))));
+                                FakeServer::frameBytes(9999, fixtureFile("events/ConnectionClearedEvent.xml"))));
     ASSERT_TRUE(server->sendEvent("<CADTemplateEvent><id>1</id><type>added</type></CADTemplateEvent>"));
     // Rejected by its class: logged, not delivered, and delivery goes on.
     ASSERT_TRUE(server->sendEvent("<CADValueListEvent><id>3</id></CADValueListEvent>"));
     ASSERT_TRUE(server->sendEvent("<CADValueListEvent><id>2</id><type>added</type></CADValueListEvent>"));
     // Text after a zero byte is not handed to the parser.
     ASSERT_TRUE(server->sendEvent(std::string("<presence from=\"0\" status=\"Away\"/>\0<broken", 43)));
-    ASSERT_TRUE(deliveries.waitForCount(6));
-    EXPECT_EQ(deliveries.entries(), (std::vector<std::string>{"0:4711", "17:Available", "1", "15:CADTemplate",
-                                                              "16:CADValueList", "17:Away"}));
+    ASSERT_TRUE(deliveries.waitFor(6));
+    EXPECT_EQ(deliveries.values(), (std::vector<std::string>{"0:4711", "17:Available", "1", "15:CADTemplate",
+                                                             "16:CADValueList", "17:Away"}));
     EXPECT_TRUE(log.contains("This is status message"));
     EXPECT_EQ(log.count("Can't parse Connector::parseEventWithName"), 1u);
 }
@@ -101,13 +64,13 @@ TEST_F(EventDelivery, EventsReachTheirSlotsInArrivalOrder)
 TEST_F(EventDelivery, EmptySlotsParseAndDropAndNoParamsEventsSayCantParse)
 {
     CstaHandlerTable table;
-    table.slot<59>() = [&] { deliveries.add("59"); };
+    table.slot<59>() = [&] { deliveries.put("59"); };
     connect(table);
-    ASSERT_TRUE(server->sendEvent(fixture("DeliveredEvent.xml"))); // slot 0 empty: dropped silently
-    ASSERT_TRUE(server->sendEvent("<UploadCurrentLogEvent/>"));    // slot 57 empty
-    ASSERT_TRUE(server->sendEvent("<UploadAllLogEvent/>"));        // slot 59 set
-    ASSERT_TRUE(deliveries.waitForCount(1));
-    EXPECT_EQ(deliveries.entries(), std::vector<std::string>{"59"});
+    ASSERT_TRUE(server->sendEvent(fixtureFile("events/DeliveredEvent.xml"))); // slot 0 empty: dropped silently
+    ASSERT_TRUE(server->sendEvent("<UploadCurrentLogEvent/>"));               // slot 57 empty
+    ASSERT_TRUE(server->sendEvent("<UploadAllLogEvent/>"));                   // slot 59 set
+    ASSERT_TRUE(deliveries.waitFor(1));
+    EXPECT_EQ(deliveries.values(), std::vector<std::string>{"59"});
     EXPECT_EQ(log.count("Can't parse Connector::parseEventWithoutParams"), 1u);
     EXPECT_EQ(log.count("Can't parse Connector::parseEvent\n"), 0u);
 }
@@ -116,25 +79,25 @@ TEST_F(EventDelivery, ThrowingCallbackDropsOnlyItsFrame)
 {
     CstaHandlerTable table;
     table.slot<0>() = [&](const CallParams&) -> void { throw std::runtime_error("boom"); };
-    table.slot<17>() = [&](const StatusMsgParams& status) { deliveries.add("17:" + status.status); };
+    table.slot<17>() = [&](const StatusMsgParams& status) { deliveries.put("17:" + status.status); };
     connect(table);
-    ASSERT_TRUE(server->sendEvent(fixture("DeliveredEvent.xml")));
-    ASSERT_TRUE(server->sendEvent(fixture("presence.xml")));
-    ASSERT_TRUE(deliveries.waitForCount(1));
-    EXPECT_EQ(deliveries.entries(), std::vector<std::string>{"17:Available"});
+    ASSERT_TRUE(server->sendEvent(fixtureFile("events/DeliveredEvent.xml")));
+    ASSERT_TRUE(server->sendEvent(fixtureFile("events/presence.xml")));
+    ASSERT_TRUE(deliveries.waitFor(1));
+    EXPECT_EQ(deliveries.values(), std::vector<std::string>{"17:Available"});
     EXPECT_TRUE(log.contains("Exception in event handler DeliveredEvent: boom"));
 }
 
 TEST_F(EventDelivery, CallbacksAreThoseOfTheTableAtConstruction)
 {
     CstaHandlerTable table;
-    table.slot<17>() = [&](const StatusMsgParams&) { deliveries.add("original"); };
+    table.slot<17>() = [&](const StatusMsgParams&) { deliveries.put("original"); };
     connect(table);
-    table.slot<17>() = [&](const StatusMsgParams&) { deliveries.add("changed later"); };
+    table.slot<17>() = [&](const StatusMsgParams&) { deliveries.put("changed later"); };
     table.clear();
-    ASSERT_TRUE(server->sendEvent(fixture("presence.xml")));
-    ASSERT_TRUE(deliveries.waitForCount(1));
-    EXPECT_EQ(deliveries.entries(), std::vector<std::string>{"original"});
+    ASSERT_TRUE(server->sendEvent(fixtureFile("events/presence.xml")));
+    ASSERT_TRUE(deliveries.waitFor(1));
+    EXPECT_EQ(deliveries.values(), std::vector<std::string>{"original"});
 }
 
 TEST_F(EventDelivery, NothingIsDeliveredAfterStop)
@@ -144,8 +107,8 @@ TEST_F(EventDelivery, NothingIsDeliveredAfterStop)
     auto released = release.get_future().share();
     CstaHandlerTable table;
     table.slot<17>() = [&](const StatusMsgParams& status) {
-        deliveries.add(status.status);
-        if (deliveries.entries().size() == 1) {
+        deliveries.put(status.status);
+        if (deliveries.values().size() == 1) {
             entered.set_value();
             released.wait_for(std::chrono::seconds(10));
         }
@@ -161,7 +124,7 @@ TEST_F(EventDelivery, NothingIsDeliveredAfterStop)
     ASSERT_TRUE(log.waitFor("Connector thread Stop() after set stopsignal"));
     release.set_value();
     stopper.join();
-    EXPECT_EQ(deliveries.entries(), std::vector<std::string>{"One"});
+    EXPECT_EQ(deliveries.values(), std::vector<std::string>{"One"});
 }
 
 TEST(ConnectorAddressBook, ReadyFiresOnceAndProgressOnlyWhenSet)

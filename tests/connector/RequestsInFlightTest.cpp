@@ -1,7 +1,7 @@
 #include "protocol/connector/RequestsInFlight.h"
 #include "protocol/connector/Frame.h"
 
-#include "../requests/ProtocolLogCapture.h"
+#include "support/ProtocolLogCapture.h"
 
 #include <gtest/gtest.h>
 

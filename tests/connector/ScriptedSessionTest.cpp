@@ -6,54 +6,16 @@
 #include "protocol/connector/LoginResponse.h"
 #include "protocol/connector/MakeCallResponse.h"
 
-#include "support/FakeServer.h"
+#include "support/FixtureFile.h"
+#include "support/Mailbox.h"
+#include "tools/fakeserver/FakeServer.h"
 
 #include <gtest/gtest.h>
 
-#include <condition_variable>
-#include <fstream>
 #include <mutex>
-#include <sstream>
 #include <vector>
 
 namespace {
-
-std::string fixture(const char* name)
-{
-    std::ifstream in(std::string(QUORVAN_TEST_DATA_DIR) + "/events/" + name, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-// What the callbacks saw, in arrival order, with a wait for the next one.
-class Journal
-{
-public:
-    void add(const std::string& entry)
-    {
-        {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            m_entries.push_back(entry);
-        }
-        m_changed.notify_all();
-    }
-    bool waitForCount(size_t count)
-    {
-        std::unique_lock<std::mutex> lock(m_mutex);
-        return m_changed.wait_for(lock, std::chrono::seconds(10), [&] { return m_entries.size() >= count; });
-    }
-    std::vector<std::string> entries()
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        return m_entries;
-    }
-
-private:
-    std::mutex m_mutex;
-    std::condition_variable m_changed;
-    std::vector<std::string> m_entries;
-};
 
 std::optional<std::string> script(const FakeServer::Frame& frame, int& logins)
 {
@@ -78,43 +40,43 @@ TEST(ScriptedSessionTest, FromRefusedDigestLoginToLogout)
     FakeServer server;
     server.setResponder([&logins](const FakeServer::Frame& frame) { return script(frame, logins); });
 
-    Journal journal;
+    Mailbox<std::string> journal;
     CstaHandlerTable table;
     table.slot<0>() = [&](const CallParams& call) {
-        journal.add("delivered " + call.callID + " cad=" + std::to_string(call.cadItems.size()));
+        journal.put("delivered " + call.callID + " cad=" + std::to_string(call.cadItems.size()));
     };
-    table.slot<2>() = [&](const CallParams& call) { journal.add("established " + call.callID); };
-    table.slot<1>() = [&](const ClearedParams& call) { journal.add("cleared " + call.callID); };
-    table.slot<17>() = [&](const StatusMsgParams& presence) { journal.add("presence " + presence.status); };
-    table.slot<24>() = [&](const _NetworkErrParams& error) { journal.add("lost " + error.reason); };
+    table.slot<2>() = [&](const CallParams& call) { journal.put("established " + call.callID); };
+    table.slot<1>() = [&](const ClearedParams& call) { journal.put("cleared " + call.callID); };
+    table.slot<17>() = [&](const StatusMsgParams& presence) { journal.put("presence " + presence.status); };
+    table.slot<24>() = [&](const _NetworkErrParams& error) { journal.put("lost " + error.reason); };
     CstaClient client(table);
 
     ASSERT_EQ(client.CstaAsyncConnect(
                   server.address().c_str(), true,
-                  [&](_AsyncResponseParams& result) { journal.add("connect " + std::to_string(result.code)); }, false),
+                  [&](_AsyncResponseParams& result) { journal.put("connect " + std::to_string(result.code)); }, false),
               0);
-    ASSERT_TRUE(journal.waitForCount(1));
+    ASSERT_TRUE(journal.waitFor(1));
 
     auto login = [&](int passwordMode) {
         return client.CstaLogin(L"agent", L"secret", L"User", L"Linux", L"1.0.0", 2, 0, passwordMode, false, 1, 2,
                                 false, L"", [&](_AsyncResponseParams& result) {
                                     const auto* answer = result.response;
-                                    journal.add(std::string("login ") +
+                                    journal.put(std::string("login ") +
                                                 (answer && !answer->isError ? "ok" : "refused"));
                                 });
     };
     ASSERT_EQ(login(1), 0);
-    ASSERT_TRUE(journal.waitForCount(2));
+    ASSERT_TRUE(journal.waitFor(2));
     ASSERT_EQ(login(0), 0);
-    ASSERT_TRUE(journal.waitForCount(3));
+    ASSERT_TRUE(journal.waitFor(3));
     ASSERT_EQ(client.CstaMonitorStart(
                   L"101",
                   [&](_AsyncResponseParams& result) {
-                      journal.add(std::string("monitor ") + (result.response ? "ok" : "none"));
+                      journal.put(std::string("monitor ") + (result.response ? "ok" : "none"));
                   },
                   true),
               0);
-    ASSERT_TRUE(journal.waitForCount(4));
+    ASSERT_TRUE(journal.waitFor(4));
 
     CSTAGeneralResponse bound;
     EXPECT_EQ(client.CstaAssignDevice("", "", "", &bound), 0);
@@ -122,8 +84,8 @@ TEST(ScriptedSessionTest, FromRefusedDigestLoginToLogout)
 
     for (const char* event :
          {"DeliveredEvent.xml", "EstablishedEvent.xml", "ConnectionClearedEvent.xml", "presence.xml"})
-        ASSERT_TRUE(server.sendEvent(fixture(event)));
-    ASSERT_TRUE(journal.waitForCount(8));
+        ASSERT_TRUE(server.sendEvent(fixtureFile(std::string("events/") + event)));
+    ASSERT_TRUE(journal.waitFor(8));
 
     MakeCallResponse call;
     EXPECT_EQ(client.CstaMakeCall(nullptr, L"0301234", nullptr, nullptr, nullptr, &call), 0);
@@ -142,7 +104,7 @@ TEST(ScriptedSessionTest, FromRefusedDigestLoginToLogout)
     const std::vector<std::string> expected = {"connect 0",    "login refused",        "login ok",
                                                "monitor ok",   "delivered 4711 cad=2", "established 4711",
                                                "cleared 4711", "presence Available"};
-    EXPECT_EQ(journal.entries(), expected);
+    EXPECT_EQ(journal.values(), expected);
 }
 
 } // namespace

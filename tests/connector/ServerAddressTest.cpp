@@ -1,6 +1,6 @@
 #include "protocol/connector/ServerAddress.h"
 
-#include "../requests/ProtocolLogCapture.h"
+#include "support/ProtocolLogCapture.h"
 
 #include <gtest/gtest.h>
 

@@ -3,8 +3,8 @@
 #include "protocol/connector/Frame.h"
 #include "protocol/connector/TlsTransport.h"
 
-#include "../requests/ProtocolLogCapture.h"
-#include "support/FakeServer.h"
+#include "support/ProtocolLogCapture.h"
+#include "tools/fakeserver/FakeServer.h"
 
 TEST(TlsTransportTest, HandshakeLogsThePeerAndFramesGoBothWays)
 {

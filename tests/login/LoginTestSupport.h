@@ -11,7 +11,9 @@
 #include "protocol/connector/CstaHandlerTable.h"
 #include "Shared/Util/QtUtilities.h"
 
-#include "support/FakeServer.h"
+#include "support/FastConnectorOptions.h"
+#include "support/QtPrinters.h"
+#include "tools/fakeserver/FakeServer.h"
 
 #include <QObject>
 #include <QStringList>
@@ -21,18 +23,7 @@
 #include <deque>
 #include <mutex>
 #include <optional>
-#include <ostream>
 #include <string>
-
-// Readable failure messages.
-inline void PrintTo(const QString& value, std::ostream* out)
-{
-    *out << '"' << value.toStdString() << '"';
-}
-inline void PrintTo(const QStringList& value, std::ostream* out)
-{
-    *out << '[' << value.join("|").toStdString() << ']';
-}
 
 namespace login_test {
 
@@ -123,14 +114,7 @@ public:
 class ForwardingClient
 {
 public:
-    static ConnectorOptions fastOptions()
-    {
-        ConnectorOptions options;
-        options.connectTimeout = std::chrono::milliseconds(5000);
-        options.answerTimeout = std::chrono::milliseconds(5000);
-        options.sendTimeout = std::chrono::milliseconds(5000);
-        return options;
-    }
+    static ConnectorOptions fastOptions() { return fastConnectorOptions(); }
 
     explicit ForwardingClient(const ConnectorOptions& options = fastOptions())
         : client(table(), options)

@@ -68,7 +68,7 @@ TEST(LyncHandover, AnEmptyContactOrABadCommandLineHandsNothingOver)
 {
     // The listener's thread logs too: it stops before the recorder goes.
     AppLogRecorder log;
-    lynctest::Mailbox<QString> requests;
+    Mailbox<QString> requests;
     LyncListener listener([&](const QString& contact) { requests.put(contact); });
     ASSERT_TRUE(listener.start());
 
@@ -86,7 +86,7 @@ TEST(LyncHandover, AnEmptyContactOrABadCommandLineHandsNothingOver)
 TEST(LyncHandover, AFullListIsNotSignalled)
 {
     AppLogRecorder log;
-    lynctest::Mailbox<QString> requests;
+    Mailbox<QString> requests;
     LyncListener listener([&](const QString& contact) { requests.put(contact); });
     ASSERT_TRUE(listener.start());
     std::unique_ptr<platform::NamedEvent> event = platform::NamedEvent::open(AppConstants::HandoverEventName);

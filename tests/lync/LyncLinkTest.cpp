@@ -8,6 +8,7 @@
 #include "LyncTestSupport.h"
 #include "platform/ChildProcess.h"
 #include "platform/NamedEvent.h"
+#include "platform/ProcessList.h"
 #include "platform/RuntimeName.h"
 #include "Shared/Util/AppLogger.h"
 #include "Shared/Util/SharedBuffer.h"
@@ -15,6 +16,8 @@
 #include "Shared/Util/TextConvert.h"
 #include "Shared/Util/WinUtilities.h"
 #include "support/AppLogRecorder.h"
+#include "support/StandInProgram.h"
+#include "support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 
@@ -23,10 +26,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <atomic>
 #include <chrono>
 #include <future>
 
-using lynctest::Mailbox;
 using namespace std::chrono_literals;
 
 namespace {
@@ -149,6 +152,28 @@ TEST(LyncLinkProcesses, AFirstCopyKilledLeavesNothingThatBlocksTheNextStart)
     EXPECT_TRUE(LyncHandover::writeRequest(QStringLiteral("sip:alice@example.com"), *event));
     ASSERT_TRUE(requests.waitFor(1));
     EXPECT_EQ(requests.values().front(), QStringLiteral("sip:alice@example.com"));
+}
+
+TEST(LyncLinkProcesses, TheChatClientIsFoundUnderItsWatchedNames)
+{
+    // Other tests may run a stand-in of their own meanwhile: any one found
+    // must carry a watched name.
+    for (const char* watched : {"zavudidiredo.exe", "lync.exe"}) {
+        SCOPED_TRACE(watched);
+        QTemporaryDir folder;
+        ASSERT_TRUE(folder.isValid());
+        StandInProgram standIn(folder, QString::fromLatin1(watched));
+        ASSERT_GT(standIn.pid(), 0);
+        const int found = LyncLink::findLyncProcess();
+        ASSERT_NE(found, -1);
+        const std::string path = platform::ProcessList::executablePath(found);
+        const std::string fileName = path.substr(path.rfind('/') + 1);
+        EXPECT_TRUE(fileName == "zavudidiredo.exe" || fileName == "lync.exe") << path;
+    }
+    QTemporaryDir folder;
+    StandInProgram otherCase(folder, QStringLiteral("Lync.exe"));
+    ASSERT_GT(otherCase.pid(), 0);
+    EXPECT_NE(platform::ProcessList::findByExecutableName(LyncLink::lyncProcessNames()), otherCase.pid());
 }
 
 TEST_F(LinkFixture, EveryRecordOfOneWakeUpIsItsOwnRequestInOrder)

@@ -4,6 +4,7 @@
 #include "app/PluginManager.h"
 #include "fakeplugin/FakeLyncPluginControl.h"
 #include "platform/DynamicLibrary.h"
+#include "support/Mailbox.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -11,10 +12,7 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <condition_variable>
 #include <cstring>
-#include <mutex>
 #include <vector>
 
 namespace lynctest {
@@ -70,33 +68,6 @@ inline FakePresence lastFakePresence(const PluginManager& manager)
     result.name = name;
     return result;
 }
-
-// Collects what arrives from other threads; every wait is bounded.
-template <typename T> class Mailbox
-{
-public:
-    void put(const T& value)
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_values.push_back(value);
-        m_changed.notify_all();
-    }
-    bool waitFor(size_t count, std::chrono::milliseconds timeout = std::chrono::seconds(10))
-    {
-        std::unique_lock<std::mutex> lock(m_mutex);
-        return m_changed.wait_for(lock, timeout, [&] { return m_values.size() >= count; });
-    }
-    std::vector<T> values() const
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        return m_values;
-    }
-
-private:
-    mutable std::mutex m_mutex;
-    std::condition_variable m_changed;
-    std::vector<T> m_values;
-};
 
 inline std::vector<std::wstring> numbersOf(const PhoneCollection& phones)
 {

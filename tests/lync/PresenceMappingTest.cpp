@@ -3,18 +3,11 @@
 #include "Shared/Util/QtUtilities.h"
 #include "Shared/Util/SettingsKeys.h"
 #include "support/AppLogRecorder.h"
+#include "support/DefaultPresenceMappings.h"
 
 #include <gtest/gtest.h>
 
 namespace {
-
-const QString DefaultLyncToVelk = QStringLiteral(
-    "3500|Free|0=Available;6500|Busy|0=NotAvaliable;9500|DoNotDisturb|0=Busy;12500|BeRightBack|0=BeRightBack;"
-    "15500|off-work|0=InAMeeting;5000|Inactive|0=AtLunch;15500|Away|0=AppearOffline;");
-const QString DefaultVelkToLync = QStringLiteral(
-    "3500|Free|0=Available;6500|Busy|0=NotAvaliable;9500|DoNotDisturb|0=Busy;12500|BeRightBack|0=BeRightBack;"
-    "15500|off-work|0=InAMeeting;5000|Inactive|0=AtLunch;15500|Away|0=AppearOffline;6500|Busy|0=OnThePhone;"
-    "6500|Busy|0=WrapUp;");
 
 void expectPresence(const PresenceInfo& actual, int id, const std::wstring& name, int type)
 {

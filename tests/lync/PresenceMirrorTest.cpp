@@ -5,6 +5,7 @@
 #include "Shared/Util/QtUtilities.h"
 #include "Shared/Util/SettingsKeys.h"
 #include "support/AppLogRecorder.h"
+#include "support/DefaultPresenceMappings.h"
 
 #include <gtest/gtest.h>
 
@@ -13,14 +14,6 @@
 using namespace std::chrono_literals;
 
 namespace {
-
-const QString DefaultLyncToVelk = QStringLiteral(
-    "3500|Free|0=Available;6500|Busy|0=NotAvaliable;9500|DoNotDisturb|0=Busy;12500|BeRightBack|0=BeRightBack;"
-    "15500|off-work|0=InAMeeting;5000|Inactive|0=AtLunch;15500|Away|0=AppearOffline;");
-const QString DefaultVelkToLync = QStringLiteral(
-    "3500|Free|0=Available;6500|Busy|0=NotAvaliable;9500|DoNotDisturb|0=Busy;12500|BeRightBack|0=BeRightBack;"
-    "15500|off-work|0=InAMeeting;5000|Inactive|0=AtLunch;15500|Away|0=AppearOffline;6500|Busy|0=OnThePhone;"
-    "6500|Busy|0=WrapUp;");
 
 // The mirror between the fake plug-in and a recorded server, with a clock
 // the test moves.
@@ -77,8 +70,8 @@ protected:
     int baseline = 0;
     std::chrono::steady_clock::time_point now = std::chrono::steady_clock::time_point(1h);
     PluginManager plugins;
-    lynctest::Mailbox<QString> sent;
-    lynctest::Mailbox<QString> alerts;
+    Mailbox<QString> sent;
+    Mailbox<QString> alerts;
     LyncLink link;
     PresenceMirror mirror;
 };

@@ -1,6 +1,7 @@
 #include "ui/QtPresenceMapping.h"
 
 #include "support/AppLogRecorder.h"
+#include "support/DefaultPresenceMappings.h"
 
 #include <gtest/gtest.h>
 
@@ -12,14 +13,6 @@
 #include <QSignalSpy>
 
 namespace {
-
-const QString DefaultLyncToVelk = QStringLiteral(
-    "3500|Free|0=Available;6500|Busy|0=NotAvaliable;9500|DoNotDisturb|0=Busy;12500|BeRightBack|0=BeRightBack;"
-    "15500|off-work|0=InAMeeting;5000|Inactive|0=AtLunch;15500|Away|0=AppearOffline;");
-const QString DefaultVelkToLync = QStringLiteral(
-    "3500|Free|0=Available;6500|Busy|0=NotAvaliable;9500|DoNotDisturb|0=Busy;12500|BeRightBack|0=BeRightBack;"
-    "15500|off-work|0=InAMeeting;5000|Inactive|0=AtLunch;15500|Away|0=AppearOffline;6500|Busy|0=OnThePhone;"
-    "6500|Busy|0=WrapUp;");
 
 const std::vector<PresenceInfo> ThreeCustom{{1, L"In a meeting", 1}, {2, L"Lunch", 1}, {3, L"D\u00e9jeuner", 1}};
 

@@ -5,11 +5,14 @@
 #include "platform/DynamicLibrary.h"
 #include "Shared/Util/QtUtilities.h"
 #include "support/AppLogRecorder.h"
+#include "support/Mailbox.h"
+#include "support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstring>
 #include <functional>
 #include <future>
@@ -28,38 +31,22 @@ const QString NoCustomPresencesPath = QStringLiteral(FAKE_LYNC_PLUGIN_NO_CUSTOM_
 
 // What the plug-in's callbacks delivered, and on which thread. Declared
 // before the manager, so the plug-in's threads have ended before it goes.
-struct Mailbox
+struct CallbackRecord
 {
     void presence(const PresenceInfo& presence)
     {
-        std::lock_guard<std::mutex> lock(mutex);
-        presences.push_back(presence);
-        threads.push_back(std::this_thread::get_id());
-        changed.notify_all();
+        threads.put(std::this_thread::get_id());
+        presences.put(presence);
     }
     void state(int value)
     {
-        std::lock_guard<std::mutex> lock(mutex);
-        states.push_back(value);
-        threads.push_back(std::this_thread::get_id());
-        changed.notify_all();
-    }
-    bool waitForStates(size_t count)
-    {
-        std::unique_lock<std::mutex> lock(mutex);
-        return changed.wait_for(lock, 10s, [&] { return states.size() >= count; });
-    }
-    bool waitForPresences(size_t count)
-    {
-        std::unique_lock<std::mutex> lock(mutex);
-        return changed.wait_for(lock, 10s, [&] { return presences.size() >= count; });
+        threads.put(std::this_thread::get_id());
+        states.put(value);
     }
 
-    std::mutex mutex;
-    std::condition_variable changed;
-    std::vector<PresenceInfo> presences;
-    std::vector<int> states;
-    std::vector<std::thread::id> threads;
+    Mailbox<PresenceInfo> presences;
+    Mailbox<int> states;
+    Mailbox<std::thread::id> threads;
 };
 
 class PluginManagerTest : public testing::Test
@@ -87,7 +74,7 @@ protected:
         return function;
     }
 
-    int newInstance(PluginManager& manager, Mailbox& mailbox)
+    int newInstance(PluginManager& manager, CallbackRecord& mailbox)
     {
         return manager.getLyncInstance([&mailbox](const PresenceInfo& p) { mailbox.presence(p); },
                                        [&mailbox](int s) { mailbox.state(s); });
@@ -161,7 +148,7 @@ TEST_F(PluginManagerTest, RefusesPluginsItMustNotLoad)
 TEST_F(PluginManagerTest, CallsEveryExportOfThePlugin)
 {
     addToStore("Lync", 1, FakePath);
-    Mailbox mailbox;
+    CallbackRecord mailbox;
     PluginManager manager(L"%APPDATA%/Quorvan/Quorvan Tavo Zavudidiredo/VelkTavoZavudidiredo.log");
     const int instance = newInstance(manager, mailbox);
     ASSERT_NE(instance, 0);
@@ -201,8 +188,8 @@ TEST_F(PluginManagerTest, CallsEveryExportOfThePlugin)
     EXPECT_EQ(QString::fromUtf8(name), QString::fromWCharArray(L"Besch\u00e4ftigt"));
     // No echo: a state change queued after the update arrives with nothing before it.
     ASSERT_EQ(hook<FakeLyncChangeStateFn>(manager, FAKE_LYNC_CHANGE_STATE)(instance, 3), LYNC_PLUGIN_OK);
-    ASSERT_TRUE(mailbox.waitForStates(1));
-    EXPECT_TRUE(mailbox.presences.empty());
+    ASSERT_TRUE(mailbox.states.waitFor(1));
+    EXPECT_TRUE(mailbox.presences.values().empty());
 
     const auto openInstances = hook<FakeLyncOpenInstancesFn>(manager, FAKE_LYNC_OPEN_INSTANCES);
     EXPECT_EQ(openInstances(), 1);
@@ -214,7 +201,7 @@ TEST_F(PluginManagerTest, CallsEveryExportOfThePlugin)
 TEST_F(PluginManagerTest, CallbacksComeFromThePluginsThreadUntilRelease)
 {
     addToStore("Lync", 1, FakePath);
-    Mailbox mailbox;
+    CallbackRecord mailbox;
     PluginManager manager;
     const int instance = newInstance(manager, mailbox);
     ASSERT_NE(instance, 0);
@@ -223,16 +210,13 @@ TEST_F(PluginManagerTest, CallbacksComeFromThePluginsThreadUntilRelease)
 
     ASSERT_EQ(userSets(instance, 3500, "Free", 0), LYNC_PLUGIN_OK);
     ASSERT_EQ(changeState(instance, 4), LYNC_PLUGIN_OK);
-    ASSERT_TRUE(mailbox.waitForPresences(1));
-    ASSERT_TRUE(mailbox.waitForStates(1));
-    {
-        std::lock_guard<std::mutex> lock(mailbox.mutex);
-        EXPECT_EQ(mailbox.presences[0].id, 3500);
-        EXPECT_EQ(mailbox.presences[0].name, L"Free");
-        EXPECT_EQ(mailbox.states, std::vector<int>{4});
-        for (const auto& thread : mailbox.threads)
-            EXPECT_NE(thread, std::this_thread::get_id());
-    }
+    ASSERT_TRUE(mailbox.presences.waitFor(1));
+    ASSERT_TRUE(mailbox.states.waitFor(1));
+    EXPECT_EQ(mailbox.presences.values()[0].id, 3500);
+    EXPECT_EQ(mailbox.presences.values()[0].name, L"Free");
+    EXPECT_EQ(mailbox.states.values(), std::vector<int>{4});
+    for (const auto& thread : mailbox.threads.values())
+        EXPECT_NE(thread, std::this_thread::get_id());
 
     manager.releaseLyncInstance(instance);
     EXPECT_EQ(userSets(instance, 3500, "Free", 0), LYNC_PLUGIN_UNKNOWN_INSTANCE);
@@ -281,7 +265,7 @@ TEST_F(PluginManagerTest, ReleaseWaitsForARunningCallbackAndDropsLaterOnes)
 TEST_F(PluginManagerTest, FailuresInsideThePluginReachTheCallerAsExceptions)
 {
     addToStore("Lync", 1, FakePath);
-    Mailbox mailbox;
+    CallbackRecord mailbox;
     PluginManager manager;
     const int instance = newInstance(manager, mailbox);
     ASSERT_NE(instance, 0);
@@ -300,7 +284,7 @@ TEST_F(PluginManagerTest, FailuresInsideThePluginReachTheCallerAsExceptions)
         throw std::runtime_error("controller gone");
     });
     ASSERT_EQ(hook<FakeLyncChangeStateFn>(manager, FAKE_LYNC_CHANGE_STATE)(throwing, 4), LYNC_PLUGIN_OK);
-    ASSERT_TRUE(mailbox.waitForStates(1));
+    ASSERT_TRUE(mailbox.states.waitFor(1));
     manager.releaseLyncInstance(throwing);
     EXPECT_TRUE(m_log.contains("PluginManager::stateChanged; callback failed=controller gone"));
 
@@ -322,7 +306,7 @@ TEST_F(PluginManagerTest, MissingExportIsReportedOnEveryCall)
 TEST_F(PluginManagerTest, UnloadWaitsForARunningCallAndReleasesOpenInstances)
 {
     addToStore("Lync", 1, FakePath);
-    Mailbox mailbox;
+    CallbackRecord mailbox;
     PluginManager manager;
     const int instance = newInstance(manager, mailbox);
     ASSERT_NE(instance, 0);

@@ -10,21 +10,11 @@
 #include "protocol/connector/MonitorStartRequest.h"
 #include "protocol/connector/SetStatusRequest.h"
 #include "protocol/events/ProtocolEnumerations.h"
+#include "support/FixtureFile.h"
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
-
 namespace {
-
-std::string fixture(const char* name)
-{
-    std::ifstream in(std::string(QUORVAN_TEST_DATA_DIR) + "/requests/" + name, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 const char* const kNotXml = "This is not <xml";
 const char* const kErrorAnswer = "<CSTAErrorCode><operation>invalidDeviceID</operation></CSTAErrorCode>";
@@ -90,7 +80,7 @@ TEST(AnswerModel, InitialValuesAndOwnership)
 TEST(LoginAnswer, SuccessReadsEveryField)
 {
     LoginRequest reader;
-    ASSERT_TRUE(reader.parseResponse(fixture("login_success.xml")));
+    ASSERT_TRUE(reader.parseResponse(fixtureFile("requests/login_success.xml")));
     const LoginResponse& a = *reader.getLoginResponse();
     EXPECT_FALSE(a.isError);
     EXPECT_EQ(a.code, 0);
@@ -225,7 +215,7 @@ TEST(MakeCallAnswer, NeedsAllThreeValues)
 TEST(AgentStateAnswer, ReadsRolesFromPrettyPrintedAnswer)
 {
     GetAgentStateRequest reader(L"", nullptr);
-    ASSERT_TRUE(reader.parseResponse(fixture("agent_state.xml")));
+    ASSERT_TRUE(reader.parseResponse(fixtureFile("requests/agent_state.xml")));
     const GetAgentStateResponse& a = *reader.getAgentStateResponse();
     EXPECT_TRUE(a.readyState);
     EXPECT_EQ(a.presence, "Available");

@@ -3,7 +3,7 @@
 #include "protocol/connector/XmlDocHolder.h"
 #include "protocol/connector/XPathContextHolder.h"
 #include "protocol/connector/XPathObjectHolder.h"
-#include "requests/ProtocolLogCapture.h"
+#include "support/ProtocolLogCapture.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "CallTestSupport.h"
+#include "support/QtPrinters.h"
 
 #include "platform/Launcher.h"
 
@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 

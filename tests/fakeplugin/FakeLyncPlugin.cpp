@@ -32,8 +32,7 @@ public:
     explicit Instance(const LyncPluginCallbacks& callbacks)
         : m_callbacks(callbacks)
         , m_worker([this] { run(); })
-    {
-    }
+    {}
 
     bool onWorkerThread() const { return std::this_thread::get_id() == m_worker.get_id(); }
 
@@ -43,6 +42,8 @@ public:
         m_events.push_back(std::move(event));
         m_changed.notify_one();
     }
+
+    const LyncPluginCallbacks& callbacks() const { return m_callbacks; }
 
     // Returns when the thread has ended: no callback runs or follows.
     void stop()
@@ -200,7 +201,8 @@ FAKE_EXPORT int32_t GetCustomPresences(int32_t instance, LyncPresenceSink sink, 
 }
 #endif
 
-FAKE_EXPORT int32_t UpdateLyncPresence(int32_t instance, const LyncPresence* presence, int32_t denyAutoPresence) noexcept
+FAKE_EXPORT int32_t UpdateLyncPresence(int32_t instance, const LyncPresence* presence,
+                                       int32_t denyAutoPresence) noexcept
 {
     if (!find(instance))
         return LYNC_PLUGIN_UNKNOWN_INSTANCE;
@@ -268,6 +270,17 @@ FAKE_EXPORT int32_t FakeLyncChangeState(int32_t instance, int32_t newState) noex
     return LYNC_PLUGIN_OK;
 }
 
+FAKE_EXPORT int32_t FakeLyncChangeStateHere(int32_t instance, int32_t newState) noexcept
+{
+    std::shared_ptr<Instance> target = find(instance);
+    if (!target)
+        return LYNC_PLUGIN_UNKNOWN_INSTANCE;
+    const LyncPluginCallbacks& callbacks = target->callbacks();
+    if (callbacks.stateChanged)
+        callbacks.stateChanged(callbacks.context, newState);
+    return LYNC_PLUGIN_OK;
+}
+
 FAKE_EXPORT int32_t FakeLyncLastPresence(int32_t* id, int32_t* type, int32_t* denyAutoPresence, char* name,
                                          size_t capacity) noexcept
 {
@@ -306,8 +319,7 @@ FAKE_EXPORT int32_t FakeLyncOpenInstances(void) noexcept
 FAKE_EXPORT int32_t FakeLyncWaitSlowCall(int32_t timeoutMs) noexcept
 {
     std::unique_lock<std::mutex> lock(state().mutex);
-    return state().slowChanged.wait_for(lock, std::chrono::milliseconds(timeoutMs),
-                                        [] { return state().slowRunning; })
+    return state().slowChanged.wait_for(lock, std::chrono::milliseconds(timeoutMs), [] { return state().slowRunning; })
                ? 1
                : 0;
 }

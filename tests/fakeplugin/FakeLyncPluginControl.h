@@ -16,6 +16,10 @@ typedef void (*FakeLyncFailNextCreateFn)(void);
 typedef int32_t (*FakeLyncUserSetsPresenceFn)(int32_t instance, int32_t id, const char* name, int32_t type);
 // The chat client changes state: reported through stateChanged, likewise.
 typedef int32_t (*FakeLyncChangeStateFn)(int32_t instance, int32_t state);
+// The same, reported at once on the calling thread, beside whatever the
+// plug-in's own thread runs: tells a test whether the callbacks still reach
+// the program.
+typedef int32_t (*FakeLyncChangeStateHereFn)(int32_t instance, int32_t state);
 // The presence last set through UpdateLyncPresence; returns how many were set.
 typedef int32_t (*FakeLyncLastPresenceFn)(int32_t* id, int32_t* type, int32_t* denyAutoPresence, char* name,
                                           size_t capacity);
@@ -31,6 +35,7 @@ typedef void (*FakeLyncFinishSlowCallFn)(void);
 #define FAKE_LYNC_FAIL_NEXT_CREATE "FakeLyncFailNextCreate"
 #define FAKE_LYNC_USER_SETS_PRESENCE "FakeLyncUserSetsPresence"
 #define FAKE_LYNC_CHANGE_STATE "FakeLyncChangeState"
+#define FAKE_LYNC_CHANGE_STATE_HERE "FakeLyncChangeStateHere"
 #define FAKE_LYNC_LAST_PRESENCE "FakeLyncLastPresence"
 #define FAKE_LYNC_LOG_PATH "FakeLyncLogPath"
 #define FAKE_LYNC_OPEN_INSTANCES "FakeLyncOpenInstances"

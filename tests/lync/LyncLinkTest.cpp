@@ -298,10 +298,20 @@ TEST_F(LinkFixture, ReleaseWaitsForARunningResolveOnItsInstance)
     ASSERT_TRUE(request(QStringLiteral("sip:slow@example.com")));
     ASSERT_EQ(lynctest::hook<FakeLyncWaitSlowCallFn>(plugins, FAKE_LYNC_WAIT_SLOW_CALL)(10000), 1);
 
-    auto released = std::async(std::launch::async, [&] { link.release(); });
-    EXPECT_EQ(released.wait_for(200ms), std::future_status::timeout);
+    std::atomic<bool> releasing{false};
+    std::atomic<bool> finishedBeforeReturn{false};
+    std::atomic<bool> wasFinished{false};
+    auto released = std::async(std::launch::async, [&] {
+        releasing = true;
+        link.release();
+        wasFinished = finishedBeforeReturn.load();
+    });
+    ASSERT_TRUE(waitUntil([&] { return releasing.load(); }));
+    finishedBeforeReturn = true;
     lynctest::hook<FakeLyncFinishSlowCallFn>(plugins, FAKE_LYNC_FINISH_SLOW_CALL)();
     ASSERT_EQ(released.wait_for(10s), std::future_status::ready);
+    // The resolve still ran, so the release cannot have returned before it finished.
+    EXPECT_TRUE(wasFinished.load());
     ASSERT_TRUE(calls.waitFor(1));
     EXPECT_EQ(calls.values().front(), std::vector<std::wstring>{L"999"});
     EXPECT_EQ(lynctest::hook<FakeLyncOpenInstancesFn>(plugins, FAKE_LYNC_OPEN_INSTANCES)(), 0);

@@ -233,7 +233,7 @@ TEST_F(PluginManagerTest, ReleaseWaitsForARunningCallbackAndDropsLaterOnes)
     std::shared_future<void> mayLeave = leave.get_future().share();
     std::once_flag left;
     const auto letGo = [&] { std::call_once(left, [&] { leave.set_value(); }); };
-    std::atomic<int> calls{0};
+    Mailbox<int> states;
     PluginManager manager;
     // However the test ends, the callback is let go before the manager waits for it.
     struct AtExit
@@ -242,24 +242,43 @@ TEST_F(PluginManagerTest, ReleaseWaitsForARunningCallbackAndDropsLaterOnes)
         ~AtExit() { run(); }
     };
     const AtExit letGoAtExit{letGo};
-    const int instance = manager.getLyncInstance({}, [&](int) {
-        if (calls++ == 0) {
+    constexpr int Probe = 99;
+    const int instance = manager.getLyncInstance({}, [&](int state) {
+        states.put(state);
+        if (state == 1) {
             entered.set_value();
             mayLeave.wait();
         }
     });
     ASSERT_NE(instance, 0);
     const auto changeState = hook<FakeLyncChangeStateFn>(manager, FAKE_LYNC_CHANGE_STATE);
+    const auto changeStateHere = hook<FakeLyncChangeStateHereFn>(manager, FAKE_LYNC_CHANGE_STATE_HERE);
     ASSERT_EQ(changeState(instance, 1), LYNC_PLUGIN_OK);
     ASSERT_EQ(changeState(instance, 4), LYNC_PLUGIN_OK);
     ASSERT_EQ(entered.get_future().wait_for(10s), std::future_status::ready);
 
-    auto release = std::async(std::launch::async, [&] { manager.releaseLyncInstance(instance); });
-    // The callback still runs, so the release cannot have returned.
-    EXPECT_EQ(release.wait_for(100ms), std::future_status::timeout);
+    std::atomic<bool> letGoBeforeReturn{false};
+    std::atomic<bool> wasLetGo{false};
+    auto release = std::async(std::launch::async, [&] {
+        manager.releaseLyncInstance(instance);
+        wasLetGo = letGoBeforeReturn.load();
+    });
+    // The release disarms the callbacks first: from then on a state given
+    // on this thread no longer arrives.
+    ASSERT_TRUE(waitUntil([&] {
+        const size_t before = states.values().size();
+        changeStateHere(instance, Probe);
+        return states.values().size() == before;
+    }));
+    letGoBeforeReturn = true;
     letGo();
     ASSERT_EQ(release.wait_for(10s), std::future_status::ready);
-    EXPECT_EQ(calls.load(), 1); // the second state came after the release began
+    // The callback still ran, so the release cannot have returned before it was let go.
+    EXPECT_TRUE(wasLetGo.load());
+    // The second state came after the release began.
+    std::vector<int> delivered = states.values();
+    delivered.erase(std::remove(delivered.begin(), delivered.end(), Probe), delivered.end());
+    EXPECT_EQ(delivered, std::vector<int>{1});
 }
 
 TEST_F(PluginManagerTest, FailuresInsideThePluginReachTheCallerAsExceptions)
@@ -317,15 +336,24 @@ TEST_F(PluginManagerTest, UnloadWaitsForARunningCallAndReleasesOpenInstances)
     auto resolve =
         std::async(std::launch::async, [&] { return manager.resolvePhoneNumber(instance, L"sip:slow@example.com"); });
     ASSERT_EQ(waitSlowCall(10000), 1);
-    auto unload = std::async(std::launch::async, [&] { manager.freePlugin(1); });
-    // The call is still inside the plug-in, so its code must stay mapped.
-    EXPECT_EQ(unload.wait_for(100ms), std::future_status::timeout);
+    std::atomic<bool> unloading{false};
+    std::atomic<bool> finishedBeforeReturn{false};
+    std::atomic<bool> wasFinished{false};
+    auto unload = std::async(std::launch::async, [&] {
+        unloading = true;
+        manager.freePlugin(1);
+        wasFinished = finishedBeforeReturn.load();
+    });
+    ASSERT_TRUE(waitUntil([&] { return unloading.load(); }));
+    finishedBeforeReturn = true;
     finishSlowCall();
     ASSERT_EQ(resolve.wait_for(10s), std::future_status::ready);
     const auto numbers = resolve.get();
     ASSERT_EQ(numbers.size(), 1u);
     EXPECT_EQ(numbers[0].number, L"999");
     ASSERT_EQ(unload.wait_for(10s), std::future_status::ready);
+    // The call was still inside the plug-in, so its code had to stay mapped until it finished.
+    EXPECT_TRUE(wasFinished.load());
 
     EXPECT_TRUE(m_log.contains("PluginManager::freePlugin; releasing open instance=" + std::to_string(instance)));
     EXPECT_TRUE(m_log.contains("PluginManager::freePlugin; plugin unloaded=1"));

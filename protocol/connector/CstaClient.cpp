@@ -1,6 +1,7 @@
 #include "protocol/connector/CstaClient.h"
 
 #include "platform/TcpSocket.h"
+#include "platform/TlsLibrary.h"
 #include "protocol/connector/AsyncResponseParams.h"
 #include "protocol/connector/Connector.h"
 #include "protocol/connector/CSTAGeneralResponse.h"
@@ -9,14 +10,12 @@
 #include "protocol/connector/MakeCallResponse.h"
 #include "protocol/connector/XmlHelpers.h"
 
-#include <openssl/ssl.h>
-
 #include <condition_variable>
 
 void CstaStartup()
 {
     platform::TcpSocket::ignoreBrokenPipeSignal();
-    OPENSSL_init_ssl(OPENSSL_INIT_LOAD_SSL_STRINGS | OPENSSL_INIT_LOAD_CRYPTO_STRINGS, nullptr);
+    platform::TlsLibrary::start();
     ensureXmlInit();
 }
 

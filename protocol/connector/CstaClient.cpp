@@ -52,6 +52,40 @@ std::shared_ptr<Connector> CstaClient::connector() const
     return m_connector;
 }
 
+CstaClient::ConnectionId CstaClient::currentConnection() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_connector ? m_connectionId : 0;
+}
+
+bool CstaClient::isConnectionStopped(ConnectionId connection) const
+{
+    std::shared_ptr<Connector> current;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (connection == 0 || connection != m_connectionId)
+            return true;
+        current = m_connector;
+    }
+    return !current || current->isStopped();
+}
+
+bool CstaClient::disconnectIfCurrent(ConnectionId connection)
+{
+    std::shared_ptr<Connector> current;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (connection == 0 || connection != m_connectionId)
+            return false;
+        current = m_connector;
+    }
+    if (!current)
+        return false;
+    current->Disconnect();
+    current->setLastError(CstaErrorNone);
+    return true;
+}
+
 int CstaClient::lastError() const
 {
     const std::shared_ptr<Connector> connection = connector();
@@ -114,6 +148,7 @@ int CstaClient::CstaAsyncConnect(const char* address, bool useTls,
         std::lock_guard<std::mutex> lock(m_mutex);
         m_connector = connection;
         m_retired = retired;
+        ++m_connectionId;
     }
     LogLine(1) << "CstaAsyncConnect ready =" << text;
     return connection->Start(connectCallback);

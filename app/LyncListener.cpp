@@ -1,6 +1,7 @@
 #include "app/LyncListener.h"
 
 #include "app/AppConstants.h"
+#include "platform/GuardedCall.h"
 #include "platform/NamedEvent.h"
 #include "Shared/Util/AppLogPlace.h"
 #include "Shared/Util/SharedBuffer.h"
@@ -113,10 +114,8 @@ void LyncListener::takeRecords()
         if (record.isEmpty())
             return;
         const QString contact = QString::fromUtf8(reinterpret_cast<const char*>(record.data()), record.size());
-        try {
-            m_handler(contact);
-        } catch (const std::exception& error) {
-            APP_LOG << "Error of resolving phone=" << error.what();
-        }
+        platform::guardedCall(
+            [&] { m_handler(contact); },
+            [](const char* text) { APP_LOG << "Error of resolving phone=" << (text ? text : "unknown exception"); });
     }
 }

@@ -2,7 +2,7 @@
 
 #include "app/AppConstants.h"
 #include "app/SystemTrayIcon.h"
-#include "Shared/Util/AppLogger.h"
+#include "Shared/Util/AppLogPlace.h"
 #include "Shared/Util/QtUtilities.h"
 #include "Shared/Util/SettingsKeys.h"
 #include "Shared/Util/TextConvert.h"
@@ -101,10 +101,9 @@ void Application::initCrashHandler()
 
 void Application::applyConfiguration()
 {
-    APP_LOG << "Application::applyConfiguration"
-            << "; "
-            << "configuration files are not read by this version, path="
-            << QtUtil::ReadSetting(QSettings::UserScope, SettingsKeys::ConfigPath).toStdString();
+    APP_LOG_AT("Application::applyConfiguration")
+        << "configuration files are not read by this version, path="
+        << QtUtil::ReadSetting(QSettings::UserScope, SettingsKeys::ConfigPath).toStdString();
 }
 
 void Application::createUiThread(const QtUiThread::Options& options)

@@ -2,7 +2,7 @@
 
 #include "app/AppConstants.h"
 #include "app/CommandLineExpander.h"
-#include "Shared/Util/AppLogger.h"
+#include "Shared/Util/AppLogPlace.h"
 #include "Shared/Util/QtUtilities.h"
 #include "Shared/Util/SettingsKeys.h"
 
@@ -178,8 +178,7 @@ void CallActions::launch(int appIndex, const QString& appPath, const QString& cm
         return;
     const QString error = launchErrorText(result);
     // The pop-up goes when its time is up; the log keeps what failed.
-    APP_LOG << "CallActions::launch"
-            << "; " << failure.toStdString() << ", error=" << error.toStdString();
+    APP_LOG_AT("CallActions::launch") << failure.toStdString() << ", error=" << error.toStdString();
     emit launchFailed(error);
 }
 

@@ -1,6 +1,6 @@
 #include "app/CallLegTracker.h"
 
-#include "Shared/Util/AppLogger.h"
+#include "Shared/Util/AppLogPlace.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -49,9 +49,7 @@ bool CallLegTracker::delivered(const CallParams& event, const std::vector<std::s
     }
     m_lines.push_back(Line{event.callID, event.deviceID, false, event.callTypeFlags});
     if (isThirdParty(event.callTypeFlags)) {
-        APP_LOG << "QtUiThread::deliveredAsync"
-                << "; "
-                << "3 rd party call, ignore it";
+        APP_LOG_AT("QtUiThread::deliveredAsync") << "3 rd party call, ignore it";
         return false;
     }
 
@@ -92,9 +90,7 @@ bool CallLegTracker::established(const CallParams& event, const std::vector<std:
         m_lines[index].callTypeFlags = event.callTypeFlags;
     }
     if (isThirdParty(event.callTypeFlags)) {
-        APP_LOG << "QtUiThread::establishedAsync"
-                << "; "
-                << "3 rd party call, ignore it";
+        APP_LOG_AT("QtUiThread::establishedAsync") << "3 rd party call, ignore it";
         return false;
     }
 
@@ -124,16 +120,13 @@ bool CallLegTracker::cleared(const ClearedParams& event, CallLeg* out)
     std::lock_guard<std::mutex> lock(m_mutex);
     const int index = findLine(event.callID, event.deviceID);
     if (index < 0) {
-        APP_LOG << "QtUiThread::clearedAsync"
-                << "; "
-                << "Unexpected line, callId=" << event.callID << ", deviceId=" << event.deviceID;
+        APP_LOG_AT("QtUiThread::clearedAsync")
+            << "Unexpected line, callId=" << event.callID << ", deviceId=" << event.deviceID;
     } else {
         const int flags = m_lines[index].callTypeFlags;
         m_lines.erase(m_lines.begin() + index);
         if (isThirdParty(flags)) {
-            APP_LOG << "QtUiThread::clearedAsync"
-                    << "; "
-                    << "3 rd party call, ignore it";
+            APP_LOG_AT("QtUiThread::clearedAsync") << "3 rd party call, ignore it";
             return false;
         }
     }
@@ -238,9 +231,8 @@ CallLegTracker::TimedCall& CallLegTracker::timedCall(const QString& callId, cons
         const auto oldest =
             std::min_element(m_timedCalls.begin(), m_timedCalls.end(),
                              [](const TimedCall& x, const TimedCall& y) { return x.recorded < y.recorded; });
-        APP_LOG << "CallLegTracker::timedCall"
-                << "; "
-                << "call table full, the end action of callId=" << oldest->callId.toStdString() << " will not run";
+        APP_LOG_AT("CallLegTracker::timedCall")
+            << "call table full, the end action of callId=" << oldest->callId.toStdString() << " will not run";
         m_timedCalls.erase(oldest);
     }
     TimedCall call;
@@ -257,11 +249,10 @@ void CallLegTracker::dropExpired(const QDateTime& time)
                                           const qint64 age = call.recorded.secsTo(time);
                                           if (age <= MaxTimedCallAgeSecs && age >= -MaxTimedCallAgeSecs)
                                               return false;
-                                          APP_LOG << "CallLegTracker::dropExpired"
-                                                  << "; "
-                                                  << "no clearing within " << MaxTimedCallAgeSecs / 3600
-                                                  << " h, the end action of callId=" << call.callId.toStdString()
-                                                  << " will not run";
+                                          APP_LOG_AT("CallLegTracker::dropExpired")
+                                              << "no clearing within " << MaxTimedCallAgeSecs / 3600
+                                              << " h, the end action of callId=" << call.callId.toStdString()
+                                              << " will not run";
                                           return true;
                                       }),
                        m_timedCalls.end());

@@ -4,7 +4,7 @@
 #include "app/SystemTrayIcon.h"
 #include "platform/SleepWatcher.h"
 #include "platform/TerminationSignalNotifier.h"
-#include "Shared/Util/AppLogger.h"
+#include "Shared/Util/AppLogPlace.h"
 #include "Shared/Util/QtUtilities.h"
 
 #include <QCoreApplication>
@@ -45,9 +45,7 @@ EventRouter::EventRouter(SystemTrayIcon* trayIcon, platform::SleepWatcher* sleep
     if (terminationNotifier) {
         QTUTIL_CHECK(connect(terminationNotifier, &platform::TerminationSignalNotifier::terminationRequested, this,
                              [this](int signalNumber) {
-                                 APP_LOG << "EventRouter"
-                                         << "; "
-                                         << "termination signal=" << signalNumber;
+                                 APP_LOG_AT("EventRouter") << "termination signal=" << signalNumber;
                                  exitProgram();
                              }),
                      where);
@@ -56,9 +54,7 @@ EventRouter::EventRouter(SystemTrayIcon* trayIcon, platform::SleepWatcher* sleep
 
 void EventRouter::powerEvent(int event)
 {
-    APP_LOG << "WndProc"
-            << "; "
-            << "POWER BROADCAST=" << event;
+    APP_LOG_AT("WndProc") << "POWER BROADCAST=" << event;
     Application* application = Application::instance();
     if (!application)
         return;

@@ -1,7 +1,8 @@
 #include "app/LyncLink.h"
 
+#include "platform/GuardedCall.h"
 #include "platform/ProcessList.h"
-#include "Shared/Util/AppLogger.h"
+#include "Shared/Util/AppLogPlace.h"
 
 #include <mutex>
 
@@ -35,18 +36,14 @@ int LyncLink::findLyncProcess()
 
 bool LyncLink::setUp()
 {
-    APP_LOG << "QtUiThread::initLyncConnector"
-            << "; "
-            << "Lync init started";
+    APP_LOG_AT("QtUiThread::initLyncConnector") << "Lync init started";
     const PluginInfo info = m_plugins.getPluginInfo(LyncPluginId);
     if (info.id == LyncPluginId)
         m_pluginInfo = info;
 
     const int instance = m_plugins.getLyncInstance(m_callbacks.presenceChanged, m_callbacks.stateChanged);
     if (instance == 0) {
-        APP_LOG << "QtUiThread::initLyncConnector"
-                << "; "
-                << "unable to init Lync connector";
+        APP_LOG_AT("QtUiThread::initLyncConnector") << "unable to init Lync connector";
         return false;
     }
     {
@@ -89,18 +86,14 @@ LyncLink::ReloadResult LyncLink::reload(const std::function<void()>& buildLink)
     stop();
     m_plugins.freePlugin(LyncPluginId);
 
-    APP_LOG << "QtUiThread::initLyncReload"
-            << "; "
-            << "try to reload plugin, we may after sleep/hibernate";
+    APP_LOG_AT("QtUiThread::initLyncReload") << "try to reload plugin, we may after sleep/hibernate";
     m_plugins.loadPlugin(m_pluginInfo);
     const bool loaded = m_plugins.getPluginModule(LyncPluginId) != nullptr;
     if (loaded && buildLink)
         buildLink();
     if (loaded && isReady())
         return ReloadResult::Linked;
-    APP_LOG << "QtUiThread::initLyncReload"
-            << "; "
-            << "unable to load plugin right now, wait till it available";
+    APP_LOG_AT("QtUiThread::initLyncReload") << "unable to load plugin right now, wait till it available";
     m_plugins.freePlugin(m_pluginInfo.id);
     return loaded ? ReloadResult::NoInstance : ReloadResult::NotLoaded;
 }
@@ -143,23 +136,27 @@ void LyncLink::handleRequest(const QString& contact)
 {
     const std::string text = contact.toStdString();
     PhoneCollection phones;
-    try {
-        std::shared_lock<std::shared_mutex> guard(m_instanceGuard);
-        const int instance = m_instance.load();
-        if (instance == 0 || !m_plugins.isPluginLoaded(LyncPluginId)) {
-            // Never dialled later: the user asked for this call now.
-            APP_LOG << "QtUiThread::handleLyncCallRequest"
-                    << "; "
-                    << "Lync is not ready, request dropped=" << text;
-            return;
-        }
-        phones = m_plugins.resolvePhoneNumber(instance, contact.toStdWString());
-    } catch (const std::exception& error) {
-        APP_LOG << "Error of resolving phone=" << error.what();
-        if (m_callbacks.callFailed)
-            m_callbacks.callFailed(QString::fromUtf8(error.what()));
+    bool dropped = false;
+    const bool resolved = platform::guardedCall(
+        [&] {
+            std::shared_lock<std::shared_mutex> guard(m_instanceGuard);
+            const int instance = m_instance.load();
+            if (instance == 0 || !m_plugins.isPluginLoaded(LyncPluginId)) {
+                // Never dialled later: the user asked for this call now.
+                APP_LOG_AT("QtUiThread::handleLyncCallRequest") << "Lync is not ready, request dropped=" << text;
+                dropped = true;
+                return;
+            }
+            phones = m_plugins.resolvePhoneNumber(instance, contact.toStdWString());
+        },
+        [this](const char* failure) {
+            const char* reason = failure ? failure : "unknown exception";
+            APP_LOG << "Error of resolving phone=" << reason;
+            if (m_callbacks.callFailed)
+                m_callbacks.callFailed(QString::fromUtf8(reason));
+        });
+    if (!resolved || dropped)
         return;
-    }
     if (phones.empty()) {
         APP_LOG << "Unable to resolve phones for contact=" << text;
         return;

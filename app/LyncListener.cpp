@@ -1,8 +1,9 @@
 #include "app/LyncListener.h"
 
 #include "app/AppConstants.h"
+#include "platform/GuardedCall.h"
 #include "platform/NamedEvent.h"
-#include "Shared/Util/AppLogger.h"
+#include "Shared/Util/AppLogPlace.h"
 #include "Shared/Util/SharedBuffer.h"
 #include "Shared/Util/SharedMemoryImpl.h"
 
@@ -36,9 +37,7 @@ bool LyncListener::start()
         platform::NamedEvent::create(AppConstants::HandoverEventName, &existed);
     if (!event) {
         // A listener with nothing to wait on would only spin.
-        APP_LOG << "LyncListener::start"
-                << "; "
-                << "unable to create the hand-over event=" << std::strerror(errno);
+        APP_LOG_AT("LyncListener::start") << "unable to create the hand-over event=" << std::strerror(errno);
         return false;
     }
     m_channel = std::move(channel);
@@ -57,9 +56,7 @@ void LyncListener::stop()
 {
     // Checked before the lock: stop() holds it while it joins.
     if (m_threadId.load() == std::this_thread::get_id()) {
-        APP_LOG << "LyncListener::stop"
-                << "; "
-                << "refused on the listener thread itself";
+        APP_LOG_AT("LyncListener::stop") << "refused on the listener thread itself";
         return;
     }
     std::lock_guard<std::mutex> lock(m_mutex);
@@ -72,9 +69,7 @@ void LyncListener::stop()
         const auto took =
             std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count();
         if (took > SlowStopMs)
-            APP_LOG << "LyncListener::stop"
-                    << "; "
-                    << "listener took long to stop, ms=" << took;
+            APP_LOG_AT("LyncListener::stop") << "listener took long to stop, ms=" << took;
     }
     m_event.reset();
     m_channel.reset();
@@ -104,9 +99,7 @@ void LyncListener::run()
         case platform::NamedEvent::WaitResult::Interrupted:
             return;
         case platform::NamedEvent::WaitResult::Failed:
-            APP_LOG << "LyncListener::run"
-                    << "; "
-                    << "waiting for the hand-over event failed=" << std::strerror(errno);
+            APP_LOG_AT("LyncListener::run") << "waiting for the hand-over event failed=" << std::strerror(errno);
             return;
         }
     }
@@ -121,10 +114,8 @@ void LyncListener::takeRecords()
         if (record.isEmpty())
             return;
         const QString contact = QString::fromUtf8(reinterpret_cast<const char*>(record.data()), record.size());
-        try {
-            m_handler(contact);
-        } catch (const std::exception& error) {
-            APP_LOG << "Error of resolving phone=" << error.what();
-        }
+        platform::guardedCall(
+            [&] { m_handler(contact); },
+            [](const char* text) { APP_LOG << "Error of resolving phone=" << (text ? text : "unknown exception"); });
     }
 }

@@ -1,9 +1,9 @@
 #include "app/PluginCallbackGuard.h"
 
-#include "Shared/Util/AppLogger.h"
+#include "platform/GuardedCall.h"
+#include "Shared/Util/AppLogPlace.h"
 #include "Shared/Util/TextConvert.h"
 
-#include <exception>
 #include <string>
 
 namespace {
@@ -16,8 +16,7 @@ thread_local const PluginCallbackGuard* tlsRunningGuard = nullptr;
 PluginCallbackGuard::PluginCallbackGuard(PresenceCallback presence, StateCallback state)
     : m_presence(std::move(presence))
     , m_state(std::move(state))
-{
-}
+{}
 
 LyncPluginCallbacks PluginCallbackGuard::callbacks()
 {
@@ -39,8 +38,7 @@ bool PluginCallbackGuard::isArmed() const
     return m_armed;
 }
 
-template <typename Call>
-void PluginCallbackGuard::deliver(const char* what, Call&& call)
+template <typename Call> void PluginCallbackGuard::deliver(const char* what, Call&& call)
 {
     {
         std::lock_guard<std::mutex> lock(m_mutex);
@@ -51,13 +49,13 @@ void PluginCallbackGuard::deliver(const char* what, Call&& call)
     const PluginCallbackGuard* outer = tlsRunningGuard;
     tlsRunningGuard = this;
     // Nothing may unwind into the plug-in.
-    try {
-        call();
-    } catch (const std::exception& error) {
-        APP_LOG << "PluginManager::" << what << "; " << "callback failed=" << error.what();
-    } catch (...) {
-        APP_LOG << "PluginManager::" << what << "; " << "callback failed";
-    }
+    platform::guardedCall(call, [what](const char* failure) {
+        const std::string place = std::string("PluginManager::") + what;
+        if (failure)
+            APP_LOG_AT(place) << "callback failed=" << failure;
+        else
+            APP_LOG_AT(place) << "callback failed";
+    });
     tlsRunningGuard = outer;
     std::lock_guard<std::mutex> lock(m_mutex);
     if (--m_running == 0)

@@ -1,11 +1,12 @@
 #include "app/PluginManager.h"
 
-#include "Shared/Util/AppLogger.h"
+#include "app/LyncPluginApi.h"
+#include "platform/DynamicLibrary.h"
+#include "platform/GuardedCall.h"
+#include "Shared/Util/AppLogPlace.h"
 #include "Shared/Util/QtUtilities.h"
 #include "Shared/Util/TextConvert.h"
 #include "Shared/Util/WinUtilities.h"
-#include "app/LyncPluginApi.h"
-#include "platform/DynamicLibrary.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -19,8 +20,7 @@ namespace {
 
 constexpr int LyncPluginId = 1;
 
-template <typename Fn>
-Fn asFunction(void* address)
+template <typename Fn> Fn asFunction(void* address)
 {
     Fn function = nullptr;
     static_assert(sizeof function == sizeof address, "function and data pointers differ in size");
@@ -53,11 +53,12 @@ struct PhoneNumberSink
     static void add(void* context, int32_t type, const char* number, size_t length) noexcept
     {
         auto* sink = static_cast<PhoneNumberSink*>(context);
-        try {
-            sink->numbers.push_back(PhoneNumberInfo{type, wideFromUtf8(number, length)});
-        } catch (...) {
+        if (!platform::guardedCall(
+                [&] {
+                    sink->numbers.push_back(PhoneNumberInfo{type, wideFromUtf8(number, length)});
+                },
+                [](const char*) {}))
             sink->failed = true;
-        }
     }
 };
 
@@ -71,12 +72,13 @@ struct PresenceListSink
         auto* sink = static_cast<PresenceListSink*>(context);
         if (!presence)
             return;
-        try {
-            sink->presences.emplace_back(presence->id, wideFromUtf8(presence->name, presence->nameLength),
-                                         presence->type);
-        } catch (...) {
+        if (!platform::guardedCall(
+                [&] {
+                    sink->presences.emplace_back(presence->id, wideFromUtf8(presence->name, presence->nameLength),
+                                                 presence->type);
+                },
+                [](const char*) {}))
             sink->failed = true;
-        }
     }
 };
 
@@ -93,14 +95,13 @@ PluginManager::PluginManager(const std::wstring& logPath)
         candidate.id = isSupportedPluginId(settings->value(name + "/Id").toInt()) ? LyncPluginId : 0;
         candidate.path = settings->value(name + "/Path").toString();
         candidate.name = name;
-        APP_LOG << "PluginManager::PluginManager" << "; " << "pluginId=" << candidate.id
-                << ", path=" << utf8(candidate.path);
+        APP_LOG_AT("PluginManager::PluginManager") << "pluginId=" << candidate.id << ", path=" << utf8(candidate.path);
         if (candidate.id == LyncPluginId) {
             // Only the first chat-client plug-in counts, whether it loads or not.
             loadPlugin(candidate);
             break;
         }
-        APP_LOG << "PluginManager::PluginManager" << "; " << "unsupported plugin";
+        APP_LOG_AT("PluginManager::PluginManager") << "unsupported plugin";
     }
 }
 
@@ -124,25 +125,24 @@ void PluginManager::loadPlugin(const PluginInfo& info)
     std::unique_lock<std::shared_mutex> lock(m_entriesLock);
     // A bare name would be looked up along the loader's search path.
     if (info.path.isEmpty() || !QFileInfo(info.path).isAbsolute()) {
-        APP_LOG << "PluginManager::loadPlugin" << "; " << "plugin path is not absolute=" << utf8(info.path);
+        APP_LOG_AT("PluginManager::loadPlugin") << "plugin path is not absolute=" << utf8(info.path);
         return;
     }
     auto module = std::make_unique<platform::DynamicLibrary>();
     const bool loaded = module->load(QFile::encodeName(info.path).toStdString());
     WinUtil::CheckResult(loaded, L"PluginManager", L"PluginManager::loadPlugin", 44);
     if (!loaded) {
-        APP_LOG << "PluginManager::loadPlugin" << "; " << "plugin load error=" << module->errorText();
+        APP_LOG_AT("PluginManager::loadPlugin") << "plugin load error=" << module->errorText();
         return;
     }
     const auto version = asFunction<LyncPluginApiVersionFn>(module->symbol(LYNC_PLUGIN_EXPORT_API_VERSION));
     const int32_t pluginVersion = version ? version() : 0;
     if (pluginVersion != LYNC_PLUGIN_API_VERSION) {
-        APP_LOG << "PluginManager::loadPlugin" << "; " << "plugin version mismatch=" << pluginVersion;
+        APP_LOG_AT("PluginManager::loadPlugin") << "plugin version mismatch=" << pluginVersion;
         return; // nothing of it has run but its loader: safe to unload here
     }
     m_entries.push_back(Entry{std::move(module), info});
-    APP_LOG << "PluginManager::loadPlugin" << "; " << "plugin loaded=" << info.id
-            << ", plugins size()=" << m_entries.size();
+    APP_LOG_AT("PluginManager::loadPlugin") << "plugin loaded=" << info.id << ", plugins size()=" << m_entries.size();
 }
 
 void PluginManager::freePlugin(int id)
@@ -152,12 +152,12 @@ void PluginManager::freePlugin(int id)
         if (it->info.id != id)
             continue;
         unloadLocked(*it);
-        APP_LOG << "PluginManager::freePlugin" << "; " << "plugin unloaded=" << id;
+        APP_LOG_AT("PluginManager::freePlugin") << "plugin unloaded=" << id;
         m_entries.erase(it);
         return;
     }
     // Nothing to unload: never hand the loader a null module.
-    APP_LOG << "PluginManager::freePlugin" << "; " << "no plugin found=" << id;
+    APP_LOG_AT("PluginManager::freePlugin") << "no plugin found=" << id;
 }
 
 PluginInfo PluginManager::getPluginInfo(int id) const
@@ -172,9 +172,9 @@ bool PluginManager::isPluginLoaded(int id) const
     std::shared_lock<std::shared_mutex> lock(m_entriesLock);
     const bool loaded = findLocked(id) != nullptr;
     if (loaded)
-        APP_LOG << "PluginManager::isPluginLoaded" << "; " << "plugin loaded=" << id;
+        APP_LOG_AT("PluginManager::isPluginLoaded") << "plugin loaded=" << id;
     else
-        APP_LOG << "PluginManager::isPluginLoaded" << "; " << "no plugin found=" << id;
+        APP_LOG_AT("PluginManager::isPluginLoaded") << "no plugin found=" << id;
     return loaded;
 }
 
@@ -299,8 +299,7 @@ void PluginManager::releaseLocked(void* releaseExport, int instance)
         guard->disarm();
     const int32_t status = asFunction<ReleasePluginInstanceFn>(releaseExport)(instance);
     if (status != LYNC_PLUGIN_OK)
-        APP_LOG << "PluginManager::releaseLyncInstance" << "; " << "plugin error=" << status
-                << ", instance=" << instance;
+        APP_LOG_AT("PluginManager::releaseLyncInstance") << "plugin error=" << status << ", instance=" << instance;
     if (guard) {
         std::lock_guard<std::mutex> guards(m_guardsMutex);
         m_retiredGuards.push_back(std::move(guard));
@@ -319,7 +318,7 @@ void PluginManager::releaseOpenInstancesLocked(const platform::DynamicLibrary& m
         return;
     void* release = module.symbol(LYNC_PLUGIN_EXPORT_RELEASE);
     for (const int instance : open) {
-        APP_LOG << "PluginManager::freePlugin" << "; " << "releasing open instance=" << instance;
+        APP_LOG_AT("PluginManager::freePlugin") << "releasing open instance=" << instance;
         if (release) {
             releaseLocked(release, instance);
         } else {

@@ -2,9 +2,17 @@
 
 #include "app/LyncLink.h"
 #include "app/PresenceMapping.h"
-#include "Shared/Util/AppLogger.h"
+#include "platform/GuardedCall.h"
+#include "Shared/Util/AppLogPlace.h"
 
-#include <exception>
+namespace {
+
+void logPresenceFailure(const char* failure)
+{
+    APP_LOG << "Error of setting presence=" << (failure ? failure : "unknown exception");
+}
+
+} // namespace
 
 constexpr std::chrono::seconds PresenceMirror::EchoWindow;
 
@@ -40,54 +48,45 @@ bool PresenceMirror::consumeEchoLocked(const QString& status, std::chrono::stead
 
 void PresenceMirror::presenceUpdate(const std::string& status)
 {
-    try {
-        const QString decoded = QString::fromStdString(status);
-        bool changed = false;
-        {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            if (consumeEchoLocked(decoded, m_clock())) {
-                APP_LOG << "QtUiThread::presenceUpdate"
-                        << "; "
-                        << "report of a status sent for Lync=" << status;
+    platform::guardedCall(
+        [&] {
+            const QString decoded = QString::fromStdString(status);
+            bool changed = false;
+            {
+                std::lock_guard<std::mutex> lock(m_mutex);
+                if (consumeEchoLocked(decoded, m_clock())) {
+                    APP_LOG_AT("QtUiThread::presenceUpdate") << "report of a status sent for Lync=" << status;
+                    return;
+                }
+                changed = m_lastPresence != decoded;
+                m_lastPresence = decoded;
+            }
+            APP_LOG << "Update Lync presence";
+            if (!m_link.isReady()) {
+                APP_LOG_AT("QtUiThread::presenceUpdate")
+                    << "plugin is not ready, will be ready as Lync notifies presence";
                 return;
             }
-            changed = m_lastPresence != decoded;
-            m_lastPresence = decoded;
-        }
-        APP_LOG << "Update Lync presence";
-        if (!m_link.isReady()) {
-            APP_LOG << "QtUiThread::presenceUpdate"
-                    << "; "
-                    << "plugin is not ready, will be ready as Lync notifies presence";
-            return;
-        }
-        if (changed) {
-            APP_LOG << "update require";
-            setLyncPresence(decoded);
-        } else {
-            APP_LOG << "update does not require";
-        }
-    } catch (const std::exception& error) {
-        APP_LOG << "Error of setting presence=" << error.what();
-    }
+            if (changed) {
+                APP_LOG << "update require";
+                setLyncPresence(decoded);
+            } else {
+                APP_LOG << "update does not require";
+            }
+        },
+        logPresenceFailure);
 }
 
 void PresenceMirror::pushLastPresence()
 {
-    try {
-        setLyncPresence(lastPresence());
-    } catch (const std::exception& error) {
-        APP_LOG << "Error of setting presence=" << error.what();
-    }
+    platform::guardedCall([this] { setLyncPresence(lastPresence()); }, logPresenceFailure);
 }
 
 void PresenceMirror::setLyncPresence(const QString& status)
 {
     if (status.isEmpty()) {
         // Nothing known yet: the chat client keeps its own presence.
-        APP_LOG << "QtUiThread::setLyncPresence"
-                << "; "
-                << "no status to set";
+        APP_LOG_AT("QtUiThread::setLyncPresence") << "no status to set";
         return;
     }
     const PresenceInfo presence = PresenceMapping::lyncPresenceForVelk(status);
@@ -99,35 +98,37 @@ void PresenceMirror::setLyncPresence(const QString& status)
 
 void PresenceMirror::lyncPresenceChanged(const PresenceInfo& presence)
 {
-    try {
-        APP_LOG << "Lync presence changed=" << presence.id;
-        const QString name = PresenceMapping::velkPresenceForLync(presence);
-        {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            const auto now = m_clock();
-            dropExpiredLocked(now);
-            m_lastPresence = name;
-            m_sent.push_back(Sent{name, now});
-        }
-        if (m_callbacks.setStatus)
-            m_callbacks.setStatus(name);
-    } catch (const std::exception& error) {
-        // On the plug-in's thread: nothing may leave.
-        APP_LOG << "Error of setting presence=" << error.what();
-    }
+    // On the plug-in's thread: nothing may leave.
+    platform::guardedCall(
+        [&] {
+            APP_LOG << "Lync presence changed=" << presence.id;
+            const QString name = PresenceMapping::velkPresenceForLync(presence);
+            {
+                std::lock_guard<std::mutex> lock(m_mutex);
+                const auto now = m_clock();
+                dropExpiredLocked(now);
+                m_lastPresence = name;
+                m_sent.push_back(Sent{name, now});
+            }
+            if (m_callbacks.setStatus)
+                m_callbacks.setStatus(name);
+        },
+        logPresenceFailure);
 }
 
 std::vector<PresenceInfo> PresenceMirror::getCustomPresences()
 {
-    try {
-        APP_LOG << "Update Lync presence";
-        if (!m_link.isReady())
-            return {};
-        return m_link.customPresences();
-    } catch (const std::exception& error) {
-        APP_LOG << "Error of setting presence=" << error.what();
-        if (m_callbacks.alert)
-            m_callbacks.alert(2, QStringLiteral("Lync unable to update presence."), -1);
-        return {};
-    }
+    std::vector<PresenceInfo> presences;
+    platform::guardedCall(
+        [&] {
+            APP_LOG << "Update Lync presence";
+            if (m_link.isReady())
+                presences = m_link.customPresences();
+        },
+        [this](const char* failure) {
+            logPresenceFailure(failure);
+            if (m_callbacks.alert)
+                m_callbacks.alert(2, QStringLiteral("Lync unable to update presence."), -1);
+        });
+    return presences;
 }

@@ -2,14 +2,14 @@
 
 #include "app/AppConstants.h"
 #include "app/SessionMutex.h"
+#include "platform/GuardedCall.h"
 #include "platform/TcpSocket.h"
 #include "platform/WakeupSignal.h"
 #include "protocol/connector/AsyncResponseParams.h"
-#include "protocol/connector/Connector.h"
 #include "protocol/connector/CstaClient.h"
 #include "protocol/connector/CSTAGeneralResponse.h"
 #include "protocol/connector/PasswordEncoding.h"
-#include "Shared/Util/AppLogger.h"
+#include "Shared/Util/AppLogPlace.h"
 #include "Shared/Util/QtUtilities.h"
 #include "Shared/Util/SettingsKeys.h"
 #include "Shared/Util/SspiContext.h"
@@ -71,8 +71,8 @@ struct QtCstaSessionThread::State
     bool acceptNetworkErrors = false;
     bool networkError = false;
     std::string networkReason;
-    // The connection this attempt made; weak, so it never keeps it alive.
-    std::weak_ptr<Connector> connection;
+    // The connection this attempt made (the facade's id of it).
+    CstaClient::ConnectionId connection = 0;
 
     int loginMode = 1;
     int loginRequest = 0; // number of the login request in flight
@@ -103,9 +103,7 @@ QtCstaSessionThread::~QtCstaSessionThread()
 {
     cancel();
     if (QThread::currentThread() == this) {
-        APP_LOG << "QtCstaSessionThread::~QtCstaSessionThread"
-                << "; "
-                << "refused to wait for its own thread";
+        APP_LOG_AT("QtCstaSessionThread::~QtCstaSessionThread") << "refused to wait for its own thread";
         return;
     }
     wait();
@@ -185,12 +183,10 @@ bool QtCstaSessionThread::isServerReachable(const QString& host, const QString& 
 void QtCstaSessionThread::run()
 {
     if (lockSessionMutex()) {
-        try {
-            runAttempt();
-        } catch (const std::exception& error) {
-            APP_LOG << "QtCstaSessionThread::run"
-                    << "; " << error.what();
-        }
+        platform::guardedCall([this] { runAttempt(); },
+                              [](const char* failure) {
+                                  APP_LOG_AT("QtCstaSessionThread::run") << (failure ? failure : "unknown exception");
+                              });
         {
             std::lock_guard<std::mutex> lock(state->mutex);
             state->step = State::Step::Done;
@@ -281,7 +277,7 @@ void QtCstaSessionThread::runAttempt()
         false);
 
     lock.lock();
-    state->connection = client->connector();
+    state->connection = client->currentConnection();
     // Only now: a network error raised before was one of the replaced connection.
     state->acceptNetworkErrors = true;
     if (connectResult != 0) {
@@ -316,9 +312,7 @@ void QtCstaSessionThread::runAttempt()
         if (state->networkError) {
             const std::string reason = state->networkReason;
             lock.unlock();
-            APP_LOG << "QtCstaSessionThread::run"
-                    << "; "
-                    << "connection lost during the login: " << reason;
+            APP_LOG_AT("QtCstaSessionThread::run") << "connection lost during the login: " << reason;
             reportConnectionFail();
             return;
         }
@@ -334,9 +328,8 @@ void QtCstaSessionThread::runAttempt()
             const Step step = state->step;
             state->step = Step::Done;
             lock.unlock();
-            APP_LOG << "QtCstaSessionThread::run"
-                    << "; "
-                    << "no answer within " << static_cast<long long>(stepTimeout.count()) << " ms";
+            APP_LOG_AT("QtCstaSessionThread::run")
+                << "no answer within " << static_cast<long long>(stepTimeout.count()) << " ms";
             stopConnectionIfCurrent();
             if (step == Step::Connecting) {
                 reportConnectionFail();
@@ -533,25 +526,20 @@ void QtCstaSessionThread::bindAgent(CstaClient* client)
 
 bool QtCstaSessionThread::connectionStopped() const
 {
-    std::shared_ptr<Connector> mine;
-    {
-        std::lock_guard<std::mutex> lock(state->mutex);
-        mine = state->connection.lock();
-    }
-    return !mine || mine->isStopped();
-}
-
-void QtCstaSessionThread::stopConnectionIfCurrent()
-{
-    std::weak_ptr<Connector> mine;
+    CstaClient::ConnectionId mine;
     {
         std::lock_guard<std::mutex> lock(state->mutex);
         mine = state->connection;
     }
-    const std::shared_ptr<Connector> current = client->connector();
-    if (!current)
-        return;
-    const bool same = !mine.owner_before(current) && !current.owner_before(mine);
-    if (same)
-        client->CstaDisconnect();
+    return client->isConnectionStopped(mine);
+}
+
+void QtCstaSessionThread::stopConnectionIfCurrent()
+{
+    CstaClient::ConnectionId mine;
+    {
+        std::lock_guard<std::mutex> lock(state->mutex);
+        mine = state->connection;
+    }
+    client->disconnectIfCurrent(mine);
 }

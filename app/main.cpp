@@ -10,7 +10,7 @@
 #include "platform/SystemError.h"
 #include "platform/TerminationSignalNotifier.h"
 #include "protocol/connector/CstaClient.h"
-#include "Shared/Util/AppLogger.h"
+#include "Shared/Util/AppLogPlace.h"
 #include "Shared/Util/Log.h"
 #include "Shared/Util/QtUtilities.h"
 #include "Shared/Util/SharedMemoryImpl.h"
@@ -46,9 +46,8 @@ int runFirstCopy(int argc, char* argv[], bool admin, platform::SingleInstanceLoc
     }
     Log log(expanded(AppConstants::LogPath), AppConstants::LogRotationMiB);
     if (instanceLock.errorCode() != 0) {
-        APP_LOG << "main"
-                << "; "
-                << "the single-instance lock cannot be taken, error=" << std::strerror(instanceLock.errorCode());
+        APP_LOG_AT("main") << "the single-instance lock cannot be taken, error="
+                           << std::strerror(instanceLock.errorCode());
         return 1;
     }
 
@@ -61,16 +60,12 @@ int runFirstCopy(int argc, char* argv[], bool admin, platform::SingleInstanceLoc
 
         platform::SleepWatcher sleepWatcher;
         if (!sleepWatcher.isWatching())
-            APP_LOG << "main"
-                    << "; "
-                    << "no sleep and resume events=" << sleepWatcher.lastError().toStdString();
+            APP_LOG_AT("main") << "no sleep and resume events=" << sleepWatcher.lastError().toStdString();
         platform::TerminationSignalNotifier terminationNotifier;
         EventRouter router(app->trayIcon().get(), &sleepWatcher, &terminationNotifier);
 
         app->createUiThread();
-        APP_LOG << "main"
-                << "; "
-                << "event loop started";
+        APP_LOG_AT("main") << "event loop started";
         exitCode = QApplication::exec();
         // Reached without Exit only when the loop ended some other way.
         Application::destroyInstance();

@@ -1,62 +1,35 @@
 #include "Shared/Util/PasswordCipher.h"
 
-#include "Shared/Util/AppLogger.h"
+#include "Shared/Util/AppLogPlace.h"
+
+#include "platform/AesCipher.h"
 
 #include <QByteArray>
 
-#include <openssl/evp.h>
-
-#include <memory>
+#include <string>
 
 namespace {
 
-constexpr int BlockSize = 16;
+constexpr int BlockSize = static_cast<int>(platform::AesCipher::BlockSize);
 
 // The key length in bits is the key's length in characters times 8, and the
 // key bytes are its UTF-8 bytes; only 128, 192 and 256 bits set up a key.
-const EVP_CIPHER* cipherFor(const QString& key, QByteArray& keyBytes)
+bool keyFor(const QString& key, std::string& keyBytes)
 {
-    const EVP_CIPHER* cipher = nullptr;
-    switch (key.length() * 8) {
-    case 128:
-        cipher = EVP_aes_128_ecb();
-        break;
-    case 192:
-        cipher = EVP_aes_192_ecb();
-        break;
-    case 256:
-        cipher = EVP_aes_256_ecb();
-        break;
-    default:
-        return nullptr;
-    }
+    if (!platform::AesCipher::isKeyLengthSupported(static_cast<size_t>(key.length())))
+        return false;
     // UTF-8 never has fewer bytes than the text has UTF-16 units.
-    keyBytes = key.toUtf8().left(key.length());
-    return cipher;
+    keyBytes = key.toUtf8().left(key.length()).toStdString();
+    return true;
 }
 
-// Runs whole blocks through the cipher; false when OpenSSL refuses.
-bool runBlocks(const EVP_CIPHER* cipher, const QByteArray& keyBytes, bool encrypt, const QByteArray& in,
+bool runBlocks(const std::string& keyBytes, platform::AesCipher::Direction direction, const QByteArray& in,
                QByteArray& out)
 {
-    std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)> context(EVP_CIPHER_CTX_new(),
-                                                                           &EVP_CIPHER_CTX_free);
-    if (!context)
+    std::string result;
+    if (!platform::AesCipher::runBlocks(keyBytes, direction, in.toStdString(), result))
         return false;
-    const auto* key = reinterpret_cast<const unsigned char*>(keyBytes.constData());
-    if (EVP_CipherInit_ex(context.get(), cipher, nullptr, key, nullptr, encrypt ? 1 : 0) != 1)
-        return false;
-    EVP_CIPHER_CTX_set_padding(context.get(), 0);
-    out.resize(in.size() + BlockSize);
-    int written = 0;
-    if (in.size() > 0 &&
-        EVP_CipherUpdate(context.get(), reinterpret_cast<unsigned char*>(out.data()), &written,
-                         reinterpret_cast<const unsigned char*>(in.constData()), in.size()) != 1)
-        return false;
-    int tail = 0;
-    if (EVP_CipherFinal_ex(context.get(), reinterpret_cast<unsigned char*>(out.data()) + written, &tail) != 1)
-        return false;
-    out.resize(written + tail);
+    out = QByteArray(result.data(), static_cast<int>(result.size()));
     return true;
 }
 
@@ -64,10 +37,9 @@ bool runBlocks(const EVP_CIPHER* cipher, const QByteArray& keyBytes, bool encryp
 
 QString PasswordCipher::encrypt(const QString& plainText, const QString& key)
 {
-    QByteArray keyBytes;
-    const EVP_CIPHER* cipher = cipherFor(key, keyBytes);
-    if (!cipher) {
-        APP_LOG << "QtUtil::Encrypt" << "; " << "cipher key set-up failed, key length=" << key.length();
+    std::string keyBytes;
+    if (!keyFor(key, keyBytes)) {
+        APP_LOG_AT("QtUtil::Encrypt") << "cipher key set-up failed, key length=" << key.length();
         return {};
     }
     QByteArray plain = plainText.toUtf8();
@@ -76,8 +48,8 @@ QString PasswordCipher::encrypt(const QString& plainText, const QString& key)
     const int blocks = plain.size() / BlockSize + 1;
     plain.append(QByteArray(blocks * BlockSize - plain.size(), '\0'));
     QByteArray cipherBytes;
-    if (!runBlocks(cipher, keyBytes, true, plain, cipherBytes)) {
-        APP_LOG << "QtUtil::Encrypt" << "; " << "cipher failed";
+    if (!runBlocks(keyBytes, platform::AesCipher::Encrypt, plain, cipherBytes)) {
+        APP_LOG_AT("QtUtil::Encrypt") << "cipher failed";
         return {};
     }
     return QString::fromLatin1(cipherBytes.toBase64());
@@ -85,10 +57,9 @@ QString PasswordCipher::encrypt(const QString& plainText, const QString& key)
 
 QString PasswordCipher::decrypt(const QString& cipherText, const QString& key)
 {
-    QByteArray keyBytes;
-    const EVP_CIPHER* cipher = cipherFor(key, keyBytes);
-    if (!cipher) {
-        APP_LOG << "QtUtil::Decrypt" << "; " << "cipher key set-up failed, key length=" << key.length();
+    std::string keyBytes;
+    if (!keyFor(key, keyBytes)) {
+        APP_LOG_AT("QtUtil::Decrypt") << "cipher key set-up failed, key length=" << key.length();
         return {};
     }
     QByteArray cipherBytes = QByteArray::fromBase64(cipherText.toLatin1());
@@ -97,8 +68,8 @@ QString PasswordCipher::decrypt(const QString& cipherText, const QString& key)
     if (cipherBytes.isEmpty())
         return {};
     QByteArray plain;
-    if (!runBlocks(cipher, keyBytes, false, cipherBytes, plain)) {
-        APP_LOG << "QtUtil::Decrypt" << "; " << "cipher failed";
+    if (!runBlocks(keyBytes, platform::AesCipher::Decrypt, cipherBytes, plain)) {
+        APP_LOG_AT("QtUtil::Decrypt") << "cipher failed";
         return {};
     }
     QByteArray text;

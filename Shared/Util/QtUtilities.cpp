@@ -2,7 +2,7 @@
 
 #include "platform/PrivateFiles.h"
 #include "platform/SystemError.h"
-#include "Shared/Util/AppLogger.h"
+#include "Shared/Util/AppLogPlace.h"
 #include "Shared/Util/PasswordCipher.h"
 #include "Shared/Util/ProxySelector.h"
 #include "Shared/Util/TextConvert.h"
@@ -72,10 +72,8 @@ QScopedPointer<QSettings> CreateSettings(QSettings::Scope scope)
     if (scope == QSettings::UserScope) {
         const std::string file = QFile::encodeName(settings->fileName()).toStdString();
         if (const int error = platform::PrivateFiles::prepareFile(file))
-            APP_LOG << "QtUtil::CreateSettings"
-                    << "; "
-                    << "settings store not made private, file=" << file
-                    << ", error=" << platform::SystemError::describe(error);
+            APP_LOG_AT("QtUtil::CreateSettings") << "settings store not made private, file=" << file
+                                                 << ", error=" << platform::SystemError::describe(error);
     }
     return QScopedPointer<QSettings>(settings.take());
 }
@@ -87,9 +85,7 @@ QVariant readValue(QSettings::Scope scope, const QString& key)
     QScopedPointer<QSettings> settings(CreateSettings(scope));
     const QVariant value = settings->value(key);
     if (settings->status() != QSettings::NoError)
-        APP_LOG << "QtUtil::ReadSetting"
-                << "; "
-                << "settings store unreadable, key=" << key.toStdString();
+        APP_LOG_AT("QtUtil::ReadSetting") << "settings store unreadable, key=" << key.toStdString();
     return value;
 }
 
@@ -98,17 +94,13 @@ void writeValue(QSettings::Scope scope, const QString& key, const QVariant& valu
     QScopedPointer<QSettings> settings(CreateSettings(scope));
     if (settings->status() != QSettings::NoError) {
         // Writing now would replace a store we could not read.
-        APP_LOG << "QtUtil::WriteSetting"
-                << "; "
-                << "settings store unreadable, not written, key=" << key.toStdString();
+        APP_LOG_AT("QtUtil::WriteSetting") << "settings store unreadable, not written, key=" << key.toStdString();
         return;
     }
     settings->setValue(key, value);
     settings->sync();
     if (settings->status() != QSettings::NoError)
-        APP_LOG << "QtUtil::WriteSetting"
-                << "; "
-                << "settings store not written, key=" << key.toStdString();
+        APP_LOG_AT("QtUtil::WriteSetting") << "settings store not written, key=" << key.toStdString();
 }
 
 } // namespace

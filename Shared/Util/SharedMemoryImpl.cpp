@@ -1,7 +1,7 @@
 #include "Shared/Util/SharedMemoryImpl.h"
 
-#include "Shared/Util/AppLogger.h"
 #include "platform/SystemError.h"
+#include "Shared/Util/AppLogPlace.h"
 
 #include <QtEndian>
 
@@ -90,8 +90,7 @@ SharedMemoryImpl::SharedMemoryImpl(const QString& key, QObject* parent)
     : QObject(parent)
     , m_key(key)
     , m_segment(key.toStdString())
-{
-}
+{}
 
 SharedMemoryImpl::~SharedMemoryImpl()
 {
@@ -190,8 +189,8 @@ bool SharedMemoryImpl::exists(const QString& key)
     case platform::SharedMemorySegment::Presence::Unknown:
         break;
     }
-    APP_LOG << "SharedMemoryImpl::exists" << "; " << "probe failed=" << key.toStdString()
-            << ", error=" << platform::SystemError::describe(code);
+    APP_LOG_AT("SharedMemoryImpl::exists")
+        << "probe failed=" << key.toStdString() << ", error=" << platform::SystemError::describe(code);
     return false;
 }
 

@@ -1,6 +1,7 @@
 #include "protocol/connector/CstaClient.h"
 
 #include "platform/TcpSocket.h"
+#include "platform/TlsLibrary.h"
 #include "protocol/connector/AsyncResponseParams.h"
 #include "protocol/connector/Connector.h"
 #include "protocol/connector/CSTAGeneralResponse.h"
@@ -9,14 +10,12 @@
 #include "protocol/connector/MakeCallResponse.h"
 #include "protocol/connector/XmlHelpers.h"
 
-#include <openssl/ssl.h>
-
 #include <condition_variable>
 
 void CstaStartup()
 {
     platform::TcpSocket::ignoreBrokenPipeSignal();
-    OPENSSL_init_ssl(OPENSSL_INIT_LOAD_SSL_STRINGS | OPENSSL_INIT_LOAD_CRYPTO_STRINGS, nullptr);
+    platform::TlsLibrary::start();
     ensureXmlInit();
 }
 
@@ -51,6 +50,40 @@ std::shared_ptr<Connector> CstaClient::connector() const
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     return m_connector;
+}
+
+CstaClient::ConnectionId CstaClient::currentConnection() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_connector ? m_connectionId : 0;
+}
+
+bool CstaClient::isConnectionStopped(ConnectionId connection) const
+{
+    std::shared_ptr<Connector> current;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (connection == 0 || connection != m_connectionId)
+            return true;
+        current = m_connector;
+    }
+    return !current || current->isStopped();
+}
+
+bool CstaClient::disconnectIfCurrent(ConnectionId connection)
+{
+    std::shared_ptr<Connector> current;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (connection == 0 || connection != m_connectionId)
+            return false;
+        current = m_connector;
+    }
+    if (!current)
+        return false;
+    current->Disconnect();
+    current->setLastError(CstaErrorNone);
+    return true;
 }
 
 int CstaClient::lastError() const
@@ -115,6 +148,7 @@ int CstaClient::CstaAsyncConnect(const char* address, bool useTls,
         std::lock_guard<std::mutex> lock(m_mutex);
         m_connector = connection;
         m_retired = retired;
+        ++m_connectionId;
     }
     LogLine(1) << "CstaAsyncConnect ready =" << text;
     return connection->Start(connectCallback);

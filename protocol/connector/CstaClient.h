@@ -5,6 +5,7 @@
 
 #include <boost/function.hpp>
 
+#include <cstdint>
 #include <memory>
 #include <mutex>
 
@@ -91,6 +92,20 @@ public:
     // Queues the presence status; no answer is awaited.
     int CstaSetStatus(const wchar_t* status, bool automatic);
 
+    // Names one connection made by CstaAsyncConnect; 0 names none. A later
+    // connect gets a new id, so an id never names the connection that
+    // replaced its own.
+    using ConnectionId = std::uint64_t;
+    // The id of the current connection, 0 before the first connect.
+    ConnectionId currentConnection() const;
+    // True when connection is no longer the current one (a replaced
+    // connection has been stopped) or has stopped or failed.
+    bool isConnectionStopped(ConnectionId connection) const;
+    // CstaDisconnect, but only while connection is still the current one, so
+    // a caller never stops a connection that somebody else made since.
+    // True when it disconnected.
+    bool disconnectIfCurrent(ConnectionId connection);
+
     // The last-error code of the current Connector, -1 without one.
     int lastError() const;
     // The current Connector (tests and the request operations).
@@ -104,6 +119,7 @@ private:
     mutable std::mutex m_mutex;
     std::shared_ptr<Connector> m_connector;
     std::shared_ptr<Retired> m_retired; // the release signal of m_connector
+    ConnectionId m_connectionId = 0;    // of m_connector
     CstaHandlerTable m_handlers;
     const ConnectorOptions m_options;
 };

@@ -1,8 +1,7 @@
 #include "protocol/connector/ErrorMessage.h"
 
-#include "protocol/connector/XmlDocHolder.h"
+#include "protocol/connector/XmlDocument.h"
 #include "protocol/connector/XmlHelpers.h"
-#include "protocol/connector/XPathContextHolder.h"
 
 namespace {
 std::unique_ptr<CSTAGeneralResponse> errorAnswer()
@@ -21,14 +20,13 @@ ErrorMessage::~ErrorMessage() = default;
 
 bool ErrorMessage::parseResponse(const std::string& xml)
 {
-    XmlDocHolder doc(xml);
-    XPathContextHolder context(doc);
-    if (!context)
+    const XmlDocument document(xml);
+    if (!document)
         return true;
     // Only these two error categories are read; an answer of another ECMA-323
     // category (security, stateIncompatibility, ...) is not accepted here.
-    const std::string privateCode = xpathValue("/CSTAErrorCode/privateErrorCode", context.get());
-    const std::string operation = xpathValue("/CSTAErrorCode/operation", context.get());
+    const std::string privateCode = xpathValue("/CSTAErrorCode/privateErrorCode", document.xpathContext());
+    const std::string operation = xpathValue("/CSTAErrorCode/operation", document.xpathContext());
     if (!privateCode.empty())
         response->errorText = privateCode;
     else if (!operation.empty())

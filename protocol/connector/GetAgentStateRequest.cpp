@@ -2,9 +2,8 @@
 
 #include "protocol/connector/AgentRecordReaders.h"
 #include "protocol/connector/NumberParse.h"
-#include "protocol/connector/XmlDocHolder.h"
+#include "protocol/connector/XmlDocument.h"
 #include "protocol/connector/XmlHelpers.h"
-#include "protocol/connector/XPathContextHolder.h"
 #include "protocol/connector/XPathObjectHolder.h"
 
 #include <algorithm>
@@ -38,30 +37,30 @@ std::string GetAgentStateRequest::toXml()
 
 bool GetAgentStateRequest::parseResponse(const std::string& xml)
 {
-    XmlDocHolder doc(xml);
-    XPathContextHolder context(doc);
-    if (!context)
+    const XmlDocument document(xml);
+    if (!document)
         return false;
     GetAgentStateResponse& answer = *getAgentStateResponse();
     bool result = true;
 
-    const std::string ready = xpathValue("/GetAgentStateResponse/readyState", context.get());
+    const std::string ready = xpathValue("/GetAgentStateResponse/readyState", document.xpathContext());
     if (ready.empty())
         result = false;
     else
         answer.readyState = (ready == "true");
 
-    const std::string presence = xpathValue("/GetAgentStateResponse/presence", context.get());
+    const std::string presence = xpathValue("/GetAgentStateResponse/presence", document.xpathContext());
     if (presence.empty())
         result = false;
     else
         answer.presence = presence;
 
-    const std::string rowCount = xpathAttribute("/GetAgentStateResponse/agentStateList", "rowCount", context.get());
+    const std::string rowCount =
+        xpathAttribute("/GetAgentStateResponse/agentStateList", "rowCount", document.xpathContext());
     if (rowCount.empty())
         return false;
 
-    XPathObjectHolder rows("/GetAgentStateResponse/agentStateList/agentStateEntry", context);
+    XPathObjectHolder rows("/GetAgentStateResponse/agentStateList/agentStateEntry", document.context());
     if (rows) {
         // The count comes from the server: never read past the rows present.
         const int count = std::min(parseIntAtoi(rowCount), rows.nodeCount());

@@ -3,9 +3,8 @@
 #include "protocol/connector/LogLine.h"
 #include "protocol/connector/NumberParse.h"
 #include "protocol/connector/PasswordEncoding.h"
-#include "protocol/connector/XmlDocHolder.h"
+#include "protocol/connector/XmlDocument.h"
 #include "protocol/connector/XmlHelpers.h"
-#include "protocol/connector/XPathContextHolder.h"
 #include "protocol/connector/XPathObjectHolder.h"
 
 namespace {
@@ -155,14 +154,13 @@ std::string LoginRequest::toXml()
 
 bool LoginRequest::parseResponse(const std::string& xml)
 {
-    XmlDocHolder doc(xml);
-    XPathContextHolder context(doc);
-    if (!context)
+    const XmlDocument document(xml);
+    if (!document)
         return false;
     LoginResponse& answer = *getLoginResponse();
-    xmlXPathContextPtr ctx = context.get();
+    xmlXPathContextPtr ctx = document.xpathContext();
 
-    if (selects(context, "/loginResponce")) {
+    if (selects(document.context(), "/loginResponce")) {
         const char* root = "/loginResponce";
         answer.resultText = xpathValue(root, ctx);
         answer.code = parseIntAtoi(xpathAttribute(root, "Code", ctx));
@@ -188,7 +186,7 @@ bool LoginRequest::parseResponse(const std::string& xml)
         answer.screenSharingTokenCounter = parseIntAtoi(xpathAttribute(root, "screenSharingTokenCounter", ctx));
         return true;
     }
-    if (selects(context, "/loginFailed")) {
+    if (selects(document.context(), "/loginFailed")) {
         const char* root = "/loginFailed";
         const std::string reason = xpathValue(root, ctx);
         answer.isError = true;

@@ -1,8 +1,7 @@
 #include "protocol/connector/MakeCallRequest.h"
 
-#include "protocol/connector/XmlDocHolder.h"
+#include "protocol/connector/XmlDocument.h"
 #include "protocol/connector/XmlHelpers.h"
-#include "protocol/connector/XPathContextHolder.h"
 
 namespace {
 std::wstring wide(const wchar_t* text)
@@ -43,14 +42,13 @@ std::string MakeCallRequest::toXml()
 
 bool MakeCallRequest::parseResponse(const std::string& xml)
 {
-    XmlDocHolder doc(xml);
-    XPathContextHolder context(doc);
-    if (!context)
+    const XmlDocument document(xml);
+    if (!document)
         return false;
     MakeCallResponse& answer = *getMakeCallResponse();
-    answer.callID = xpathValue("/MakeCallResponse/callingDevice/callID", context.get());
-    answer.deviceID = xpathValue("/MakeCallResponse/callingDevice/deviceID", context.get());
-    answer.calledDevice = xpathValue("/MakeCallResponse/calledDevice", context.get());
+    answer.callID = xpathValue("/MakeCallResponse/callingDevice/callID", document.xpathContext());
+    answer.deviceID = xpathValue("/MakeCallResponse/callingDevice/deviceID", document.xpathContext());
+    answer.calledDevice = xpathValue("/MakeCallResponse/calledDevice", document.xpathContext());
     return !answer.callID.empty() && !answer.deviceID.empty() && !answer.calledDevice.empty();
 }
 

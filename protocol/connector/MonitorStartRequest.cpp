@@ -1,8 +1,7 @@
 #include "protocol/connector/MonitorStartRequest.h"
 
-#include "protocol/connector/XmlDocHolder.h"
+#include "protocol/connector/XmlDocument.h"
 #include "protocol/connector/XmlHelpers.h"
-#include "protocol/connector/XPathContextHolder.h"
 
 MonitorStartRequest::MonitorStartRequest()
     : Request(std::make_unique<MonitorStartResponse>())
@@ -29,12 +28,11 @@ std::string MonitorStartRequest::monitorXml(bool confEvents) const
 
 bool MonitorStartRequest::parseResponse(const std::string& xml)
 {
-    XmlDocHolder doc(xml);
-    XPathContextHolder context(doc);
-    if (!context)
+    const XmlDocument document(xml);
+    if (!document)
         return false;
     MonitorStartResponse& answer = *getMonitorStartResponse();
-    answer.monitorCrossRefID = xpathValue("/MonitorStartResponse/monitorCrossRefID", context.get());
+    answer.monitorCrossRefID = xpathValue("/MonitorStartResponse/monitorCrossRefID", document.xpathContext());
     return !answer.monitorCrossRefID.empty();
 }
 

@@ -1,51 +1,18 @@
 #include "protocol/connector/PasswordEncoding.h"
 
+#include "platform/Base64.h"
+#include "platform/Digest.h"
 #include "protocol/connector/XmlHelpers.h"
-
-#include <openssl/bio.h>
-#include <openssl/buffer.h>
-#include <openssl/evp.h>
-
-#include <climits>
-#include <memory>
 
 std::string base64Encode(const unsigned char* bytes, size_t length)
 {
-    if (!bytes || length == 0)
-        return std::string();
-    BIO* base64 = BIO_new(BIO_f_base64());
-    BIO* memory = BIO_new(BIO_s_mem());
-    if (!base64 || !memory) {
-        BIO_free(base64);
-        BIO_free(memory);
-        return std::string();
-    }
-    BIO* chain = BIO_push(base64, memory);
-    std::unique_ptr<BIO, decltype(&BIO_free_all)> owner(chain, &BIO_free_all);
-    // BIO_write takes an int: feed large inputs in pieces.
-    size_t done = 0;
-    while (done < length) {
-        const size_t piece = std::min<size_t>(length - done, INT_MAX / 2);
-        const int written = BIO_write(chain, bytes + done, static_cast<int>(piece));
-        if (written <= 0)
-            return std::string();
-        done += static_cast<size_t>(written);
-    }
-    if (BIO_flush(chain) != 1)
-        return std::string();
-    BUF_MEM* buffer = nullptr;
-    BIO_get_mem_ptr(memory, &buffer);
-    if (!buffer)
-        return std::string();
-    return std::string(buffer->data, buffer->length);
+    return platform::Base64::encodeLines(bytes, length);
 }
 
 std::string sha1Base64(const std::wstring& text)
 {
-    const std::string utf8 = toUtf8(text);
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int digestLength = 0;
-    if (EVP_Digest(utf8.data(), utf8.size(), digest, &digestLength, EVP_sha1(), nullptr) != 1)
+    const std::string digest = platform::Digest::sha1(toUtf8(text));
+    if (digest.empty())
         return std::string();
-    return base64Encode(digest, digestLength);
+    return base64Encode(reinterpret_cast<const unsigned char*>(digest.data()), digest.size());
 }

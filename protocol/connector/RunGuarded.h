@@ -1,18 +1,16 @@
 #pragma once
 
+#include "platform/GuardedCall.h"
 #include "protocol/connector/LogLine.h"
-
-#include <exception>
 
 // Runs a callback of the program so that nothing it throws ends one of the
 // connection's threads; a throw becomes a log line naming what.
 template <typename Call> void RunGuarded(const char* what, Call&& call)
 {
-    try {
-        call();
-    } catch (const std::exception& error) {
-        LogLine(3) << what << " threw: " << error.what();
-    } catch (...) {
-        LogLine(3) << what << " threw an unknown exception";
-    }
+    platform::guardedCall(call, [what](const char* text) {
+        if (text)
+            LogLine(3) << what << " threw: " << text;
+        else
+            LogLine(3) << what << " threw an unknown exception";
+    });
 }

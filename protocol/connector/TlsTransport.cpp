@@ -13,30 +13,30 @@ TlsTransport::TlsTransport(platform::TcpSocket& socket)
 int TlsTransport::start(int timeoutMs, platform::WakeupSignal* wakeup, const std::function<bool()>& shouldStop)
 {
     switch (m_tls.connect(m_socket, timeoutMs, wakeup, shouldStop)) {
-    case TlsConnection::Established:
+    case platform::TlsConnection::Established:
         break;
-    case TlsConnection::ContextFailed:
+    case platform::TlsConnection::ContextFailed:
         LogLine(3) << "SSL: initialization failed";
         m_socket.close();
         return -1;
-    case TlsConnection::SessionFailed:
+    case platform::TlsConnection::SessionFailed:
         LogLine(3) << "SSL: create context failed";
         m_socket.close();
         return -1;
-    case TlsConnection::AttachFailed:
+    case platform::TlsConnection::AttachFailed:
         LogLine(3) << "SSL: set the file descriptor failed";
         m_socket.close();
         return 1;
-    case TlsConnection::HandshakeFailed:
-    case TlsConnection::HandshakeTimedOut:
-    case TlsConnection::HandshakeWoken:
+    case platform::TlsConnection::HandshakeFailed:
+    case platform::TlsConnection::HandshakeTimedOut:
+    case platform::TlsConnection::HandshakeWoken:
         LogLine(3) << "SSL: connect failed (" << m_tls.sslError() << ")";
         LogLine(3) << "SSL: " << m_tls.errorText();
         m_tls.release();
         m_socket.close();
         return 1;
     }
-    const TlsConnection::PeerInfo peer = m_tls.peerInfo();
+    const platform::TlsConnection::PeerInfo peer = m_tls.peerInfo();
     if (peer.hasCertificate) {
         LogLine(1) << "Server certificate: " << peer.subject;
         LogLine(1) << "Server certificate issuer: " << peer.issuer;
@@ -55,20 +55,21 @@ namespace {
 
 // A closed stream ends a read quietly but fails a write; a failure without
 // an errno of its own gets fallbackError.
-Transport::Result resultOf(long bytes, TlsConnection::IoStatus status, Transport::Status onClosed, int fallbackError)
+Transport::Result resultOf(long bytes, platform::TlsConnection::IoStatus status, Transport::Status onClosed,
+                           int fallbackError)
 {
     Transport::Result result;
     result.bytes = bytes;
     switch (status) {
-    case TlsConnection::Done:
+    case platform::TlsConnection::Done:
         break;
-    case TlsConnection::WantRead:
-    case TlsConnection::WantWrite:
+    case platform::TlsConnection::WantRead:
+    case platform::TlsConnection::WantWrite:
         result.status = Transport::WouldBlock;
         break;
-    case TlsConnection::Closed:
-    case TlsConnection::Failed:
-        result.status = status == TlsConnection::Closed ? onClosed : Transport::Failed;
+    case platform::TlsConnection::Closed:
+    case platform::TlsConnection::Failed:
+        result.status = status == platform::TlsConnection::Closed ? onClosed : Transport::Failed;
         if (result.status == Transport::Failed) {
             result.errorCode = platform::SystemError::lastCode();
             if (result.errorCode == 0)
@@ -83,16 +84,16 @@ Transport::Result resultOf(long bytes, TlsConnection::IoStatus status, Transport
 
 Transport::Result TlsTransport::read(char* buffer, size_t size)
 {
-    TlsConnection::IoStatus status;
+    platform::TlsConnection::IoStatus status;
     const long bytes = m_tls.read(buffer, size, status);
     return resultOf(bytes, status, Closed, EPROTO);
 }
 
 Transport::Result TlsTransport::write(const char* data, size_t size)
 {
-    TlsConnection::IoStatus status;
+    platform::TlsConnection::IoStatus status;
     const long bytes = m_tls.write(data, size, status);
     Result result = resultOf(bytes, status, Failed, EPIPE);
-    result.wantsRead = status == TlsConnection::WantRead;
+    result.wantsRead = status == platform::TlsConnection::WantRead;
     return result;
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "protocol/connector/TlsConnection.h"
+#include "platform/TlsConnection.h"
 #include "protocol/connector/Transport.h"
 
 namespace platform {
@@ -23,5 +23,5 @@ public:
 
 private:
     platform::TcpSocket& m_socket;
-    TlsConnection m_tls;
+    platform::TlsConnection m_tls;
 };

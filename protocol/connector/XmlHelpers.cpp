@@ -1,8 +1,7 @@
 #include "protocol/connector/XmlHelpers.h"
 
 #include "protocol/connector/LogLine.h"
-#include "protocol/connector/XmlDocHolder.h"
-#include "protocol/connector/XPathContextHolder.h"
+#include "protocol/connector/XmlDocument.h"
 #include "protocol/connector/XPathObjectHolder.h"
 
 #include <libxml/parser.h>
@@ -128,11 +127,10 @@ std::string xpathValueOrEmpty(const std::string& expression, xmlXPathContextPtr 
 
 bool xmlElementExists(const std::string& xml, const std::string& expression)
 {
-    XmlDocHolder doc(xml);
-    XPathContextHolder context(doc);
-    if (!context)
+    const XmlDocument document(xml);
+    if (!document)
         return false;
-    XPathObjectHolder result(expression, context);
+    XPathObjectHolder result(expression, document.context());
     xmlNodePtr node = result.node(0);
     return node && node->type == XML_ELEMENT_NODE;
 }

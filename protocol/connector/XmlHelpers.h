@@ -8,8 +8,9 @@
 //    parse entry point calls it; calling it again is cheap.
 //  - parseXml(text): parses a document from memory, without network access
 //    and without entity substitution. Returns null for text that is not
-//    well-formed XML. Prefer the owner XmlDocHolder(text), then
-//    XPathContextHolder(doc) and XPathObjectHolder(expression, context).
+//    well-formed XML. Prefer the owner XmlDocument(text), which holds the
+//    document and its XPath context, then XPathObjectHolder(expression,
+//    document.context()).
 //  - xpathValue(expression, context): text content of the first node the
 //    expression selects; "" when nothing (or a non-element) is selected. A miss
 //    writes one level-1 line: "Can't find value=" (bad expression),

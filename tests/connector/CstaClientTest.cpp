@@ -116,6 +116,39 @@ TEST_F(CstaClientTest, SecondConnectDestroysTheFirstConnectionFirst)
     EXPECT_TRUE(events.networkErrors().empty()) << "the replaced connection reports nothing";
 }
 
+// A caller that keeps the id of the connection it made learns when that
+// connection is gone and never stops one made after it.
+TEST_F(CstaClientTest, ConnectionIdNamesOnlyTheConnectionItWasTakenOf)
+{
+    FakeServer server;
+    CstaClient client(tableWithSlot24(), fastOptions());
+    EXPECT_EQ(client.currentConnection(), 0u);
+    EXPECT_TRUE(client.isConnectionStopped(0));
+    EXPECT_FALSE(client.disconnectIfCurrent(0));
+
+    ASSERT_EQ(client.CstaAsyncConnect(server.address().c_str(), true, connectCallback(), false), CstaOk);
+    ASSERT_EQ(events.waitForConnect(), 0);
+    const CstaClient::ConnectionId first = client.currentConnection();
+    EXPECT_NE(first, 0u);
+    EXPECT_FALSE(client.isConnectionStopped(first));
+
+    events.reset();
+    ASSERT_EQ(client.CstaAsyncConnect(server.address().c_str(), true, connectCallback(), false), CstaOk);
+    ASSERT_EQ(events.waitForConnect(), 0);
+    const CstaClient::ConnectionId second = client.currentConnection();
+    EXPECT_NE(second, first);
+    EXPECT_TRUE(client.isConnectionStopped(first)) << "the replaced connection reads stopped";
+    EXPECT_FALSE(client.isConnectionStopped(second));
+
+    EXPECT_FALSE(client.disconnectIfCurrent(first));
+    EXPECT_FALSE(client.isConnectionStopped(second)) << "the newer connection is left alone";
+    EXPECT_EQ(client.CstaLogout(), CstaOk);
+
+    EXPECT_TRUE(client.disconnectIfCurrent(second));
+    EXPECT_TRUE(client.isConnectionStopped(second));
+    EXPECT_EQ(client.lastError(), CstaErrorNone);
+}
+
 TEST_F(CstaClientTest, ReplacingOrStoppingFromTheConnectionsOwnThreadIsRefused)
 {
     FakeServer server;

@@ -1,6 +1,6 @@
 #include "LoginTestSupport.h"
 
-#include "protocol/connector/Connector.h"
+#include "protocol/connector/CstaClient.h"
 #include "Shared/Util/QtUtilities.h"
 #include "Shared/Util/SettingsKeys.h"
 #include "Shared/Util/WinUtilities.h"
@@ -9,8 +9,6 @@
 #include "support/TestKdc.h"
 
 #include <gtest/gtest.h>
-
-#include <QElapsedTimer>
 
 using namespace login_test;
 
@@ -224,9 +222,9 @@ TEST(SessionAttemptDeadline, SilentServerEndsTheAttemptAtTheStepDeadline)
         EXPECT_EQ(recorder.outcome(), c.outcome);
         EXPECT_EQ(recorder.outcomes(), 1);
         EXPECT_TRUE(recorder.events.first().startsWith("progress:")) << "the progress starts before the outcome";
-        const auto connection = facade.client.connector();
-        ASSERT_NE(connection, nullptr);
-        EXPECT_TRUE(connection->isStopped()) << "the attempt stops its connection";
+        const CstaClient::ConnectionId connection = facade.client.currentConnection();
+        ASSERT_NE(connection, 0u);
+        EXPECT_TRUE(facade.client.isConnectionStopped(connection)) << "the attempt stops its connection";
         EXPECT_TRUE(mutex->tryLock());
         mutex->unlock();
     }
@@ -260,12 +258,10 @@ TEST(SessionAttemptConnectionLost, EndsTheAttemptAtOnceAtEveryStep)
         facade.forwardTo(&attempt);
         attempt.start();
         ASSERT_TRUE(server.server.waitForFrameContaining(c.lastRequest));
-        QElapsedTimer elapsed;
-        elapsed.start();
         ASSERT_TRUE(server.server.closeClient());
+        // Far inside the step deadline; a deadline would also give another outcome.
         ASSERT_TRUE(waitForEnd(attempt, recorder, std::chrono::seconds(20)));
         facade.forwardTo(nullptr);
-        EXPECT_LT(elapsed.elapsed(), 20000);
         EXPECT_EQ(recorder.outcome(), "connectionFail");
         EXPECT_EQ(recorder.outcomes(), 1);
         EXPECT_TRUE(recorder.events.first().startsWith("progress:")) << "the progress starts before the outcome";
@@ -285,7 +281,7 @@ TEST_F(SessionAttemptTest, PortThatDoesNotAnswerFailsBeforeAnyConnection)
     ASSERT_TRUE(waitForEnd(*attempt, *recorder));
     EXPECT_EQ(recorder->events, QStringList({"connectionFail"})) << "no progress without a connect request";
     EXPECT_TRUE(log.contains("connection to VELK is not available 127.0.0.1 " + closedPort.toStdString()));
-    EXPECT_EQ(facade.client.connector(), nullptr);
+    EXPECT_EQ(facade.client.currentConnection(), 0u);
     EXPECT_TRUE(mutexIsFree());
 }
 
@@ -316,19 +312,20 @@ TEST_F(SessionAttemptTest, RefusedBindingStillSucceeds)
 }
 
 // Attempts never overlap: one waits while another holds the session mutex,
-// and that wait ends when the attempt is deleted.
+// and that wait ends when the attempt is cancelled, as its deletion does.
 TEST_F(SessionAttemptTest, WaitsForTheSessionMutexAndTheWaitCanBeCancelled)
 {
     mutex->lock();
     start("alice", "secret", false, server.port());
-    QElapsedTimer elapsed;
-    elapsed.start();
     facade.forwardTo(nullptr);
+    // The test holds the mutex throughout: only the cancel can end this wait.
+    attempt->cancel();
+    ASSERT_TRUE(attempt->wait(20000)) << "the cancel ends the wait for the mutex";
     attempt.reset();
-    EXPECT_LT(elapsed.elapsed(), 5000);
     QCoreApplication::sendPostedEvents(recorder.get());
     EXPECT_TRUE(recorder->events.isEmpty());
     EXPECT_EQ(server.server.connectionCount(), 0);
+    EXPECT_FALSE(mutexIsFree()) << "the cancelled attempt never took nor freed it";
 
     start("alice", "secret", false, server.port());
     EXPECT_FALSE(attempt->wait(100)) << "still waiting for the mutex";
@@ -358,23 +355,22 @@ TEST(SessionAttemptDelete, DeletingAnAttemptInFlightStopsItsConnection)
         SCOPED_TRACE(c.name);
         LoginServer server;
         server.setScript(c.script);
+        // Time-outs far beyond the test's own limit: only the cancel of the
+        // deletion can end the waits, so the deletion returning proves it.
         ConnectorOptions options = ForwardingClient::fastOptions();
-        options.answerTimeout = std::chrono::seconds(60);
+        options.answerTimeout = std::chrono::minutes(10);
         ForwardingClient facade(options);
         auto mutex = std::make_shared<SessionMutex>();
         auto attempt =
             std::make_unique<QtCstaSessionThread>("alice", "secret", "127.0.0.1", false, &facade.client, mutex);
         attempt->setPort(server.port());
-        attempt->setStepTimeout(std::chrono::seconds(60));
+        attempt->setStepTimeout(std::chrono::minutes(10));
         OutcomeRecorder recorder(attempt.get());
         facade.forwardTo(attempt.get());
         attempt->start();
         ASSERT_TRUE(server.server.waitForFrameContaining(c.lastRequest));
-        QElapsedTimer elapsed;
-        elapsed.start();
         facade.forwardTo(nullptr);
         attempt.reset();
-        EXPECT_LT(elapsed.elapsed(), 5000);
         EXPECT_TRUE(server.server.waitForDisconnect());
         QCoreApplication::sendPostedEvents(&recorder);
         EXPECT_EQ(recorder.events, QStringList({"progress:The login is in progress", "progress cancelled"}));

@@ -13,6 +13,8 @@
 
 #include <QFile>
 
+#include <stdexcept>
+
 namespace {
 
 QString decodedPath(const char* path)
@@ -100,4 +102,29 @@ TEST(LyncHandover, AFullListIsNotSignalled)
     EXPECT_TRUE(LyncHandover::writeRequest(QStringLiteral("sip:j\u00f6rg@x.com"), *event));
     ASSERT_TRUE(requests.waitFor(1));
     EXPECT_EQ(requests.values(), std::vector<QString>{QStringLiteral("sip:j\u00f6rg@x.com")});
+}
+
+// Whatever the handler throws for one contact, the listener logs it and goes
+// on with the next: an escape would end the listener's thread, and the process.
+TEST(LyncHandover, AHandlerThatThrowsDoesNotEndTheListener)
+{
+    AppLogRecorder log;
+    lynctest::Mailbox<QString> requests;
+    LyncListener listener([&](const QString& contact) {
+        if (contact == QStringLiteral("sip:a@x.com"))
+            throw std::runtime_error("no such contact");
+        if (contact == QStringLiteral("sip:b@x.com"))
+            throw 7;
+        requests.put(contact);
+    });
+    ASSERT_TRUE(listener.start());
+    std::unique_ptr<platform::NamedEvent> event = platform::NamedEvent::open(AppConstants::HandoverEventName);
+    ASSERT_TRUE(event);
+
+    for (const char* contact : {"sip:a@x.com", "sip:b@x.com", "sip:c@x.com"})
+        EXPECT_TRUE(LyncHandover::writeRequest(QString::fromUtf8(contact), *event));
+    ASSERT_TRUE(requests.waitFor(1));
+    EXPECT_EQ(requests.values(), std::vector<QString>{QStringLiteral("sip:c@x.com")});
+    EXPECT_TRUE(log.contains("Error of resolving phone=no such contact"));
+    EXPECT_TRUE(log.contains("Error of resolving phone=unknown exception"));
 }

@@ -1,6 +1,5 @@
 #include "protocol/connector/AgentRecordReaders.h"
-#include "protocol/connector/XmlDocHolder.h"
-#include "protocol/connector/XPathContextHolder.h"
+#include "protocol/connector/XmlDocument.h"
 #include "protocol/connector/XPathObjectHolder.h"
 
 #include <gtest/gtest.h>
@@ -18,12 +17,10 @@ const char* const kRows =
 struct Rows
 {
     Rows()
-        : doc(kRows)
-        , context(doc)
-        , rows("/rows/row", context)
+        : document(kRows)
+        , rows("/rows/row", document.context())
     {}
-    XmlDocHolder doc;
-    XPathContextHolder context;
+    XmlDocument document;
     XPathObjectHolder rows;
 };
 
@@ -79,9 +76,8 @@ TEST(AgentInfoEntryReader, PresentChildrenOverrideDefaults)
 
 TEST(AgentPermissionReader, OneChildAtATime)
 {
-    XmlDocHolder doc("<p><priority>12ab</priority><other>true</other><priority>99999999999</priority></p>");
-    XPathContextHolder context(doc);
-    XPathObjectHolder children("/p/*", context);
+    const XmlDocument document("<p><priority>12ab</priority><other>true</other><priority>99999999999</priority></p>");
+    XPathObjectHolder children("/p/*", document.context());
     AgentInfoParams record;
     EXPECT_TRUE(parseAgentPermission(children.node(0), &record));
     EXPECT_EQ(record.priority, 12);

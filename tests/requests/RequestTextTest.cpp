@@ -6,8 +6,7 @@
 #include "protocol/connector/MakeCallRequest.h"
 #include "protocol/connector/MonitorStartRequest.h"
 #include "protocol/connector/SetStatusRequest.h"
-#include "protocol/connector/XmlDocHolder.h"
-#include "protocol/connector/XPathContextHolder.h"
+#include "protocol/connector/XmlDocument.h"
 #include "protocol/connector/XPathObjectHolder.h"
 #include "support/ProtocolLogCapture.h"
 
@@ -139,10 +138,9 @@ TEST(RequestText, HostileValuesCannotInjectElements)
     };
     for (const Check& check : checks) {
         SCOPED_TRACE(*check.xml);
-        XmlDocHolder doc(*check.xml);
-        ASSERT_TRUE(doc);
-        XPathContextHolder context(doc);
-        XPathObjectHolder nodes(check.path, context);
+        const XmlDocument document(*check.xml);
+        ASSERT_TRUE(document);
+        XPathObjectHolder nodes(check.path, document.context());
         EXPECT_EQ(nodes.nodeCount(), check.count);
     }
 }

@@ -1,6 +1,7 @@
 #include "protocol/connector/XmlHelpers.h"
 #include "protocol/connector/XmlContent.h"
 #include "protocol/connector/XmlDocHolder.h"
+#include "protocol/connector/XmlDocument.h"
 #include "protocol/connector/XPathContextHolder.h"
 #include "protocol/connector/XPathObjectHolder.h"
 #include "support/ProtocolLogCapture.h"
@@ -12,66 +13,55 @@
 
 namespace {
 
-// A parsed document with its context, for the reader tests.
-struct Parsed
-{
-    explicit Parsed(const std::string& xml)
-        : doc(xml)
-        , context(doc)
-    {}
-    XmlDocHolder doc;
-    XPathContextHolder context;
-};
-
 const char* const kAnswer = "<r a=\"1\"><item id=\"x\">one</item><item>two</item>"
                             "<empty/><nested><inner>deep<b>er</b></inner></nested></r>";
 
 TEST(XmlReaders, XpathValueReadsFirstElementAndLogsEachKindOfMiss)
 {
     ProtocolLogCapture log;
-    Parsed p(kAnswer);
-    ASSERT_TRUE(p.doc);
-    ASSERT_TRUE(p.context);
+    XmlDocument p(kAnswer);
+    ASSERT_TRUE(p.doc());
+    ASSERT_TRUE(p.context());
 
-    EXPECT_EQ(xpathValue("/r/item", p.context.get()), "one");
-    EXPECT_EQ(xpathValue("/r/nested/inner", p.context.get()), "deeper");
+    EXPECT_EQ(xpathValue("/r/item", p.context().get()), "one");
+    EXPECT_EQ(xpathValue("/r/nested/inner", p.context().get()), "deeper");
     // A present but empty element reads as empty without a line.
-    EXPECT_EQ(xpathValue("/r/empty", p.context.get()), "");
+    EXPECT_EQ(xpathValue("/r/empty", p.context().get()), "");
     EXPECT_TRUE(log.sink().messages().empty());
 
-    EXPECT_EQ(xpathValue("/r/missing", p.context.get()), "");
+    EXPECT_EQ(xpathValue("/r/missing", p.context().get()), "");
     EXPECT_TRUE(log.sink().contains("Can't find value for node=/r/missing"));
-    EXPECT_EQ(xpathValue("/r/@a", p.context.get()), "");
+    EXPECT_EQ(xpathValue("/r/@a", p.context().get()), "");
     EXPECT_TRUE(log.sink().contains("Can't find value is not node=/r/@a"));
-    EXPECT_EQ(xpathValue("/r/[", p.context.get()), "");
+    EXPECT_EQ(xpathValue("/r/[", p.context().get()), "");
     EXPECT_TRUE(log.sink().contains("Can't find value=/r/["));
 }
 
 TEST(XmlReaders, XpathAttributeReadsAttributeOfFirstElement)
 {
     ProtocolLogCapture log;
-    Parsed p(kAnswer);
-    EXPECT_EQ(xpathAttribute("/r", "a", p.context.get()), "1");
-    EXPECT_EQ(xpathAttribute("/r/item", "id", p.context.get()), "x");
+    XmlDocument p(kAnswer);
+    EXPECT_EQ(xpathAttribute("/r", "a", p.context().get()), "1");
+    EXPECT_EQ(xpathAttribute("/r/item", "id", p.context().get()), "x");
     // Present element without the attribute: empty and silent.
-    EXPECT_EQ(xpathAttribute("/r/empty", "id", p.context.get()), "");
+    EXPECT_EQ(xpathAttribute("/r/empty", "id", p.context().get()), "");
     EXPECT_TRUE(log.sink().messages().empty());
 
-    EXPECT_EQ(xpathAttribute("/r/none", "id", p.context.get()), "");
+    EXPECT_EQ(xpathAttribute("/r/none", "id", p.context().get()), "");
     EXPECT_TRUE(log.sink().contains("Can't find attribute for node=/r/none"));
-    EXPECT_EQ(xpathAttribute("/r/item/text()", "id", p.context.get()), "");
+    EXPECT_EQ(xpathAttribute("/r/item/text()", "id", p.context().get()), "");
     EXPECT_TRUE(log.sink().contains("Can't find attribute is not node=/r/item/text()"));
-    EXPECT_EQ(xpathAttribute("((", "id", p.context.get()), "");
+    EXPECT_EQ(xpathAttribute("((", "id", p.context().get()), "");
     EXPECT_TRUE(log.sink().contains("Can't find attribute=(("));
 
-    EXPECT_EQ(xpathValueOrEmpty("", p.context.get()), "");
-    EXPECT_EQ(xpathValueOrEmpty("/r/item", p.context.get()), "one");
+    EXPECT_EQ(xpathValueOrEmpty("", p.context().get()), "");
+    EXPECT_EQ(xpathValueOrEmpty("/r/item", p.context().get()), "one");
 }
 
 TEST(XmlReaders, NodeReadersAndSiblingSearch)
 {
-    Parsed p(kAnswer);
-    XPathObjectHolder root("/r", p.context);
+    XmlDocument p(kAnswer);
+    XPathObjectHolder root("/r", p.context());
     xmlNodePtr r = root.node(0);
     ASSERT_NE(r, nullptr);
     EXPECT_EQ(childText(r, "item"), "one");
@@ -89,14 +79,14 @@ TEST(XmlReaders, NodeReadersAndSiblingSearch)
     EXPECT_EQ(findNodeByName(nullptr, "item"), nullptr);
 
     // Character data is named "text" by libxml2.
-    Parsed mixed("<m>loose<text>element</text></m>");
-    XPathObjectHolder m("/m", mixed.context);
+    XmlDocument mixed("<m>loose<text>element</text></m>");
+    XPathObjectHolder m("/m", mixed.context());
     xmlNodePtr hit = findNodeByName(m.node(0)->children, "text");
     ASSERT_NE(hit, nullptr);
     EXPECT_EQ(hit->type, XML_TEXT_NODE);
 
-    Parsed flags("<f a=\"true\" b=\"True\" c=\"1\"/>");
-    XPathObjectHolder f("/f", flags.context);
+    XmlDocument flags("<f a=\"true\" b=\"True\" c=\"1\"/>");
+    XPathObjectHolder f("/f", flags.context());
     EXPECT_TRUE(nodeAttributeIsTrue(f.node(0), "a"));
     EXPECT_FALSE(nodeAttributeIsTrue(f.node(0), "b"));
     EXPECT_FALSE(nodeAttributeIsTrue(f.node(0), "c"));
@@ -114,14 +104,14 @@ TEST(XmlReaders, ElementExistsOnlyForParsedElements)
 
 TEST(XmlReaders, ObjectHolderGuardsEmptyAndNonNodeResults)
 {
-    Parsed p(kAnswer);
-    XPathObjectHolder none("/r/none", p.context);
+    XmlDocument p(kAnswer);
+    XPathObjectHolder none("/r/none", p.context());
     EXPECT_TRUE(none);
     EXPECT_EQ(none.nodeCount(), 0);
     EXPECT_EQ(none.node(0), nullptr);
-    XPathObjectHolder number("count(/r/item)", p.context);
+    XPathObjectHolder number("count(/r/item)", p.context());
     EXPECT_EQ(number.nodeCount(), 0);
-    XPathObjectHolder two("/r/item", p.context);
+    XPathObjectHolder two("/r/item", p.context());
     EXPECT_EQ(two.nodeCount(), 2);
     EXPECT_EQ(two.node(-1), nullptr);
     EXPECT_EQ(two.node(2), nullptr);
@@ -132,6 +122,11 @@ TEST(XmlReaders, ObjectHolderGuardsEmptyAndNonNodeResults)
     EXPECT_FALSE(noContext);
     XPathObjectHolder noResult("/a", noContext);
     EXPECT_FALSE(noResult);
+    const XmlDocument badDocument("<unclosed>");
+    EXPECT_FALSE(badDocument);
+    EXPECT_FALSE(badDocument.doc());
+    EXPECT_EQ(badDocument.xpathContext(), nullptr);
+    EXPECT_FALSE(XPathObjectHolder("/a", badDocument.context()));
 }
 
 TEST(XmlReaders, ContentToInt64)
@@ -151,8 +146,8 @@ TEST(XmlReaders, ContentToInt64)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.xml);
-        Parsed p(c.xml);
-        XPathObjectHolder n("/n", p.context);
+        XmlDocument p(c.xml);
+        XPathObjectHolder n("/n", p.context());
         XmlContent content(n.node(0));
         EXPECT_EQ(content.toInt64(), c.value);
         EXPECT_EQ(content.toString(), c.text);
@@ -169,14 +164,14 @@ TEST(XmlReaders, ParsingLoadsNothingFromOutside)
 {
     const std::string xxe = "<?xml version=\"1.0\"?><!DOCTYPE r [<!ENTITY x SYSTEM \"file:///etc/passwd\">]>"
                             "<r>&x;</r>";
-    Parsed p(xxe);
-    ASSERT_TRUE(p.doc);
-    EXPECT_EQ(xpathValue("/r", p.context.get()).find("root:"), std::string::npos);
+    XmlDocument p(xxe);
+    ASSERT_TRUE(p.doc());
+    EXPECT_EQ(xpathValue("/r", p.context().get()).find("root:"), std::string::npos);
 
     const std::string dtd = "<?xml version=\"1.0\"?><!DOCTYPE r SYSTEM \"http://127.0.0.1:9/r.dtd\"><r>ok</r>";
-    Parsed q(dtd);
-    ASSERT_TRUE(q.doc);
-    EXPECT_EQ(xpathValue("/r", q.context.get()), "ok");
+    XmlDocument q(dtd);
+    ASSERT_TRUE(q.doc());
+    EXPECT_EQ(xpathValue("/r", q.context().get()), "ok");
 }
 
 TEST(XmlReaders, ParserErrorsGoToProtocolLogNotStderr)
@@ -184,8 +179,8 @@ TEST(XmlReaders, ParserErrorsGoToProtocolLogNotStderr)
     ProtocolLogCapture log;
     testing::internal::CaptureStderr();
     XmlDocHolder doc("this is no <xml");
-    Parsed p("<a/>");
-    xpathValue("/a/[", p.context.get());
+    XmlDocument p("<a/>");
+    xpathValue("/a/[", p.context().get());
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_FALSE(doc);
     EXPECT_EQ(err, "");
@@ -200,9 +195,9 @@ TEST(XmlReaders, ConcurrentParsesOnFreshThreads)
     for (int t = 0; t < 8; ++t) {
         threads.emplace_back([t, &ok] {
             for (int i = 0; i < 50; ++i) {
-                Parsed p("<r><v>" + std::to_string(t) + "</v></r>");
+                XmlDocument p("<r><v>" + std::to_string(t) + "</v></r>");
                 XmlDocHolder bad("<broken");
-                if (xpathValue("/r/v", p.context.get()) == std::to_string(t) && !bad)
+                if (xpathValue("/r/v", p.context().get()) == std::to_string(t) && !bad)
                     ++ok[t];
             }
         });

@@ -7,9 +7,9 @@ typedef struct ssl_st SSL;
 typedef struct ssl_ctx_st SSL_CTX;
 
 namespace platform {
+
 class TcpSocket;
 class WakeupSignal;
-} // namespace platform
 
 // The TLS client over a connected non-blocking socket (OpenSSL 3). The server
 // certificate is not verified: phone-system servers present certificates of
@@ -56,8 +56,7 @@ public:
     // Creates the context and the connection and runs the handshake for at
     // most timeoutMs. A wake-up ends it when shouldStop() says so; otherwise
     // the wake-up is consumed. sslError() and errorText() describe a failure.
-    Outcome connect(platform::TcpSocket& socket, int timeoutMs, platform::WakeupSignal* wakeup,
-                    const std::function<bool()>& shouldStop);
+    Outcome connect(TcpSocket& socket, int timeoutMs, WakeupSignal* wakeup, const std::function<bool()>& shouldStop);
     PeerInfo peerInfo() const;
 
     // Non-blocking: bytes moved (> 0) with status Done, else 0 with the status.
@@ -82,3 +81,5 @@ private:
     int m_sslError = 0;
     std::string m_errorText;
 };
+
+} // namespace platform

@@ -1,4 +1,4 @@
-#include "protocol/connector/TlsConnection.h"
+#include "platform/TlsConnection.h"
 
 #include "platform/SystemError.h"
 #include "platform/TcpSocket.h"
@@ -11,6 +11,8 @@
 
 #include <chrono>
 #include <cstdio>
+
+namespace platform {
 
 namespace {
 
@@ -43,8 +45,8 @@ TlsConnection::~TlsConnection()
     release();
 }
 
-TlsConnection::Outcome TlsConnection::connect(platform::TcpSocket& socket, int timeoutMs,
-                                              platform::WakeupSignal* wakeup, const std::function<bool()>& shouldStop)
+TlsConnection::Outcome TlsConnection::connect(TcpSocket& socket, int timeoutMs, WakeupSignal* wakeup,
+                                              const std::function<bool()>& shouldStop)
 {
     release();
     m_sslError = 0;
@@ -85,7 +87,7 @@ TlsConnection::Outcome TlsConnection::connect(platform::TcpSocket& socket, int t
         if (m_sslError != SSL_ERROR_WANT_READ && m_sslError != SSL_ERROR_WANT_WRITE) {
             m_errorText = drainErrorQueue();
             if (m_errorText.empty() && m_sslError == SSL_ERROR_SYSCALL)
-                m_errorText = platform::SystemError::describe(platform::SystemError::lastCode());
+                m_errorText = SystemError::describe(SystemError::lastCode());
             if (m_errorText.empty())
                 m_errorText = "the server closed the connection during the handshake";
             return HandshakeFailed;
@@ -95,17 +97,17 @@ TlsConnection::Outcome TlsConnection::connect(platform::TcpSocket& socket, int t
             m_errorText = "no answer to the handshake in time";
             return HandshakeTimedOut;
         }
-        const platform::SocketWait waited = socket.wait(
-            m_sslError == SSL_ERROR_WANT_READ, m_sslError == SSL_ERROR_WANT_WRITE, static_cast<int>(left), wakeup);
-        if (waited.outcome == platform::SocketWait::Woken) {
+        const SocketWait waited = socket.wait(m_sslError == SSL_ERROR_WANT_READ, m_sslError == SSL_ERROR_WANT_WRITE,
+                                              static_cast<int>(left), wakeup);
+        if (waited.outcome == SocketWait::Woken) {
             if (!shouldStop || shouldStop()) {
                 m_errorText = "stopped during the handshake";
                 return HandshakeWoken;
             }
             wakeup->clear(); // a queued frame: the loop sends it once connected
         }
-        if (waited.outcome == platform::SocketWait::Failed) {
-            m_errorText = platform::SystemError::describe(waited.errorCode);
+        if (waited.outcome == SocketWait::Failed) {
+            m_errorText = SystemError::describe(waited.errorCode);
             return HandshakeFailed;
         }
         // Ready or timed out: the next turn retries or notices the deadline.
@@ -151,7 +153,7 @@ TlsConnection::IoStatus TlsConnection::classify(int result)
         return Closed;
     case SSL_ERROR_SYSCALL:
         // An end of stream without close-notify is how most servers close.
-        if (ERR_peek_error() == 0 && platform::SystemError::lastCode() == 0)
+        if (ERR_peek_error() == 0 && SystemError::lastCode() == 0)
             return Closed;
         m_errorText = drainErrorQueue();
         return Failed;
@@ -168,7 +170,7 @@ long TlsConnection::read(char* buffer, size_t size, IoStatus& status)
         return 0;
     }
     ERR_clear_error();
-    platform::SystemError::setLastCode(0);
+    SystemError::setLastCode(0);
     size_t got = 0;
     const int rc = SSL_read_ex(m_ssl, buffer, size, &got);
     if (rc == 1) {
@@ -186,7 +188,7 @@ long TlsConnection::write(const char* data, size_t size, IoStatus& status)
         return 0;
     }
     ERR_clear_error();
-    platform::SystemError::setLastCode(0);
+    SystemError::setLastCode(0);
     size_t written = 0;
     const int rc = SSL_write_ex(m_ssl, data, size, &written);
     if (rc == 1) {
@@ -217,3 +219,5 @@ void TlsConnection::release()
         m_context = nullptr;
     }
 }
+
+} // namespace platform

@@ -98,7 +98,9 @@ protected:
     CstaHandlerTable tableWithSlot24()
     {
         CstaHandlerTable table;
-        table.slot<24>() = [this](const _NetworkErrParams& params) { events.networkError(params.reason); };
+        table.slot<EventSlot::NetworkError>() = [this](const _NetworkErrParams& params) {
+            events.networkError(params.reason);
+        };
         return table;
     }
 

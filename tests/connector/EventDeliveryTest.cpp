@@ -71,11 +71,11 @@ protected:
 TEST_F(EventDelivery, EventsReachTheirSlotsInArrivalOrder)
 {
     CstaHandlerTable table;
-    table.slot<0>() = [&](const CallParams& call) { deliveries.add("0:" + call.callID); };
-    table.slot<1>() = [&](const ClearedParams&) { deliveries.add("1"); };
-    table.slot<17>() = [&](const StatusMsgParams& status) { deliveries.add("17:" + status.status); };
-    table.slot<15>() = [&](const CadChangedParams& cad) { deliveries.add("15:" + cad.name); };
-    table.slot<16>() = [&](const CadChangedParams& cad) { deliveries.add("16:" + cad.name); };
+    table.slot<EventSlot::Delivered>() = [&](const CallParams& call) { deliveries.add("0:" + call.callID); };
+    table.slot<EventSlot::ConnectionCleared>() = [&](const ClearedParams&) { deliveries.add("1"); };
+    table.slot<EventSlot::Presence>() = [&](const StatusMsgParams& status) { deliveries.add("17:" + status.status); };
+    table.slot<EventSlot::CadTemplate>() = [&](const CadChangedParams& cad) { deliveries.add("15:" + cad.name); };
+    table.slot<EventSlot::CadValueList>() = [&](const CadChangedParams& cad) { deliveries.add("16:" + cad.name); };
     connect(table);
 
     const std::string delivered = fixture("DeliveredEvent.xml");
@@ -101,7 +101,7 @@ TEST_F(EventDelivery, EventsReachTheirSlotsInArrivalOrder)
 TEST_F(EventDelivery, EmptySlotsParseAndDropAndNoParamsEventsSayCantParse)
 {
     CstaHandlerTable table;
-    table.slot<59>() = [&] { deliveries.add("59"); };
+    table.slot<EventSlot::UploadAllLog>() = [&] { deliveries.add("59"); };
     connect(table);
     ASSERT_TRUE(server->sendEvent(fixture("DeliveredEvent.xml"))); // slot 0 empty: dropped silently
     ASSERT_TRUE(server->sendEvent("<UploadCurrentLogEvent/>"));    // slot 57 empty
@@ -115,8 +115,8 @@ TEST_F(EventDelivery, EmptySlotsParseAndDropAndNoParamsEventsSayCantParse)
 TEST_F(EventDelivery, ThrowingCallbackDropsOnlyItsFrame)
 {
     CstaHandlerTable table;
-    table.slot<0>() = [&](const CallParams&) -> void { throw std::runtime_error("boom"); };
-    table.slot<17>() = [&](const StatusMsgParams& status) { deliveries.add("17:" + status.status); };
+    table.slot<EventSlot::Delivered>() = [&](const CallParams&) -> void { throw std::runtime_error("boom"); };
+    table.slot<EventSlot::Presence>() = [&](const StatusMsgParams& status) { deliveries.add("17:" + status.status); };
     connect(table);
     ASSERT_TRUE(server->sendEvent(fixture("DeliveredEvent.xml")));
     ASSERT_TRUE(server->sendEvent(fixture("presence.xml")));
@@ -128,9 +128,9 @@ TEST_F(EventDelivery, ThrowingCallbackDropsOnlyItsFrame)
 TEST_F(EventDelivery, CallbacksAreThoseOfTheTableAtConstruction)
 {
     CstaHandlerTable table;
-    table.slot<17>() = [&](const StatusMsgParams&) { deliveries.add("original"); };
+    table.slot<EventSlot::Presence>() = [&](const StatusMsgParams&) { deliveries.add("original"); };
     connect(table);
-    table.slot<17>() = [&](const StatusMsgParams&) { deliveries.add("changed later"); };
+    table.slot<EventSlot::Presence>() = [&](const StatusMsgParams&) { deliveries.add("changed later"); };
     table.clear();
     ASSERT_TRUE(server->sendEvent(fixture("presence.xml")));
     ASSERT_TRUE(deliveries.waitForCount(1));
@@ -143,7 +143,7 @@ TEST_F(EventDelivery, NothingIsDeliveredAfterStop)
     std::promise<void> release;
     auto released = release.get_future().share();
     CstaHandlerTable table;
-    table.slot<17>() = [&](const StatusMsgParams& status) {
+    table.slot<EventSlot::Presence>() = [&](const StatusMsgParams& status) {
         deliveries.add(status.status);
         if (deliveries.entries().size() == 1) {
             entered.set_value();

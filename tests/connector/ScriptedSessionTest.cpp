@@ -80,13 +80,19 @@ TEST(ScriptedSessionTest, FromRefusedDigestLoginToLogout)
 
     Journal journal;
     CstaHandlerTable table;
-    table.slot<0>() = [&](const CallParams& call) {
+    table.slot<EventSlot::Delivered>() = [&](const CallParams& call) {
         journal.add("delivered " + call.callID + " cad=" + std::to_string(call.cadItems.size()));
     };
-    table.slot<2>() = [&](const CallParams& call) { journal.add("established " + call.callID); };
-    table.slot<1>() = [&](const ClearedParams& call) { journal.add("cleared " + call.callID); };
-    table.slot<17>() = [&](const StatusMsgParams& presence) { journal.add("presence " + presence.status); };
-    table.slot<24>() = [&](const _NetworkErrParams& error) { journal.add("lost " + error.reason); };
+    table.slot<EventSlot::Established>() = [&](const CallParams& call) { journal.add("established " + call.callID); };
+    table.slot<EventSlot::ConnectionCleared>() = [&](const ClearedParams& call) {
+        journal.add("cleared " + call.callID);
+    };
+    table.slot<EventSlot::Presence>() = [&](const StatusMsgParams& presence) {
+        journal.add("presence " + presence.status);
+    };
+    table.slot<EventSlot::NetworkError>() = [&](const _NetworkErrParams& error) {
+        journal.add("lost " + error.reason);
+    };
     CstaClient client(table);
 
     ASSERT_EQ(client.CstaAsyncConnect(

@@ -153,7 +153,7 @@ private:
     CstaHandlerTable table()
     {
         CstaHandlerTable handlers;
-        handlers.slot<24>() = [this](const _NetworkErrParams& params) {
+        handlers.slot<EventSlot::NetworkError>() = [this](const _NetworkErrParams& params) {
             std::lock_guard<std::mutex> lock(m_mutex);
             ++m_networkErrors;
             if (m_attempt)

@@ -51,7 +51,7 @@ static_assert(rowsInOrder(), "QUORVAN_EVENT_SLOTS rows are numbered 0..133 in or
 
 // The application's 134 event callbacks, one slot per kind of event payload,
 // generated from QUORVAN_EVENT_SLOTS. An empty slot means the event is parsed
-// and dropped. Slot 24 is raised by the connection itself when it is lost.
+// and dropped. NetworkError is raised by the connection itself when it is lost.
 //
 //     CstaHandlerTable table;
 //     table.slot<EventSlot::Delivered>() = boost::bind(&Controller::onDelivered, this, _1); // const CallParams&

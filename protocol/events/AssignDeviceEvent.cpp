@@ -1,7 +1,7 @@
 #include "protocol/events/AssignDeviceEvent.h"
 
 // The type is asked for only when there is a device.
-bool AssignDeviceEvent::readType(_AssignParams& params, const std::string& path, xmlXPathContextPtr context)
+bool AssignDeviceEvent::readType(_AssignParams& params, const char* path, xmlXPathContextPtr context)
 {
     return !params.deviceID.empty() && readText<&_AssignParams::type>(params, path, context);
 }

@@ -10,6 +10,6 @@ public:
     AssignDeviceEvent();
 
 private:
-    static bool readType(_AssignParams& params, const std::string& path, xmlXPathContextPtr context);
+    static bool readType(_AssignParams& params, const char* path, xmlXPathContextPtr context);
     static const Field fields[];
 };

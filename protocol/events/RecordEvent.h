@@ -12,11 +12,25 @@ namespace RecordText {
 
 // The text of the first element path selects; for "element/@name" the named
 // attribute of that element. A miss writes the XPath readers' log line.
-std::string read(const std::string& path, xmlXPathContextPtr context);
+std::string read(const char* path, xmlXPathContextPtr context);
 // The server's numbers: atoi's prefix rules, saturating.
 int32_t number(const std::string& text);
 // The OR of the call-command bits of every element path selects.
-int32_t commandBits(const std::string& path, xmlXPathContextPtr context);
+int32_t commandBits(const char* path, xmlXPathContextPtr context);
+
+// A root path and one field's path joined; no allocation for usual lengths.
+class FieldPath
+{
+public:
+    explicit FieldPath(const char* root);
+    const char* join(const char* field);
+
+private:
+    const char* m_root;
+    size_t m_rootLength;
+    char m_buffer[256];
+    std::string m_long;
+};
 
 } // namespace RecordText
 
@@ -48,7 +62,7 @@ public:
     {
         const char* path;
         // False when the text was empty.
-        bool (*read)(Record& record, const std::string& path, xmlXPathContextPtr context);
+        bool (*read)(Record& record, const char* path, xmlXPathContextPtr context);
         bool required = false;
     };
     static constexpr bool Required = true;
@@ -59,12 +73,10 @@ public:
         bool ok = true;
         readDocument(xml, [this, &ok](xmlXPathContextPtr context) {
             beforeFields(context);
-            std::string path = m_rootPath;
+            RecordText::FieldPath path(root());
             for (size_t i = 0; i < m_fieldCount; ++i) {
                 const Field& field = m_fields[i];
-                path.resize(m_rootPath.size());
-                path += field.path;
-                if (!field.read(m_params, path, context) && field.required) {
+                if (!field.read(m_params, path.join(field.path), context) && field.required) {
                     ok = false;
                 }
             }
@@ -73,12 +85,20 @@ public:
     }
 
     const Record& params() const { return m_params; }
-    const std::string& rootPath() const { return m_rootPath; }
+    std::string rootPath() const { return root(); }
 
 protected:
+    // A root path that lives as long as the program (a literal).
+    template <size_t N>
+    RecordEvent(const char* rootPath, const Field (&fields)[N])
+        : m_rootLiteral(rootPath)
+        , m_fields(fields)
+        , m_fieldCount(N)
+    {}
+    // A root path made at run time.
     template <size_t N>
     RecordEvent(std::string rootPath, const Field (&fields)[N])
-        : m_rootPath(std::move(rootPath))
+        : m_rootMade(std::move(rootPath))
         , m_fields(fields)
         , m_fieldCount(N)
     {}
@@ -89,7 +109,7 @@ protected:
     virtual bool finish(bool ok) { return ok; }
 
     // The readers. The text, when it is not empty.
-    template <auto Member> static bool readText(Record& record, const std::string& path, xmlXPathContextPtr context)
+    template <auto Member> static bool readText(Record& record, const char* path, xmlXPathContextPtr context)
     {
         std::string text = RecordText::read(path, context);
         if (text.empty()) {
@@ -99,15 +119,14 @@ protected:
         return true;
     }
     // Exactly "true"; anything else, absence included, is false.
-    template <auto Member> static bool readFlag(Record& record, const std::string& path, xmlXPathContextPtr context)
+    template <auto Member> static bool readFlag(Record& record, const char* path, xmlXPathContextPtr context)
     {
         const std::string text = RecordText::read(path, context);
         record.*Member = text == "true";
         return !text.empty();
     }
     // Exactly "true" when the text is not empty; absent keeps the default.
-    template <auto Member>
-    static bool readFlagIfPresent(Record& record, const std::string& path, xmlXPathContextPtr context)
+    template <auto Member> static bool readFlagIfPresent(Record& record, const char* path, xmlXPathContextPtr context)
     {
         const std::string text = RecordText::read(path, context);
         if (text.empty()) {
@@ -117,7 +136,7 @@ protected:
         return true;
     }
     // A number when the text is not empty (atoi's prefix: "12ab" is 12, "x" is 0).
-    template <auto Member> static bool readNumber(Record& record, const std::string& path, xmlXPathContextPtr context)
+    template <auto Member> static bool readNumber(Record& record, const char* path, xmlXPathContextPtr context)
     {
         const std::string text = RecordText::read(path, context);
         if (text.empty()) {
@@ -128,15 +147,14 @@ protected:
     }
     // Convert(text), also for an empty or absent text.
     template <auto Member, auto Convert>
-    static bool readConverted(Record& record, const std::string& path, xmlXPathContextPtr context)
+    static bool readConverted(Record& record, const char* path, xmlXPathContextPtr context)
     {
         const std::string text = RecordText::read(path, context);
         record.*Member = Convert(text);
         return !text.empty();
     }
     // The call commands of every element path selects.
-    template <auto Member>
-    static bool readCommandBits(Record& record, const std::string& path, xmlXPathContextPtr context)
+    template <auto Member> static bool readCommandBits(Record& record, const char* path, xmlXPathContextPtr context)
     {
         record.*Member = RecordText::commandBits(path, context);
         return record.*Member != 0;
@@ -145,7 +163,10 @@ protected:
     Record m_params;
 
 private:
-    std::string m_rootPath;
+    const char* root() const { return m_rootLiteral ? m_rootLiteral : m_rootMade.c_str(); }
+
+    const char* m_rootLiteral = nullptr;
+    std::string m_rootMade;
     const Field* m_fields;
     size_t m_fieldCount;
 };

@@ -103,9 +103,9 @@ TEST_F(EventDelivery, EmptySlotsParseAndDropAndNoParamsEventsSayCantParse)
     CstaHandlerTable table;
     table.slot<EventSlot::UploadAllLog>() = [&] { deliveries.add("59"); };
     connect(table);
-    ASSERT_TRUE(server->sendEvent(fixture("DeliveredEvent.xml"))); // slot 0 empty: dropped silently
-    ASSERT_TRUE(server->sendEvent("<UploadCurrentLogEvent/>"));    // slot 57 empty
-    ASSERT_TRUE(server->sendEvent("<UploadAllLogEvent/>"));        // slot 59 set
+    ASSERT_TRUE(server->sendEvent(fixture("DeliveredEvent.xml"))); // Delivered empty: dropped silently
+    ASSERT_TRUE(server->sendEvent("<UploadCurrentLogEvent/>"));    // UploadCurrentLog empty
+    ASSERT_TRUE(server->sendEvent("<UploadAllLogEvent/>"));        // UploadAllLog set
     ASSERT_TRUE(deliveries.waitForCount(1));
     EXPECT_EQ(deliveries.entries(), std::vector<std::string>{"59"});
     EXPECT_EQ(log.count("Can't parse Connector::parseEventWithoutParams"), 1u);

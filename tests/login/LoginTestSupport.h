@@ -118,7 +118,7 @@ public:
     FakeServer server;
 };
 
-// The facade with slot 24 forwarded to the attempt that runs, as the
+// The facade with the NetworkError slot forwarded to the attempt that runs, as the
 // controller does.
 class ForwardingClient
 {

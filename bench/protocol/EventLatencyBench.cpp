@@ -48,7 +48,7 @@ void BM_EventLatency(benchmark::State& state)
     LoopbackTlsServer server;
     Arrivals arrivals;
     CstaHandlerTable table;
-    table.slot<17>() = [&](const StatusMsgParams&) { arrivals.arrived(); };
+    table.slot<EventSlot::Presence>() = [&](const StatusMsgParams&) { arrivals.arrived(); };
     Connector connector(server.address(), true, table, false);
     std::promise<int> connected;
     connector.StartWithReport([&](int code) { connected.set_value(code); });

@@ -488,7 +488,7 @@ void Connector::RaiseNetworkError(const std::string& reason)
     std::lock_guard<std::recursive_mutex> lock(m_handlerMutex);
     if (stopRequested())
         return;
-    const auto& slot = m_handlers.slot<24>();
+    const auto& slot = m_handlers.slot<EventSlot::NetworkError>();
     if (slot.empty())
         return;
     _NetworkErrParams params;

@@ -47,7 +47,7 @@ void Connector::ConnectorThreadMain()
             bool slotSet;
             {
                 std::lock_guard<std::recursive_mutex> lock(m_handlerMutex);
-                slotSet = !m_handlers.slot<24>().empty();
+                slotSet = !m_handlers.slot<EventSlot::NetworkError>().empty();
             }
             if (slotSet) {
                 if (!isStopped()) {

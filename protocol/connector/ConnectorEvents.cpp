@@ -85,33 +85,6 @@ void Connector::DispatchEvent(const std::string& frame)
     }
 }
 
-void Connector::setAbCallbacks(boost::function<void()> ready, boost::function<void(int)> progress)
-{
-    std::lock_guard<std::recursive_mutex> lock(m_handlerMutex);
-    m_abReady = std::move(ready);
-    m_abProgress = std::move(progress);
-}
-
-void Connector::fireAbReady()
-{
-    std::lock_guard<std::recursive_mutex> lock(m_handlerMutex);
-    if (m_abReady.empty()) {
-        LogLine(1) << "Skip AbReady after logout";
-        return;
-    }
-    // It fires once.
-    boost::function<void()> ready;
-    ready.swap(m_abReady);
-    ready();
-}
-
-void Connector::fireAbProgress(int received)
-{
-    std::lock_guard<std::recursive_mutex> lock(m_handlerMutex);
-    if (!m_abProgress.empty())
-        m_abProgress(received);
-}
-
 template <typename Event, typename Callback>
 void Connector::parseEvent(const std::string& frame, const Callback& callback)
 {
@@ -153,32 +126,32 @@ void Connector::parseEventWithoutParams(const std::string& /*frame*/, const boos
 // is now, so later changes to any table never reach this Connector. Chat,
 // address-book and pending rows get their handlers as their classes land;
 // until then those roots are dropped as unknown.
-#define QUORVAN_REGISTER_Generic(root, slotNumber, Event, name)                                                        \
+#define QUORVAN_REGISTER_Generic(root, slotName, Event, name)                                                          \
     {                                                                                                                  \
-        const CstaHandlerTable::SlotType<slotNumber> callback = m_handlers.slot<slotNumber>();                         \
+        const CstaHandlerTable::SlotType<EventSlot::slotName> callback = m_handlers.slot<EventSlot::slotName>();       \
         m_eventHandlers[root] = [this, callback](const std::string& frame) { parseEvent<Event>(frame, callback); };    \
     }
-#define QUORVAN_REGISTER_WithName(root, slotNumber, Event, name)                                                       \
+#define QUORVAN_REGISTER_WithName(root, slotName, Event, name)                                                         \
     {                                                                                                                  \
-        const CstaHandlerTable::SlotType<slotNumber> callback = m_handlers.slot<slotNumber>();                         \
+        const CstaHandlerTable::SlotType<EventSlot::slotName> callback = m_handlers.slot<EventSlot::slotName>();       \
         const char* boundName = name;                                                                                  \
         m_eventHandlers[root] = [this, callback, boundName](const std::string& frame) {                                \
             parseEventWithName<Event>(frame, callback, boundName);                                                     \
         };                                                                                                             \
     }
-#define QUORVAN_REGISTER_WithoutParams(root, slotNumber, Event, name)                                                  \
+#define QUORVAN_REGISTER_WithoutParams(root, slotName, Event, name)                                                    \
     {                                                                                                                  \
-        const boost::function<void()> callback = m_handlers.slot<slotNumber>();                                        \
+        const boost::function<void()> callback = m_handlers.slot<EventSlot::slotName>();                               \
         m_eventHandlers[root] = [this, callback](const std::string& frame) {                                           \
             parseEventWithoutParams(frame, callback);                                                                  \
         };                                                                                                             \
     }
-#define QUORVAN_REGISTER_ChatMessage(root, slotNumber, Event, name)
-#define QUORVAN_REGISTER_ChatHistory(root, slotNumber, Event, name)
-#define QUORVAN_REGISTER_AbList(root, slotNumber, Event, name)
-#define QUORVAN_REGISTER_Pending(root, slotNumber, Event, name)
-#define QUORVAN_REGISTER_ROW(root, slotNumber, Event, Handler, name)                                                   \
-    QUORVAN_REGISTER_##Handler(root, slotNumber, Event, name)
+#define QUORVAN_REGISTER_ChatMessage(root, slotName, Event, name)
+#define QUORVAN_REGISTER_ChatHistory(root, slotName, Event, name)
+#define QUORVAN_REGISTER_AbList(root, slotName, Event, name)
+#define QUORVAN_REGISTER_Pending(root, slotName, Event, name)
+#define QUORVAN_REGISTER_ROW(root, slotName, Event, Handler, name)                                                     \
+    QUORVAN_REGISTER_##Handler(root, slotName, Event, name)
 
 void Connector::registerEventHandlers()
 {
@@ -194,3 +167,32 @@ void Connector::registerEventHandlers()
 #undef QUORVAN_REGISTER_WithoutParams
 #undef QUORVAN_REGISTER_WithName
 #undef QUORVAN_REGISTER_Generic
+
+// The address book's progress and completion, for the "ablist" row (AbList,
+// Connector::parseAbList) that reports through them once it is built.
+void Connector::setAbCallbacks(boost::function<void()> ready, boost::function<void(int)> progress)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_handlerMutex);
+    m_abReady = std::move(ready);
+    m_abProgress = std::move(progress);
+}
+
+void Connector::fireAbReady()
+{
+    std::lock_guard<std::recursive_mutex> lock(m_handlerMutex);
+    if (m_abReady.empty()) {
+        LogLine(1) << "Skip AbReady after logout";
+        return;
+    }
+    // It fires once.
+    boost::function<void()> ready;
+    ready.swap(m_abReady);
+    ready();
+}
+
+void Connector::fireAbProgress(int received)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_handlerMutex);
+    if (!m_abProgress.empty())
+        m_abProgress(received);
+}

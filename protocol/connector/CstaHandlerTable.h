@@ -34,8 +34,8 @@ struct Head
 {
 };
 
-// The rows must be numbered 0..133 in order, so slot<N> is row N.
-#define QUORVAN_HANDLER_SLOT_NUMBER(slot, Params, Passing) slot,
+// The rows must be numbered 0..133 in order, so EventSlot N is row N.
+#define QUORVAN_HANDLER_SLOT_NUMBER(Name, number, Params, Passing) number,
 constexpr int RowNumbers[] = {QUORVAN_EVENT_SLOTS(QUORVAN_HANDLER_SLOT_NUMBER)};
 #undef QUORVAN_HANDLER_SLOT_NUMBER
 constexpr bool rowsInOrder()
@@ -51,17 +51,18 @@ static_assert(rowsInOrder(), "QUORVAN_EVENT_SLOTS rows are numbered 0..133 in or
 
 // The application's 134 event callbacks, one slot per kind of event payload,
 // generated from QUORVAN_EVENT_SLOTS. An empty slot means the event is parsed
-// and dropped. Slot 24 is raised by the connection itself when it is lost.
+// and dropped. NetworkError is raised by the connection itself when it is lost.
 //
 //     CstaHandlerTable table;
-//     table.slot<0>() = boost::bind(&Controller::onDelivered, this, _1); // const CallParams&
-//     table.slot<24>() = ...;                                         // const _NetworkErrParams&
+//     table.slot<EventSlot::Delivered>() = boost::bind(&Controller::onDelivered, this, _1); // const CallParams&
+//     table.slot<EventSlot::NetworkError>() = ...;                         // const _NetworkErrParams&
 //
-// slot<N>() is checked at compile time: a wrong number or a callback of the
-// wrong signature does not build.
+// slot<EventSlot::X>() is checked at compile time: a slot without a number
+// or a callback of the wrong signature does not build.
 class CstaHandlerTable
 {
-#define QUORVAN_HANDLER_SLOT_TYPE(slot, Params, Passing) , HandlerSlot::Signature<Params, HandlerSlot::Passing>::type
+#define QUORVAN_HANDLER_SLOT_TYPE(Name, number, Params, Passing)                                                       \
+    , HandlerSlot::Signature<Params, HandlerSlot::Passing>::type
     using Slots = std::tuple<HandlerSlot::Head QUORVAN_EVENT_SLOTS(QUORVAN_HANDLER_SLOT_TYPE)>;
 #undef QUORVAN_HANDLER_SLOT_TYPE
 
@@ -69,7 +70,7 @@ public:
     static constexpr size_t SlotCount = std::tuple_size<Slots>::value - 1;
     static_assert(SlotCount == 134, "the handler table has 134 slots");
 
-    template <size_t N> using SlotType = std::tuple_element_t<N + 1, Slots>;
+    template <EventSlot S> using SlotType = std::tuple_element_t<size_t(S) + 1, Slots>;
 
     CstaHandlerTable() = default;
     CstaHandlerTable(const CstaHandlerTable&) = default;
@@ -79,12 +80,20 @@ public:
         clear();
     }
 
-    template <size_t N> SlotType<N>& slot()
+    template <EventSlot S> SlotType<S>& slot()
     {
-        static_assert(N < SlotCount, "no such slot");
-        return std::get<N + 1>(m_slots);
+        static_assert(S != EventSlot::None, "no such slot");
+        return std::get<size_t(S) + 1>(m_slots);
     }
-    template <size_t N> const SlotType<N>& slot() const
+    template <EventSlot S> const SlotType<S>& slot() const
+    {
+        static_assert(S != EventSlot::None, "no such slot");
+        return std::get<size_t(S) + 1>(m_slots);
+    }
+
+    // Going away: the numeric form, kept only until app/QtUiThread.cpp names
+    // its slots. Write slot<EventSlot::X>() in new code.
+    template <size_t N> std::tuple_element_t<N + 1, Slots>& slot()
     {
         static_assert(N < SlotCount, "no such slot");
         return std::get<N + 1>(m_slots);

@@ -5,5 +5,7 @@
 class AgentActiveEvent : public AgentStatusEvent
 {
 public:
-    bool parse(const std::string& xml) override { return parseStatus(xml, "Active"); }
+    AgentActiveEvent()
+        : AgentStatusEvent("Active")
+    {}
 };

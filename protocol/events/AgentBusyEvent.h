@@ -5,5 +5,7 @@
 class AgentBusyEvent : public AgentStatusEvent
 {
 public:
-    bool parse(const std::string& xml) override { return parseStatus(xml, "Busy"); }
+    AgentBusyEvent()
+        : AgentStatusEvent("Busy")
+    {}
 };

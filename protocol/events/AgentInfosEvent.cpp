@@ -5,11 +5,13 @@
 
 bool AgentInfosEvent::parse(const std::string& xml)
 {
-    AgentRowReader::readRows(xml, "/AgentsInfoEvent", "/AgentsInfoEvent/agentInfo",
-                             [this](xmlXPathObjectPtr rows, int i) {
-                                 AgentInfoParams info;
-                                 parseAgentInfoEntry(rows, i, info);
-                                 m_params.push_back(info);
-                             });
+    readDocument(xml, [this](xmlXPathContextPtr context) {
+        AgentRowReader::readRows(context, "/AgentsInfoEvent", "/AgentsInfoEvent/agentInfo",
+                                 [this](xmlXPathObjectPtr rows, int i) {
+                                     AgentInfoParams info;
+                                     parseAgentInfoEntry(rows, i, info);
+                                     m_params.push_back(info);
+                                 });
+    });
     return true;
 }

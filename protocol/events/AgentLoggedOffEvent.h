@@ -5,5 +5,7 @@
 class AgentLoggedOffEvent : public AgentStatusEvent
 {
 public:
-    bool parse(const std::string& xml) override { return parseStatus(xml, "LoggedOff"); }
+    AgentLoggedOffEvent()
+        : AgentStatusEvent("LoggedOff")
+    {}
 };

@@ -5,8 +5,10 @@
 
 bool AgentLoginChangedEvent::parse(const std::string& xml)
 {
-    AgentRowReader::readRows(
-        xml, "/AgentLoginChangeEvent", "/AgentLoginChangeEvent/agentStateEntry",
-        [this](xmlXPathObjectPtr rows, int i) { m_params.push_back(parseAgentRoleEntry(rows, i)); });
+    readDocument(xml, [this](xmlXPathContextPtr context) {
+        AgentRowReader::readRows(
+            context, "/AgentLoginChangeEvent", "/AgentLoginChangeEvent/agentStateEntry",
+            [this](xmlXPathObjectPtr rows, int i) { m_params.push_back(parseAgentRoleEntry(rows, i)); });
+    });
     return true;
 }

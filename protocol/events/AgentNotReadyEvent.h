@@ -5,5 +5,7 @@
 class AgentNotReadyEvent : public AgentStatusEvent
 {
 public:
-    bool parse(const std::string& xml) override { return parseStatus(xml, "NotReady"); }
+    AgentNotReadyEvent()
+        : AgentStatusEvent("NotReady")
+    {}
 };

@@ -5,5 +5,7 @@
 class AgentOnThePhoneEvent : public AgentStatusEvent
 {
 public:
-    bool parse(const std::string& xml) override { return parseStatus(xml, "OnThePhone"); }
+    AgentOnThePhoneEvent()
+        : AgentStatusEvent("OnThePhone")
+    {}
 };

@@ -5,5 +5,7 @@
 class AgentReadyEvent : public AgentStatusEvent
 {
 public:
-    bool parse(const std::string& xml) override { return parseStatus(xml, "Ready"); }
+    AgentReadyEvent()
+        : AgentStatusEvent("Ready")
+    {}
 };

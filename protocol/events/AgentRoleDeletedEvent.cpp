@@ -1,6 +1,8 @@
 #include "protocol/events/AgentRoleDeletedEvent.h"
 
-bool AgentRoleDeletedEvent::parse(const std::string& xml)
-{
-    return readFieldTable(xml, "/AgentDeleteEvent/", {{"roleId", &m_params.roleId}});
-}
+const AgentRoleDeletedEvent::Field AgentRoleDeletedEvent::fields[] = {
+    {"roleId", readText<&AgentRoleDeletedParams::roleId>}};
+
+AgentRoleDeletedEvent::AgentRoleDeletedEvent()
+    : RecordEvent("/AgentDeleteEvent/", fields)
+{}

@@ -1,19 +1,14 @@
 #pragma once
 
-#include "protocol/events/EventParser.h"
 #include "protocol/events/PresenceEventParams.h"
+#include "protocol/events/RecordEvent.h"
 
-// A role was removed from the agent ("AgentDeleteEvent").
-class AgentRoleDeletedEvent : public EventParser
+// A role was removed from the agent ("AgentDeleteEvent"). Always true.
+class AgentRoleDeletedEvent : public RecordEvent<AgentRoleDeletedParams>
 {
 public:
-    using Params = AgentRoleDeletedParams;
-
-    // Always true.
-    bool parse(const std::string& xml) override;
-
-    const AgentRoleDeletedParams& params() const { return m_params; }
+    AgentRoleDeletedEvent();
 
 private:
-    AgentRoleDeletedParams m_params;
+    static const Field fields[];
 };

@@ -1,27 +1,17 @@
 #include "protocol/events/AgentRowReader.h"
 
 #include "protocol/connector/NumberParse.h"
-#include "protocol/connector/XmlDocHolder.h"
 #include "protocol/connector/XmlHelpers.h"
-#include "protocol/connector/XPathContextHolder.h"
 #include "protocol/connector/XPathObjectHolder.h"
 
 #include <algorithm>
 
 namespace AgentRowReader {
 
-void readRows(const std::string& xml, const char* rootPath, const char* rowsPath,
+void readRows(xmlXPathContextPtr context, const char* rootPath, const char* rowsPath,
               const std::function<void(xmlXPathObjectPtr, int)>& readRow)
 {
-    XmlDocHolder doc(xml);
-    if (!doc) {
-        return;
-    }
-    XPathContextHolder context(doc);
-    if (!context) {
-        return;
-    }
-    const int32_t count = parseIntAtoi(xpathAttribute(rootPath, "rowCount", context.get()));
+    const int32_t count = parseIntAtoi(xpathAttribute(rootPath, "rowCount", context));
     if (count <= 0) {
         return;
     }

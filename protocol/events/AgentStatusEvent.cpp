@@ -22,10 +22,13 @@ std::string statusForWord(const std::string& word)
 
 } // namespace
 
-bool AgentStatusEvent::parseStatus(const std::string& xml, const std::string& word)
+// In ascending byte order, as these events have always read them.
+const AgentStatusEvent::Field AgentStatusEvent::fields[] = {
+    {"agentDevice/deviceIdentifier", readText<&_AgentStatus::agentDevice>},
+    {"monitorCrossRefID", readText<&_AgentStatus::monitorCrossRefID>}};
+
+AgentStatusEvent::AgentStatusEvent(const std::string& word)
+    : RecordEvent("/Agent" + word + "Event/", fields)
 {
     m_params.status = statusForWord(word);
-    return readFieldTable(
-        xml, "/Agent" + word + "Event/",
-        {{"monitorCrossRefID", &m_params.monitorCrossRefID}, {"agentDevice/deviceIdentifier", &m_params.agentDevice}});
 }

@@ -1,21 +1,18 @@
 #pragma once
 
-#include "protocol/events/EventParser.h"
 #include "protocol/events/PresenceEventParams.h"
+#include "protocol/events/RecordEvent.h"
+
+#include <string>
 
 // The agent's state; one leaf per state word, all delivered to one slot and
-// told apart by the record's status.
-class AgentStatusEvent : public EventParser
+// told apart by the record's status. Reads under "/Agent<word>Event/".
+// Always true.
+class AgentStatusEvent : public RecordEvent<_AgentStatus>
 {
-public:
-    using Params = _AgentStatus;
-
-    // Sets the status delivered for word, then reads under "/Agent<word>Event/".
-    // Always true.
-    virtual bool parseStatus(const std::string& xml, const std::string& word);
-
-    const _AgentStatus& params() const { return m_params; }
+protected:
+    explicit AgentStatusEvent(const std::string& word);
 
 private:
-    _AgentStatus m_params;
+    static const Field fields[];
 };

@@ -5,5 +5,7 @@
 class AgentWorkingAfterCallEvent : public AgentStatusEvent
 {
 public:
-    bool parse(const std::string& xml) override { return parseStatus(xml, "WorkingAfterCall"); }
+    AgentWorkingAfterCallEvent()
+        : AgentStatusEvent("WorkingAfterCall")
+    {}
 };

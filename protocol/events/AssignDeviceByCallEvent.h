@@ -1,19 +1,14 @@
 #pragma once
 
 #include "protocol/events/DeviceEventParams.h"
-#include "protocol/events/EventParser.h"
+#include "protocol/events/RecordEvent.h"
 
-// A device was bound to the user's account by a call.
-class AssignDeviceByCallEvent : public EventParser
+// A device was bound to the user's account by a call. Always true.
+class AssignDeviceByCallEvent : public RecordEvent<AssignByCallParams>
 {
 public:
-    using Params = AssignByCallParams;
-
-    // Always true.
-    bool parse(const std::string& xml) override;
-
-    const AssignByCallParams& params() const { return m_params; }
+    AssignDeviceByCallEvent();
 
 private:
-    AssignByCallParams m_params;
+    static const Field fields[];
 };

@@ -1,22 +1,14 @@
 #include "protocol/events/AssignDeviceEvent.h"
 
-#include "protocol/connector/XmlDocHolder.h"
-#include "protocol/connector/XmlHelpers.h"
-#include "protocol/connector/XPathContextHolder.h"
-
-bool AssignDeviceEvent::parse(const std::string& xml)
+// The type is asked for only when there is a device.
+bool AssignDeviceEvent::readType(_AssignParams& params, const char* path, xmlXPathContextPtr context)
 {
-    XmlDocHolder doc(xml);
-    if (!doc) {
-        return true;
-    }
-    XPathContextHolder context(doc);
-    if (!context) {
-        return true;
-    }
-    m_params.deviceID = xpathValue("/AssignDeviceInfo/deviceID", context.get());
-    if (!m_params.deviceID.empty()) {
-        m_params.type = xpathAttribute("/AssignDeviceInfo/deviceID", "type", context.get());
-    }
-    return true;
+    return !params.deviceID.empty() && readText<&_AssignParams::type>(params, path, context);
 }
+
+const AssignDeviceEvent::Field AssignDeviceEvent::fields[] = {{"deviceID", readText<&_AssignParams::deviceID>},
+                                                              {"deviceID/@type", readType}};
+
+AssignDeviceEvent::AssignDeviceEvent()
+    : RecordEvent("/AssignDeviceInfo/", fields)
+{}

@@ -1,19 +1,15 @@
 #pragma once
 
 #include "protocol/events/DeviceEventParams.h"
-#include "protocol/events/EventParser.h"
+#include "protocol/events/RecordEvent.h"
 
-// A device was bound to the user's account ("AssignDeviceInfo").
-class AssignDeviceEvent : public EventParser
+// A device was bound to the user's account ("AssignDeviceInfo"). Always true.
+class AssignDeviceEvent : public RecordEvent<_AssignParams>
 {
 public:
-    using Params = _AssignParams;
-
-    // Always true.
-    bool parse(const std::string& xml) override;
-
-    const _AssignParams& params() const { return m_params; }
+    AssignDeviceEvent();
 
 private:
-    _AssignParams m_params;
+    static bool readType(_AssignParams& params, const char* path, xmlXPathContextPtr context);
+    static const Field fields[];
 };

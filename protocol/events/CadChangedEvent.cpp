@@ -3,15 +3,16 @@
 #include "protocol/connector/XmlHelpers.h"
 #include "protocol/events/ProtocolEnumerations.h"
 
+const CadChangedEvent::Field CadChangedEvent::fields[] = {
+    {"id", readText<&CadChangedParams::id>}, {"type", readConverted<&CadChangedParams::kind, changeKindFromString>}};
+
 CadChangedEvent::CadChangedEvent(const std::string& name)
+    : RecordEvent(eventRootPath(name, true), fields)
 {
     m_params.name = name;
 }
 
-bool CadChangedEvent::parse(const std::string& xml)
+bool CadChangedEvent::finish(bool)
 {
-    std::string type;
-    readFieldTable(xml, eventRootPath(m_params.name, true), {{"id", &m_params.id}, {"type", &type}});
-    m_params.kind = changeKindFromString(type);
     return m_params.kind != 0;
 }

@@ -1,23 +1,22 @@
 #pragma once
 
 #include "protocol/events/DeviceEventParams.h"
-#include "protocol/events/EventParser.h"
+#include "protocol/events/RecordEvent.h"
+
+#include <string>
 
 // A call-attached data template or value list was added, deleted or changed.
 // One class for both; the stem it is built with ("CADTemplate" or
 // "CADValueList") names the root it reads.
-class CadChangedEvent : public EventParser
+class CadChangedEvent : public RecordEvent<CadChangedParams>
 {
 public:
-    using Params = CadChangedParams;
-
     explicit CadChangedEvent(const std::string& name);
 
+protected:
     // False when "type" is none of "added", "deleted", "changed".
-    bool parse(const std::string& xml) override;
-
-    const CadChangedParams& params() const { return m_params; }
+    bool finish(bool ok) override;
 
 private:
-    CadChangedParams m_params;
+    static const Field fields[];
 };

@@ -1,9 +1,7 @@
 #include "protocol/events/CallLogEvent.h"
 
 #include "protocol/connector/NumberParse.h"
-#include "protocol/connector/XmlDocHolder.h"
 #include "protocol/connector/XmlHelpers.h"
-#include "protocol/connector/XPathContextHolder.h"
 #include "protocol/connector/XPathObjectHolder.h"
 
 #include <cstring>
@@ -87,24 +85,17 @@ LogRecord readEntry(xmlNode* entry, xmlXPathContextPtr context)
 
 bool CallLogEvent::parse(const std::string& xml)
 {
-    XmlDocHolder doc(xml);
-    if (!doc) {
-        return false;
-    }
-    XPathContextHolder context(doc);
-    if (!context) {
-        return false;
-    }
-    XPathObjectHolder list("/callloginfo", context);
-    std::vector<LogRecord> records;
-    if (xmlNode* root = list.node(0)) {
-        // One record per element: the line breaks of an indented log are no entries.
-        for (xmlNode* entry = root->children; entry; entry = entry->next) {
-            if (entry->type == XML_ELEMENT_NODE) {
-                records.push_back(readEntry(entry, context.get()));
+    return readDocument(xml, [this](xmlXPathContextPtr context) {
+        XPathObjectHolder list("/callloginfo", context);
+        std::vector<LogRecord> records;
+        if (xmlNode* root = list.node(0)) {
+            // One record per element: the line breaks of an indented log are no entries.
+            for (xmlNode* entry = root->children; entry; entry = entry->next) {
+                if (entry->type == XML_ELEMENT_NODE) {
+                    records.push_back(readEntry(entry, context));
+                }
             }
         }
-    }
-    m_records = std::move(records);
-    return true;
+        m_records = std::move(records);
+    });
 }

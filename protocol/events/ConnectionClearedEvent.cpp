@@ -1,13 +1,12 @@
 #include "protocol/events/ConnectionClearedEvent.h"
 
-#include "protocol/events/CallEventReader.h"
+const ConnectionClearedEvent::Field ConnectionClearedEvent::fields[] = {
+    {"monitorCrossRefID", readText<&ClearedParams::monitorCrossRefID>, Required},
+    {"droppedConnection/callID", readText<&ClearedParams::callID>},
+    {"droppedConnection/deviceID", readText<&ClearedParams::deviceID>},
+    {"releasingDevice/deviceIdentifier", readText<&ClearedParams::releasingDevice>},
+    {"cause", readText<&ClearedParams::cause>}};
 
-bool ConnectionClearedEvent::parse(const std::string& xml)
-{
-    return CallEventReader::readFixedPaths(
-        xml, "/ConnectionClearedEvent/monitorCrossRefID", m_params.monitorCrossRefID,
-        {{"/ConnectionClearedEvent/droppedConnection/callID", &m_params.callID},
-         {"/ConnectionClearedEvent/droppedConnection/deviceID", &m_params.deviceID},
-         {"/ConnectionClearedEvent/releasingDevice/deviceIdentifier", &m_params.releasingDevice},
-         {"/ConnectionClearedEvent/cause", &m_params.cause}});
-}
+ConnectionClearedEvent::ConnectionClearedEvent()
+    : RecordEvent("/ConnectionClearedEvent/", fields)
+{}

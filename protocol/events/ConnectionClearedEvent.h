@@ -1,20 +1,16 @@
 #pragma once
 
 #include "protocol/events/CallEventParams.h"
-#include "protocol/events/EventParser.h"
+#include "protocol/events/RecordEvent.h"
 
 // A connection of a call was dropped.
-class ConnectionClearedEvent : public EventParser
+// False only when the monitor element is empty; text that is no XML
+// delivers the defaults.
+class ConnectionClearedEvent : public RecordEvent<ClearedParams>
 {
 public:
-    using Params = ClearedParams;
-
-    // False only when the monitor element is empty; text that is no XML
-    // delivers the defaults.
-    bool parse(const std::string& xml) override;
-
-    const ClearedParams& params() const { return m_params; }
+    ConnectionClearedEvent();
 
 private:
-    ClearedParams m_params;
+    static const Field fields[];
 };

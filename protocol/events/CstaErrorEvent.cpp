@@ -17,7 +17,13 @@ std::string trimmed(const std::string& text)
 
 } // namespace
 
-void CstaErrorEvent::parseAttributes(xmlXPathContextPtr& context)
+const CstaErrorEvent::Field CstaErrorEvent::fields[] = {{"operation", readText<&_ErrorParams::operation>}};
+
+CstaErrorEvent::CstaErrorEvent()
+    : RecordEvent("/CSTAErrorCode/", fields)
+{}
+
+void CstaErrorEvent::beforeFields(xmlXPathContextPtr context)
 {
     XPathObjectHolder categories("/CSTAErrorCode/*[not(self::operation)]", context);
     const xmlNode* category = categories.node(0);
@@ -27,9 +33,8 @@ void CstaErrorEvent::parseAttributes(xmlXPathContextPtr& context)
     }
 }
 
-bool CstaErrorEvent::parse(const std::string& xml)
+bool CstaErrorEvent::finish(bool ok)
 {
-    const bool ok = readFieldTable(xml, "/CSTAErrorCode/", {{"operation", &m_params.operation}});
     if (m_params.operation.empty()) {
         m_params.operation = m_otherCategory;
     }

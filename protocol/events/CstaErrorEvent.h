@@ -1,23 +1,24 @@
 #pragma once
 
 #include "protocol/events/DeviceEventParams.h"
-#include "protocol/events/EventParser.h"
+#include "protocol/events/RecordEvent.h"
+
+#include <string>
 
 // An error code sent as an event ("CSTAErrorCode" with the event invoke id).
-class CstaErrorEvent : public EventParser
+// Always true. The "operation" text; when that is empty and the code names
+// another error category, "<category>: <value>" so the user is not shown an
+// empty error.
+class CstaErrorEvent : public RecordEvent<_ErrorParams>
 {
 public:
-    using Params = _ErrorParams;
+    CstaErrorEvent();
 
-    // Always true. The "operation" text; when that is empty and the code names
-    // another error category, "<category>: <value>" so the user is not shown
-    // an empty error.
-    bool parse(const std::string& xml) override;
-    void parseAttributes(xmlXPathContextPtr& context) override;
-
-    const _ErrorParams& params() const { return m_params; }
+protected:
+    void beforeFields(xmlXPathContextPtr context) override;
+    bool finish(bool ok) override;
 
 private:
-    _ErrorParams m_params;
+    static const Field fields[];
     std::string m_otherCategory;
 };

@@ -1,14 +1,13 @@
 #include "protocol/events/DivertedEvent.h"
 
-#include "protocol/events/CallEventReader.h"
+const DivertedEvent::Field DivertedEvent::fields[] = {
+    {"monitorCrossRefID", readText<&DivertedParams::monitorCrossRefID>, Required},
+    {"connection/callID", readText<&DivertedParams::callID>},
+    {"connection/deviceID", readText<&DivertedParams::deviceID>},
+    {"divertingDevice/deviceIdentifier", readText<&DivertedParams::divertingDevice>},
+    {"newDestination/deviceIdentifier", readText<&DivertedParams::newDestination>},
+    {"cause", readText<&DivertedParams::cause>}};
 
-bool DivertedEvent::parse(const std::string& xml)
-{
-    return CallEventReader::readFixedPaths(
-        xml, "/DivertedEvent/monitorCrossRefID", m_params.monitorCrossRefID,
-        {{"/DivertedEvent/connection/callID", &m_params.callID},
-         {"/DivertedEvent/connection/deviceID", &m_params.deviceID},
-         {"/DivertedEvent/divertingDevice/deviceIdentifier", &m_params.divertingDevice},
-         {"/DivertedEvent/newDestination/deviceIdentifier", &m_params.newDestination},
-         {"/DivertedEvent/cause", &m_params.cause}});
-}
+DivertedEvent::DivertedEvent()
+    : RecordEvent("/DivertedEvent/", fields)
+{}

@@ -1,20 +1,16 @@
 #pragma once
 
 #include "protocol/events/CallEventParams.h"
-#include "protocol/events/EventParser.h"
+#include "protocol/events/RecordEvent.h"
 
 // A call was diverted to another destination.
-class DivertedEvent : public EventParser
+// False only when the monitor element is empty; text that is no XML
+// delivers the defaults.
+class DivertedEvent : public RecordEvent<DivertedParams>
 {
 public:
-    using Params = DivertedParams;
-
-    // False only when the monitor element is empty; text that is no XML
-    // delivers the defaults.
-    bool parse(const std::string& xml) override;
-
-    const DivertedParams& params() const { return m_params; }
+    DivertedEvent();
 
 private:
-    DivertedParams m_params;
+    static const Field fields[];
 };

@@ -1,34 +1,18 @@
 #include "protocol/events/EventParser.h"
 
 #include "protocol/connector/XmlDocHolder.h"
-#include "protocol/connector/XmlHelpers.h"
 #include "protocol/connector/XPathContextHolder.h"
 
-void EventParser::parseAttributes(xmlXPathContextPtr&) {}
-
-bool EventParser::readFieldTable(const std::string& xml, const std::string& rootPath, const FieldTable& table)
+bool EventParser::readDocument(const std::string& xml, const std::function<void(xmlXPathContextPtr)>& read)
 {
     XmlDocHolder doc(xml);
     if (!doc) {
-        return true;
+        return false;
     }
     XPathContextHolder context(doc);
     if (!context) {
-        return true;
+        return false;
     }
-    xmlXPathContextPtr raw = context.get();
-    parseAttributes(raw);
-    for (const auto& entry : table) {
-        const std::string path = rootPath + entry.first;
-        std::string text = xpathValue(path.c_str(), context.get());
-        if (!text.empty() && entry.second) {
-            *entry.second = std::move(text);
-        }
-    }
+    read(context.get());
     return true;
-}
-
-std::string EventParser::withEventSuffix(const std::string& stem)
-{
-    return stem + "Event";
 }

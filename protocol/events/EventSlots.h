@@ -1,25 +1,39 @@
 #pragma once
 
 // The one list of what the server can send us. Everything that depends on the
-// set of events (the CstaHandlerTable's slots, the Connector's handler map)
-// is generated from these two lists, so a slot or root is added in one place.
+// set of events (the EventSlot names, the CstaHandlerTable's slots, the
+// Connector's handler map) is generated from these two lists, so a slot or
+// root is added in one place.
+//
+// Adding an event class (most are a record and where its texts are):
+//   1. the record in its *EventParams.h, if the slot's row names a new one;
+//   2. <Class>.h/.cpp in protocol/events/: derive from RecordEvent<Record>
+//      and give it a field table and the root path (the example and the
+//      readers are in RecordEvent.h); override beforeFields()/finish() only
+//      where the event's algorithm really differs;
+//   3. include it in Events.h and turn its row in QUORVAN_EVENT_ROOTS from
+//      Pending into Generic (WithName when a bound name picks the root).
+//      Registration, delivery, the fuzz target and the row checks follow
+//      from the row; callers fill table.slot<EventSlot::Name>().
 //
 // QUORVAN_EVENT_SLOTS(X): one row per slot of the CstaHandlerTable, 0..133 in
 // order:
-//   X(slot, ParamsType, Passing)
-//     slot       the slot number
+//   X(Name, number, ParamsType, Passing)
+//     Name       EventSlot::Name, what callers write: table.slot<EventSlot::Delivered>()
+//     number     the slot's number (the table's layout; checked to run 0..133)
 //     ParamsType what the slot's callback receives (void for None)
 //     Passing    Ref  -> void(const ParamsType&)
 //                Ptr  -> void(const ParamsType*)   (the event owns a record
 //                        of ParamsType or of a type derived from it)
 //                None -> void()
-// Slot 24 is raised by the connector thread with the reason the connection
-// was lost. Slots 7 and 73 belong to no root and nothing calls them.
+// NetworkError is raised by the connector thread with the reason the
+// connection was lost. NeverFed7 and NeverFed73 belong to no root and nothing
+// calls them.
 //
 // QUORVAN_EVENT_ROOTS(X): one row per root element of an event frame (139):
-//   X("RootName", slot, EventClass, Handler, boundName)
+//   X("RootName", Slot, EventClass, Handler, boundName)
 //     RootName   the root element exactly as the server spells it
-//     slot       the slot whose callback receives it (-1: none)
+//     Slot       the EventSlot name whose callback receives it (None: no slot)
 //     EventClass the class that parses it (void where nothing is parsed)
 //     Handler    Generic         Connector::parseEvent<EventClass>
 //                WithName        Connector::parseEventWithName<EventClass>,
@@ -40,283 +54,292 @@
 
 // clang-format off
 #define QUORVAN_EVENT_SLOTS(X) \
-    X(0, CallParams, Ref) \
-    X(1, ClearedParams, Ref) \
-    X(2, CallParams, Ref) \
-    X(3, FailedParams, Ref) \
-    X(4, NetworkReachedParams, Ref) \
-    X(5, OriginatedParams, Ref) \
-    X(6, ServiceInitParams, Ref) \
-    X(7, void, None) \
-    X(8, ParkedParams, Ref) \
-    X(9, DivertedParams, Ref) \
-    X(10, HoldParams, Ref) \
-    X(11, HoldParams, Ref) \
-    X(12, RetrievedParams, Ref) \
-    X(13, RetrievedParams, Ref) \
-    X(14, RecordingParams, Ref) \
-    X(15, CadChangedParams, Ref) \
-    X(16, CadChangedParams, Ref) \
-    X(17, StatusMsgParams, Ref) \
-    X(18, ImMsgParams, Ref) \
-    X(19, ImMsgHistoryParams, Ref) \
-    X(20, ImMsgAckParams, Ref) \
-    X(21, VelkCapabParams, Ref) \
-    X(22, MsgFileParams, Ref) \
-    X(23, MsgFileParams, Ref) \
-    X(24, _NetworkErrParams, Ref) \
-    X(25, _AssignParams, Ref) \
-    X(26, AssignByCallParams, Ref) \
-    X(27, _ErrorParams, Ref) \
-    X(28, _FaxUpToDate, Ref) \
-    X(29, _FaxQueuedParams, Ref) \
-    X(30, _FaxSentDeleteParams, Ref) \
-    X(31, _FaxTransmitStartedParams, Ref) \
-    X(32, _FaxTransmitProgressParams, Ref) \
-    X(33, _FaxTransmitCompletedParams, Ref) \
-    X(34, _FaxTransmitScheduledParams, Ref) \
-    X(35, _FaxTransmitFailedParams, Ref) \
-    X(36, _FaxIncomingReadyParams, Ref) \
-    X(37, _FaxIncomingUpdateParams, Ref) \
-    X(38, _FaxIncomingDeleteParams, Ref) \
-    X(39, _MailIncomingReadyParams, Ref) \
-    X(40, _MailUpdateParams, Ref) \
-    X(41, MailParams, Ptr) \
-    X(42, MailParams, Ptr) \
-    X(43, _MailboxUpToDateParams, Ref) \
-    X(44, _MailboxNodeChanged, Ref) \
-    X(45, AbEntry, Ref) \
-    X(46, AbEntry, Ref) \
-    X(47, _AbUserDeletedParams, Ref) \
-    X(48, UserProfileParams, Ref) \
-    X(49, LocationChangedParams, Ref) \
-    X(50, EmergencyCall, Ref) \
-    X(51, AgentLoginChangeParams, Ref) \
-    X(52, AgentInfosParams, Ref) \
-    X(53, AgentRoleAddedParams, Ref) \
-    X(54, AgentInfoParams, Ref) \
-    X(55, AgentRoleDeletedParams, Ref) \
-    X(56, _UpdateLogParams, Ref) \
-    X(57, void, None) \
-    X(58, void, None) \
-    X(59, void, None) \
-    X(60, std::vector<LogRecord>, Ref) \
-    X(61, void, None) \
-    X(62, void, None) \
-    X(63, std::vector<_BuddyRecord>, Ref) \
-    X(64, _BuddyRecord, Ref) \
-    X(65, std::string, Ref) \
-    X(66, _GreetingInfoParams, Ref) \
-    X(67, _GreetingInfoParams, Ref) \
-    X(68, _GreetingInfoParams, Ref) \
-    X(69, _MailSendParams, Ref) \
-    X(70, _ParkInfoParams, Ref) \
-    X(71, _ParkInfoParams, Ref) \
-    X(72, _ParkDeletedParams, Ref) \
-    X(73, void, None) \
-    X(74, ScreenSharingTokenParams, Ref) \
-    X(75, AsyncVideoRoomParams, Ref) \
-    X(76, ScreenSharingParams, Ptr) \
-    X(77, ScreenSharingParams, Ptr) \
-    X(78, ScreenSharingParams, Ptr) \
-    X(79, ScreenSharingParams, Ptr) \
-    X(80, ImGroupUpdatedParams, Ref) \
-    X(81, ImGroupRemovedParams, Ref) \
-    X(82, ImGroupUserParams, Ptr) \
-    X(83, ImGroupUserParams, Ptr) \
-    X(84, ImGroupUserRemovedParams, Ref) \
-    X(85, ImGroupsParams, Ref) \
-    X(86, ImGroupUsersParams, Ref) \
-    X(87, ImGroupConferenceChangedParams, Ref) \
-    X(88, ImGroupConfParticipChangedParams, Ref) \
-    X(89, ImGroupConfParticipChangedParams, Ref) \
-    X(90, ImGroupConfSimpleParticipParams, Ref) \
-    X(91, ImGroupConfParticipantsParams, Ref) \
-    X(92, ImGroupConfSimpleParticipParams, Ref) \
-    X(93, ImGroupActivity, Ref) \
-    X(94, ChrStatusParams, Ref) \
-    X(95, RuleChangedParams, Ref) \
-    X(96, RuleDeletedParams, Ref) \
-    X(97, RuleChangedParams, Ref) \
-    X(98, RuleChangedParams, Ref) \
-    X(99, RuleDeletedParams, Ref) \
-    X(100, ConfServerInfoParams, Ref) \
-    X(101, ConfChangedParams, Ref) \
-    X(102, ConfChangedParams, Ref) \
-    X(103, ConfDeletedParams, Ref) \
-    X(104, ParticipChangedParams, Ref) \
-    X(105, ParticipChangedParams, Ref) \
-    X(106, DelParticipParams, Ref) \
-    X(107, ConfIdParams, Ref) \
-    X(108, ConfIdParams, Ref) \
-    X(109, ConfAboutToStartParams, Ref) \
-    X(110, ConfEndedParams, Ref) \
-    X(111, VelkGroupsListChangedParams, Ref) \
-    X(112, LogoutParams, Ref) \
-    X(113, VmOnDeviceStateParams, Ref) \
-    X(114, void, None) \
-    X(115, GroupIdParam, Ref) \
-    X(116, void, None) \
-    X(117, GroupIdParam, Ref) \
-    X(118, _PswChanged, Ref) \
-    X(119, void, None) \
-    X(120, ServiceListParams, Ref) \
-    X(121, ServicePresenceParams, Ref) \
-    X(122, _AgentStatus, Ref) \
-    X(123, AgentForceLogoutParams, Ref) \
-    X(124, CallGroupMembersEventData<CallGroupMember>, Ref) \
-    X(125, CallGroupMembersEventData<CallGroupMember>, Ref) \
-    X(126, CallGroupMembersEventData<std::string>, Ref) \
-    X(127, CallGroupMembersEventData<CallGroupMemberStatus>, Ref) \
-    X(128, WcGroupsReplies, Ref) \
-    X(129, WcUserParams, Ref) \
-    X(130, WcUserParams, Ref) \
-    X(131, WcUserParams, Ref) \
-    X(132, WcUserParams, Ref) \
-    X(133, QueueMonitorChanges, Ref)
+    X(Delivered, 0, CallParams, Ref) \
+    X(ConnectionCleared, 1, ClearedParams, Ref) \
+    X(Established, 2, CallParams, Ref) \
+    X(Failed, 3, FailedParams, Ref) \
+    X(NetworkReached, 4, NetworkReachedParams, Ref) \
+    X(Originated, 5, OriginatedParams, Ref) \
+    X(ServiceInitiated, 6, ServiceInitParams, Ref) \
+    X(NeverFed7, 7, void, None) \
+    X(Parked, 8, ParkedParams, Ref) \
+    X(Diverted, 9, DivertedParams, Ref) \
+    X(Held, 10, HoldParams, Ref) \
+    X(Hold, 11, HoldParams, Ref) \
+    X(Retrieved, 12, RetrievedParams, Ref) \
+    X(Retrieve, 13, RetrievedParams, Ref) \
+    X(RecordingState, 14, RecordingParams, Ref) \
+    X(CadTemplate, 15, CadChangedParams, Ref) \
+    X(CadValueList, 16, CadChangedParams, Ref) \
+    X(Presence, 17, StatusMsgParams, Ref) \
+    X(ChatMessage, 18, ImMsgParams, Ref) \
+    X(ChatHistory, 19, ImMsgHistoryParams, Ref) \
+    X(ChatMessageAck, 20, ImMsgAckParams, Ref) \
+    X(VelkCapab, 21, VelkCapabParams, Ref) \
+    X(MsgFileParams, 22, MsgFileParams, Ref) \
+    X(FileTransferParams, 23, MsgFileParams, Ref) \
+    X(NetworkError, 24, _NetworkErrParams, Ref) \
+    X(AssignDevice, 25, _AssignParams, Ref) \
+    X(AssignDeviceByCall, 26, AssignByCallParams, Ref) \
+    X(CstaErrorCode, 27, _ErrorParams, Ref) \
+    X(FaxBoxUpToDate, 28, _FaxUpToDate, Ref) \
+    X(FaxQueued, 29, _FaxQueuedParams, Ref) \
+    X(FaxSentDelete, 30, _FaxSentDeleteParams, Ref) \
+    X(FaxTransmissionStarted, 31, _FaxTransmitStartedParams, Ref) \
+    X(FaxTransmissionProgress, 32, _FaxTransmitProgressParams, Ref) \
+    X(FaxTransmissionCompleted, 33, _FaxTransmitCompletedParams, Ref) \
+    X(FaxTransmissionScheduled, 34, _FaxTransmitScheduledParams, Ref) \
+    X(FaxTransmitFailed, 35, _FaxTransmitFailedParams, Ref) \
+    X(FaxIncomingReady, 36, _FaxIncomingReadyParams, Ref) \
+    X(FaxIncomingUpdate, 37, _FaxIncomingUpdateParams, Ref) \
+    X(FaxIncomingDelete, 38, _FaxIncomingDeleteParams, Ref) \
+    X(MailIncomingReady, 39, _MailIncomingReadyParams, Ref) \
+    X(MailIncomingUpdate, 40, _MailUpdateParams, Ref) \
+    X(MailTranscriptionReady, 41, MailParams, Ptr) \
+    X(MailIncomingDelete, 42, MailParams, Ptr) \
+    X(MailboxUpToDate, 43, _MailboxUpToDateParams, Ref) \
+    X(MailboxNodeChanged, 44, _MailboxNodeChanged, Ref) \
+    X(AbAddUser, 45, AbEntry, Ref) \
+    X(AbUpdateUser, 46, AbEntry, Ref) \
+    X(AbDeleteUser, 47, _AbUserDeletedParams, Ref) \
+    X(UserProfileUpdated, 48, UserProfileParams, Ref) \
+    X(LocationChanged, 49, LocationChangedParams, Ref) \
+    X(EmergencyCall, 50, EmergencyCall, Ref) \
+    X(AgentLoginChange, 51, AgentLoginChangeParams, Ref) \
+    X(AgentsInfo, 52, AgentInfosParams, Ref) \
+    X(AgentAdd, 53, AgentRoleAddedParams, Ref) \
+    X(AgentUpdate, 54, AgentInfoParams, Ref) \
+    X(AgentDelete, 55, AgentRoleDeletedParams, Ref) \
+    X(UpdateLog, 56, _UpdateLogParams, Ref) \
+    X(UploadCurrentLog, 57, void, None) \
+    X(UploadDumpsLog, 58, void, None) \
+    X(UploadAllLog, 59, void, None) \
+    X(CallLogInfo, 60, std::vector<LogRecord>, Ref) \
+    X(CallLogUpToDate, 61, void, None) \
+    X(CallLogTimeout, 62, void, None) \
+    X(ContactList, 63, std::vector<_BuddyRecord>, Ref) \
+    X(Contact, 64, _BuddyRecord, Ref) \
+    X(RemoveContact, 65, std::string, Ref) \
+    X(GreetingReady, 66, _GreetingInfoParams, Ref) \
+    X(GreetingActive, 67, _GreetingInfoParams, Ref) \
+    X(GreetingDelete, 68, _GreetingInfoParams, Ref) \
+    X(MailSend, 69, _MailSendParams, Ref) \
+    X(ParkAdded, 70, _ParkInfoParams, Ref) \
+    X(ParkUpdated, 71, _ParkInfoParams, Ref) \
+    X(ParkDeleted, 72, _ParkDeletedParams, Ref) \
+    X(NeverFed73, 73, void, None) \
+    X(ScreenSharingToken, 74, ScreenSharingTokenParams, Ref) \
+    X(VideoRoomCreated, 75, AsyncVideoRoomParams, Ref) \
+    X(StartScreenSharing, 76, ScreenSharingParams, Ptr) \
+    X(StopScreenSharing, 77, ScreenSharingParams, Ptr) \
+    X(ImGroupStartScreenSharing, 78, ScreenSharingParams, Ptr) \
+    X(ImGroupStopScreenSharing, 79, ScreenSharingParams, Ptr) \
+    X(ImGroupUpdated, 80, ImGroupUpdatedParams, Ref) \
+    X(ImGroupRemoved, 81, ImGroupRemovedParams, Ref) \
+    X(ImGroupUserAdded, 82, ImGroupUserParams, Ptr) \
+    X(ImGroupUserUpdated, 83, ImGroupUserParams, Ptr) \
+    X(ImGroupUserRemoved, 84, ImGroupUserRemovedParams, Ref) \
+    X(ImGroups, 85, ImGroupsParams, Ref) \
+    X(ImGroupUsers, 86, ImGroupUsersParams, Ref) \
+    X(ImGroupConferenceChanged, 87, ImGroupConferenceChangedParams, Ref) \
+    X(ImGroupConfParticipAdded, 88, ImGroupConfParticipChangedParams, Ref) \
+    X(ImGroupConfParticipUpdated, 89, ImGroupConfParticipChangedParams, Ref) \
+    X(ImGroupConfParticipRemoved, 90, ImGroupConfSimpleParticipParams, Ref) \
+    X(ImGroupConfParticipants, 91, ImGroupConfParticipantsParams, Ref) \
+    X(ImGroupConfSpeakerChanged, 92, ImGroupConfSimpleParticipParams, Ref) \
+    X(ImGroupActivity, 93, ImGroupActivity, Ref) \
+    X(ChrStatusChanged, 94, ChrStatusParams, Ref) \
+    X(ChrChanged, 95, RuleChangedParams, Ref) \
+    X(ChrDeleted, 96, RuleDeletedParams, Ref) \
+    X(VmNtfAdded, 97, RuleChangedParams, Ref) \
+    X(VmNtfUpdated, 98, RuleChangedParams, Ref) \
+    X(VmNtfDeleted, 99, RuleDeletedParams, Ref) \
+    X(ConfServerInfo, 100, ConfServerInfoParams, Ref) \
+    X(ConfAdd, 101, ConfChangedParams, Ref) \
+    X(ConfUpd, 102, ConfChangedParams, Ref) \
+    X(ConfDel, 103, ConfDeletedParams, Ref) \
+    X(ConfAddParticip, 104, ParticipChangedParams, Ref) \
+    X(ConfUpdParticip, 105, ParticipChangedParams, Ref) \
+    X(ConfDelParticip, 106, DelParticipParams, Ref) \
+    X(ConfStarted, 107, ConfIdParams, Ref) \
+    X(ConfExpired, 108, ConfIdParams, Ref) \
+    X(ConfAboutStart, 109, ConfAboutToStartParams, Ref) \
+    X(ConfEnded, 110, ConfEndedParams, Ref) \
+    X(VelkGroupsListChanged, 111, VelkGroupsListChangedParams, Ref) \
+    X(Logout, 112, LogoutParams, Ref) \
+    X(VmOnDeviceState, 113, VmOnDeviceStateParams, Ref) \
+    X(ImHistoryUpToDate, 114, void, None) \
+    X(ImHistoryGroupUpToDate, 115, GroupIdParam, Ref) \
+    X(ImGroupsUpToDate, 116, void, None) \
+    X(ImGroupUsersUpToDate, 117, GroupIdParam, Ref) \
+    X(DevicePswChanged, 118, _PswChanged, Ref) \
+    X(SpeedDialChanged, 119, void, None) \
+    X(ServiceList, 120, ServiceListParams, Ref) \
+    X(AgentPresence, 121, ServicePresenceParams, Ref) \
+    X(AgentStatus, 122, _AgentStatus, Ref) \
+    X(AgentForcedLogout, 123, AgentForceLogoutParams, Ref) \
+    X(CallGroupMembersAdded, 124, CallGroupMembersEventData<CallGroupMember>, Ref) \
+    X(CallGroupMembersUpdated, 125, CallGroupMembersEventData<CallGroupMember>, Ref) \
+    X(CallGroupMembersDeleted, 126, CallGroupMembersEventData<std::string>, Ref) \
+    X(CallGroupMembersStatusChanged, 127, CallGroupMembersEventData<CallGroupMemberStatus>, Ref) \
+    X(WcGroupsReplies, 128, WcGroupsReplies, Ref) \
+    X(WcUserAdded, 129, WcUserParams, Ref) \
+    X(WcUserRemoved, 130, WcUserParams, Ref) \
+    X(ExtWebUserAdded, 131, WcUserParams, Ref) \
+    X(ExtWebUserRemoved, 132, WcUserParams, Ref) \
+    X(QueueMonitorGroupSessionsUpdate, 133, QueueMonitorChanges, Ref)
 
 #define QUORVAN_EVENT_SLOT_COUNT 134
 
 #define QUORVAN_EVENT_ROOTS(X) \
-    X("DeliveredEvent", 0, DeliveredEvent, Generic, nullptr) \
-    X("ConnectionClearedEvent", 1, ConnectionClearedEvent, Generic, nullptr) \
-    X("EstablishedEvent", 2, EstablishedEvent, Generic, nullptr) \
-    X("FailedEvent", 3, FailedEvent, Generic, nullptr) \
-    X("NetworkReachedEvent", 4, NetworkReachedEvent, Generic, nullptr) \
-    X("OriginatedEvent", 5, OriginatedEvent, Generic, nullptr) \
-    X("ServiceInitiatedEvent", 6, ServiceInitiatedEvent, Generic, nullptr) \
-    X("callParkInfo", 8, ParkedEvent, Generic, nullptr) \
-    X("DivertedEvent", 9, DivertedEvent, Generic, nullptr) \
-    X("HeldEvent", 10, HoldEvent, Generic, nullptr) \
-    X("HoldEvent", 11, HoldEvent, Generic, nullptr) \
-    X("RetrievedEvent", 12, RetrievedEvent, Generic, nullptr) \
-    X("RetrieveEvent", 13, RetrievedEvent, Generic, nullptr) \
-    X("RecordingStateEvent", 14, RecordingEvent, Generic, nullptr) \
-    X("CADTemplateEvent", 15, CadChangedEvent, WithName, "CADTemplate") \
-    X("CADValueListEvent", 16, CadChangedEvent, WithName, "CADValueList") \
-    X("presence", 17, StatusMessageEvent, Generic, nullptr) \
-    X("messageHist", 18, ServerMessageEvent, ChatMessage, nullptr) \
-    X("message", 18, ServerMessageEvent, ChatMessage, nullptr) \
-    X("messageHistChunks", 19, ServerMessageHistoryEvent, ChatHistory, nullptr) \
-    X("messageAck", 20, ChatMsgAckEvent, Pending, nullptr) \
-    X("velkCapabEvent", 21, VelkCapabEvent, Pending, nullptr) \
-    X("MsgFileParamsEvent", 22, MsgFileParamsEvent, Pending, nullptr) \
-    X("FileTransferParamsEvent", 23, FileTransferParamsEvent, Pending, nullptr) \
-    X("AssignDeviceInfo", 25, AssignDeviceEvent, Generic, nullptr) \
-    X("AssignDeviceByCallEvent", 26, AssignDeviceByCallEvent, Generic, nullptr) \
-    X("CSTAErrorCode", 27, CstaErrorEvent, Generic, nullptr) \
-    X("FaxBoxUpToDate", 28, FaxUpToDateEvent, Pending, nullptr) \
-    X("FaxQueuedEvent", 29, FaxQueuedEvent, Pending, nullptr) \
-    X("FaxSentDeleteEvent", 30, FaxSentDeleteEvent, Pending, nullptr) \
-    X("FaxTransmissionStartedEvent", 31, FaxTransmissionStartedEvent, Pending, nullptr) \
-    X("FaxTransmissionProgressEvent", 32, FaxTransmissionProgressEvent, Pending, nullptr) \
-    X("FaxTransmissionCompletedEvent", 33, FaxTransmissionCompletedEvent, Pending, nullptr) \
-    X("FaxTransmissionScheduledEvent", 34, FaxTransmissionScheduledEvent, Pending, nullptr) \
-    X("FaxTransmitFailedEvent", 35, FaxTransmitFailedEvent, Pending, nullptr) \
-    X("FaxIncomingReadyEvent", 36, FaxIncomingReadyEvent, Pending, nullptr) \
-    X("FaxIncomingUpdateEvent", 37, FaxIncomingUpdateEvent, Pending, nullptr) \
-    X("FaxIncomingDeleteEvent", 38, FaxIncomingDeleteEvent, Pending, nullptr) \
-    X("MailIncomingReadyEvent", 39, MailIncomingReadyEvent, Pending, nullptr) \
-    X("MailIncomingUpdateEvent", 40, MailUpdateEvent, Pending, nullptr) \
-    X("MailTranscriptionReadyEvent", 41, MailTranscriptionReadyEvent, Pending, nullptr) \
-    X("MailIncomingDeleteEvent", 42, MailDeleteEvent, Pending, nullptr) \
-    X("MailboxUpToDateEvent", 43, MailboxUpToDateEvent, Pending, nullptr) \
-    X("MailboxNodeChanged", 44, MailboxNodeChanged, Pending, nullptr) \
-    X("AbAddUserEvent", 45, AbUserAddedEvent, Pending, nullptr) \
-    X("AbUpdateUserEvent", 46, AbUserUpdatedEvent, Pending, nullptr) \
-    X("AbDeleteUserEvent", 47, AbUserDeletedEvent, Pending, nullptr) \
-    X("UserProfileUpdatedEvent", 48, UserProfileUpdatedEvent, Pending, nullptr) \
-    X("LocationChangedEvent", 49, LocationChangedEvent, Pending, nullptr) \
-    X("EmergencyCallEvent", 50, EmergencyCallEvent, Pending, nullptr) \
-    X("AgentLoginChangeEvent", 51, AgentLoginChangedEvent, Generic, nullptr) \
-    X("AgentsInfoEvent", 52, AgentInfosEvent, Generic, nullptr) \
-    X("AgentAddEvent", 53, AgentRoleAddedEvent, Generic, nullptr) \
-    X("AgentUpdateEvent", 54, AgentInfoUpdatedEvent, Generic, nullptr) \
-    X("AgentDeleteEvent", 55, AgentRoleDeletedEvent, Generic, nullptr) \
-    X("UpdateLogEvent", 56, UpdateLogEvent, Pending, nullptr) \
-    X("UploadCurrentLogEvent", 57, void, WithoutParams, nullptr) \
-    X("UploadDumpsLogEvent", 58, void, WithoutParams, nullptr) \
-    X("UploadAllLogEvent", 59, void, WithoutParams, nullptr) \
-    X("callloginfo", 60, CallLogEvent, Generic, nullptr) \
-    X("CallLogUpToDateEvent", 61, void, WithoutParams, nullptr) \
-    X("CallLogTimeoutEvent", 62, void, WithoutParams, nullptr) \
-    X("contactList", 63, BuddiesEvent, Pending, nullptr) \
-    X("contact", 64, BuddyAddedEvent, Pending, nullptr) \
-    X("removeContact", 65, BuddyRemovedEvent, Pending, nullptr) \
-    X("GreetingReadyEvent", 66, GreetInfoEvent, Pending, "GreetingReadyEvent") \
-    X("GreetingActiveEvent", 67, GreetInfoEvent, Pending, "GreetingActiveEvent") \
-    X("GreetingDeleteEvent", 68, GreetInfoEvent, Pending, "GreetingDeleteEvent") \
-    X("MailSendEvent", 69, MailSendEvent, Pending, nullptr) \
-    X("ParkAddedEvent", 70, ParkAddedEvent, Generic, nullptr) \
-    X("ParkUpdatedEvent", 71, ParkUpdatedEvent, Generic, nullptr) \
-    X("ParkDeletedEvent", 72, ParkDeletedEvent, Generic, nullptr) \
-    X("ScreenSharingTokenEvent", 74, ScreenSharingTokenEvent, Pending, nullptr) \
-    X("VideoRoomCreatedEvent", 75, VideoRooomCreatedEvent, Pending, nullptr) \
-    X("StartScreenSharingEvent", 76, ScreenSharingStartedEvent, Pending, nullptr) \
-    X("StopScreenSharingEvent", 77, ScreenSharingStoppedEvent, Pending, nullptr) \
-    X("ImGroupStartScreenSharingEvent", 78, ImGroupScreenSharingStartedEvent, Pending, nullptr) \
-    X("ImGroupStopScreenSharingEvent", 79, ImGroupScreenSharingStoppedEvent, Pending, nullptr) \
-    X("ImGroupUpdated", 80, ImGroupUpdatedEvent, Pending, nullptr) \
-    X("ImGroupRemoved", 81, ImGroupRemovedEvent, Pending, nullptr) \
-    X("ImGroupUserAdded", 82, ImGroupUserAddedEvent, Pending, nullptr) \
-    X("ImGroupUserUpdated", 83, ImGroupUserUpdatedEvent, Pending, nullptr) \
-    X("ImGroupUserRemoved", 84, ImGroupUserRemovedEvent, Pending, nullptr) \
-    X("ImGroupsEvent", 85, ImGroupsEvent, Pending, nullptr) \
-    X("ImGroupUsersEvent", 86, ImGroupUsersEvent, Pending, nullptr) \
-    X("ImGroupConferenceChanged", 87, ImGroupConferenceChangedEvent, Pending, nullptr) \
-    X("ImGroupConfParticipAdded", 88, ImGroupConfParticipAddedEvent, Pending, nullptr) \
-    X("ImGroupConfParticipUpdated", 89, ImGroupConfParticipUpdatedEvent, Pending, nullptr) \
-    X("ImGroupConfParticipRemoved", 90, ImGroupConfParticipRemovedEvent, Pending, nullptr) \
-    X("ImGroupConfParticipantsEvent", 91, ImGroupConfParticipantsEvent, Pending, nullptr) \
-    X("ImGroupConfSpeakerChanged", 92, ImGroupConfSpeakerEvent, Pending, nullptr) \
-    X("ImGroupActivityEvent", 93, ImGroupActivityEvent, Pending, nullptr) \
-    X("ChrStatusChanged", 94, ChrStatusChangedEvent, Pending, nullptr) \
-    X("ChrChanged", 95, ChrChangedEvent, Pending, nullptr) \
-    X("ChrDeleted", 96, ChrDeletedEvent, Pending, nullptr) \
-    X("VmNtfAdded", 97, VmNtfAddedEvent, Pending, nullptr) \
-    X("VmNtfUpdated", 98, VmNtfUpdatedEvent, Pending, nullptr) \
-    X("VmNtfDeleted", 99, VmNtfDeletedEvent, Pending, nullptr) \
-    X("ConfServerInfoEvent", 100, ConfServerInfoEvent, Pending, nullptr) \
-    X("ConfAddEvent", 101, ConfAddedEvent, Pending, nullptr) \
-    X("ConfUpdEvent", 102, ConfUpdatedEvent, Pending, nullptr) \
-    X("ConfDelEvent", 103, ConfDeletedEvent, Pending, nullptr) \
-    X("ConfAddParticipEvent", 104, ParticipChangedEvent, Pending, nullptr) \
-    X("ConfUpdParticipEvent", 105, ParticipChangedEvent, Pending, nullptr) \
-    X("ConfDelParticipEvent", 106, ParticipDeletedEvent, Pending, nullptr) \
-    X("ConfStartedEvent", 107, ConfStartedEvent, Pending, nullptr) \
-    X("ConfExpiredEvent", 108, ConfExpiredEvent, Pending, nullptr) \
-    X("ConfAboutStartEvent", 109, ConfAboutToStartEvent, Pending, nullptr) \
-    X("ConfEndedEvent", 110, ConferenceEndedEvent, Pending, nullptr) \
-    X("VELKGroupsListChangedEvent", 111, VelkGroupsListChangedEvent, Pending, nullptr) \
-    X("Logout", 112, LogoutEvent, Pending, nullptr) \
-    X("VmOnDeviceStateEvent", 113, VODStateEvent, Pending, nullptr) \
-    X("imHistoryUpToDate", 114, void, WithoutParams, nullptr) \
-    X("imHistoryGroupUpToDate", 115, ImHistGrUpToDateEvent, Pending, nullptr) \
-    X("imGroupsUpToDate", 116, void, WithoutParams, nullptr) \
-    X("imGroupUsersUpToDate", 117, ImGrUsrUpToDateEvent, Pending, nullptr) \
-    X("DevicePswChanged", 118, PswChangedEvent, Pending, nullptr) \
-    X("SpeedDialChangedEvent", 119, void, WithoutParams, nullptr) \
-    X("ServiceListEvent", 120, ServiceListEvent, Pending, nullptr) \
-    X("agentPresence", 121, ServicePresenceEvent, Pending, nullptr) \
-    X("AgentReadyEvent", 122, AgentReadyEvent, Generic, nullptr) \
-    X("AgentNotReadyEvent", 122, AgentNotReadyEvent, Generic, nullptr) \
-    X("AgentLoggedOffEvent", 122, AgentLoggedOffEvent, Generic, nullptr) \
-    X("AgentBusyEvent", 122, AgentBusyEvent, Generic, nullptr) \
-    X("AgentWorkingAfterCallEvent", 122, AgentWorkingAfterCallEvent, Generic, nullptr) \
-    X("AgentActiveEvent", 122, AgentActiveEvent, Generic, nullptr) \
-    X("AgentOnThePhoneEvent", 122, AgentOnThePhoneEvent, Generic, nullptr) \
-    X("AgentForcedLogoutEvent", 123, AgentForceLogoutEvent, Pending, nullptr) \
-    X("CallGroupMembersAddedEvent", 124, CallGroupMembersEvent, Pending, nullptr) \
-    X("CallGroupMembersUpdatedEvent", 125, CallGroupMembersEvent, Pending, nullptr) \
-    X("CallGroupMembersDeletedEvent", 126, CallGroupMembersDeletedEvent, Pending, nullptr) \
-    X("CallGroupMembersStatusChangedEvent", 127, CallGroupMembersStatusEvent, Pending, nullptr) \
-    X("WcGroupsRepliesEvent", 128, WcGroupsRepliesEvent, Pending, nullptr) \
-    X("WcUserAdded", 129, WcUserEvent, Pending, "WcUserAdded") \
-    X("WcUserRemoved", 130, WcUserEvent, Pending, "WcUserRemoved") \
-    X("extWebUserAdded", 131, WcUserEvent, Pending, "extWebUserAdded") \
-    X("extWebUserRemoved", 132, WcUserEvent, Pending, "extWebUserRemoved") \
-    X("QueueMonitorGroupSessionsUpdate", 133, QueueMonitorUpdateEvent, Pending, nullptr) \
-    X("ablist", -1, void, AbList, nullptr)
+    X("DeliveredEvent", Delivered, DeliveredEvent, Generic, nullptr) \
+    X("ConnectionClearedEvent", ConnectionCleared, ConnectionClearedEvent, Generic, nullptr) \
+    X("EstablishedEvent", Established, EstablishedEvent, Generic, nullptr) \
+    X("FailedEvent", Failed, FailedEvent, Generic, nullptr) \
+    X("NetworkReachedEvent", NetworkReached, NetworkReachedEvent, Generic, nullptr) \
+    X("OriginatedEvent", Originated, OriginatedEvent, Generic, nullptr) \
+    X("ServiceInitiatedEvent", ServiceInitiated, ServiceInitiatedEvent, Generic, nullptr) \
+    X("callParkInfo", Parked, ParkedEvent, Generic, nullptr) \
+    X("DivertedEvent", Diverted, DivertedEvent, Generic, nullptr) \
+    X("HeldEvent", Held, HoldEvent, Generic, nullptr) \
+    X("HoldEvent", Hold, HoldEvent, Generic, nullptr) \
+    X("RetrievedEvent", Retrieved, RetrievedEvent, Generic, nullptr) \
+    X("RetrieveEvent", Retrieve, RetrievedEvent, Generic, nullptr) \
+    X("RecordingStateEvent", RecordingState, RecordingEvent, Generic, nullptr) \
+    X("CADTemplateEvent", CadTemplate, CadChangedEvent, WithName, "CADTemplate") \
+    X("CADValueListEvent", CadValueList, CadChangedEvent, WithName, "CADValueList") \
+    X("presence", Presence, StatusMessageEvent, Generic, nullptr) \
+    X("messageHist", ChatMessage, ServerMessageEvent, ChatMessage, nullptr) \
+    X("message", ChatMessage, ServerMessageEvent, ChatMessage, nullptr) \
+    X("messageHistChunks", ChatHistory, ServerMessageHistoryEvent, ChatHistory, nullptr) \
+    X("messageAck", ChatMessageAck, ChatMsgAckEvent, Pending, nullptr) \
+    X("velkCapabEvent", VelkCapab, VelkCapabEvent, Pending, nullptr) \
+    X("MsgFileParamsEvent", MsgFileParams, MsgFileParamsEvent, Pending, nullptr) \
+    X("FileTransferParamsEvent", FileTransferParams, FileTransferParamsEvent, Pending, nullptr) \
+    X("AssignDeviceInfo", AssignDevice, AssignDeviceEvent, Generic, nullptr) \
+    X("AssignDeviceByCallEvent", AssignDeviceByCall, AssignDeviceByCallEvent, Generic, nullptr) \
+    X("CSTAErrorCode", CstaErrorCode, CstaErrorEvent, Generic, nullptr) \
+    X("FaxBoxUpToDate", FaxBoxUpToDate, FaxUpToDateEvent, Pending, nullptr) \
+    X("FaxQueuedEvent", FaxQueued, FaxQueuedEvent, Pending, nullptr) \
+    X("FaxSentDeleteEvent", FaxSentDelete, FaxSentDeleteEvent, Pending, nullptr) \
+    X("FaxTransmissionStartedEvent", FaxTransmissionStarted, FaxTransmissionStartedEvent, Pending, nullptr) \
+    X("FaxTransmissionProgressEvent", FaxTransmissionProgress, FaxTransmissionProgressEvent, Pending, nullptr) \
+    X("FaxTransmissionCompletedEvent", FaxTransmissionCompleted, FaxTransmissionCompletedEvent, Pending, nullptr) \
+    X("FaxTransmissionScheduledEvent", FaxTransmissionScheduled, FaxTransmissionScheduledEvent, Pending, nullptr) \
+    X("FaxTransmitFailedEvent", FaxTransmitFailed, FaxTransmitFailedEvent, Pending, nullptr) \
+    X("FaxIncomingReadyEvent", FaxIncomingReady, FaxIncomingReadyEvent, Pending, nullptr) \
+    X("FaxIncomingUpdateEvent", FaxIncomingUpdate, FaxIncomingUpdateEvent, Pending, nullptr) \
+    X("FaxIncomingDeleteEvent", FaxIncomingDelete, FaxIncomingDeleteEvent, Pending, nullptr) \
+    X("MailIncomingReadyEvent", MailIncomingReady, MailIncomingReadyEvent, Pending, nullptr) \
+    X("MailIncomingUpdateEvent", MailIncomingUpdate, MailUpdateEvent, Pending, nullptr) \
+    X("MailTranscriptionReadyEvent", MailTranscriptionReady, MailTranscriptionReadyEvent, Pending, nullptr) \
+    X("MailIncomingDeleteEvent", MailIncomingDelete, MailDeleteEvent, Pending, nullptr) \
+    X("MailboxUpToDateEvent", MailboxUpToDate, MailboxUpToDateEvent, Pending, nullptr) \
+    X("MailboxNodeChanged", MailboxNodeChanged, MailboxNodeChanged, Pending, nullptr) \
+    X("AbAddUserEvent", AbAddUser, AbUserAddedEvent, Pending, nullptr) \
+    X("AbUpdateUserEvent", AbUpdateUser, AbUserUpdatedEvent, Pending, nullptr) \
+    X("AbDeleteUserEvent", AbDeleteUser, AbUserDeletedEvent, Pending, nullptr) \
+    X("UserProfileUpdatedEvent", UserProfileUpdated, UserProfileUpdatedEvent, Pending, nullptr) \
+    X("LocationChangedEvent", LocationChanged, LocationChangedEvent, Pending, nullptr) \
+    X("EmergencyCallEvent", EmergencyCall, EmergencyCallEvent, Pending, nullptr) \
+    X("AgentLoginChangeEvent", AgentLoginChange, AgentLoginChangedEvent, Generic, nullptr) \
+    X("AgentsInfoEvent", AgentsInfo, AgentInfosEvent, Generic, nullptr) \
+    X("AgentAddEvent", AgentAdd, AgentRoleAddedEvent, Generic, nullptr) \
+    X("AgentUpdateEvent", AgentUpdate, AgentInfoUpdatedEvent, Generic, nullptr) \
+    X("AgentDeleteEvent", AgentDelete, AgentRoleDeletedEvent, Generic, nullptr) \
+    X("UpdateLogEvent", UpdateLog, UpdateLogEvent, Pending, nullptr) \
+    X("UploadCurrentLogEvent", UploadCurrentLog, void, WithoutParams, nullptr) \
+    X("UploadDumpsLogEvent", UploadDumpsLog, void, WithoutParams, nullptr) \
+    X("UploadAllLogEvent", UploadAllLog, void, WithoutParams, nullptr) \
+    X("callloginfo", CallLogInfo, CallLogEvent, Generic, nullptr) \
+    X("CallLogUpToDateEvent", CallLogUpToDate, void, WithoutParams, nullptr) \
+    X("CallLogTimeoutEvent", CallLogTimeout, void, WithoutParams, nullptr) \
+    X("contactList", ContactList, BuddiesEvent, Pending, nullptr) \
+    X("contact", Contact, BuddyAddedEvent, Pending, nullptr) \
+    X("removeContact", RemoveContact, BuddyRemovedEvent, Pending, nullptr) \
+    X("GreetingReadyEvent", GreetingReady, GreetInfoEvent, Pending, "GreetingReadyEvent") \
+    X("GreetingActiveEvent", GreetingActive, GreetInfoEvent, Pending, "GreetingActiveEvent") \
+    X("GreetingDeleteEvent", GreetingDelete, GreetInfoEvent, Pending, "GreetingDeleteEvent") \
+    X("MailSendEvent", MailSend, MailSendEvent, Pending, nullptr) \
+    X("ParkAddedEvent", ParkAdded, ParkAddedEvent, Generic, nullptr) \
+    X("ParkUpdatedEvent", ParkUpdated, ParkUpdatedEvent, Generic, nullptr) \
+    X("ParkDeletedEvent", ParkDeleted, ParkDeletedEvent, Generic, nullptr) \
+    X("ScreenSharingTokenEvent", ScreenSharingToken, ScreenSharingTokenEvent, Pending, nullptr) \
+    X("VideoRoomCreatedEvent", VideoRoomCreated, VideoRooomCreatedEvent, Pending, nullptr) \
+    X("StartScreenSharingEvent", StartScreenSharing, ScreenSharingStartedEvent, Pending, nullptr) \
+    X("StopScreenSharingEvent", StopScreenSharing, ScreenSharingStoppedEvent, Pending, nullptr) \
+    X("ImGroupStartScreenSharingEvent", ImGroupStartScreenSharing, ImGroupScreenSharingStartedEvent, Pending, nullptr) \
+    X("ImGroupStopScreenSharingEvent", ImGroupStopScreenSharing, ImGroupScreenSharingStoppedEvent, Pending, nullptr) \
+    X("ImGroupUpdated", ImGroupUpdated, ImGroupUpdatedEvent, Pending, nullptr) \
+    X("ImGroupRemoved", ImGroupRemoved, ImGroupRemovedEvent, Pending, nullptr) \
+    X("ImGroupUserAdded", ImGroupUserAdded, ImGroupUserAddedEvent, Pending, nullptr) \
+    X("ImGroupUserUpdated", ImGroupUserUpdated, ImGroupUserUpdatedEvent, Pending, nullptr) \
+    X("ImGroupUserRemoved", ImGroupUserRemoved, ImGroupUserRemovedEvent, Pending, nullptr) \
+    X("ImGroupsEvent", ImGroups, ImGroupsEvent, Pending, nullptr) \
+    X("ImGroupUsersEvent", ImGroupUsers, ImGroupUsersEvent, Pending, nullptr) \
+    X("ImGroupConferenceChanged", ImGroupConferenceChanged, ImGroupConferenceChangedEvent, Pending, nullptr) \
+    X("ImGroupConfParticipAdded", ImGroupConfParticipAdded, ImGroupConfParticipAddedEvent, Pending, nullptr) \
+    X("ImGroupConfParticipUpdated", ImGroupConfParticipUpdated, ImGroupConfParticipUpdatedEvent, Pending, nullptr) \
+    X("ImGroupConfParticipRemoved", ImGroupConfParticipRemoved, ImGroupConfParticipRemovedEvent, Pending, nullptr) \
+    X("ImGroupConfParticipantsEvent", ImGroupConfParticipants, ImGroupConfParticipantsEvent, Pending, nullptr) \
+    X("ImGroupConfSpeakerChanged", ImGroupConfSpeakerChanged, ImGroupConfSpeakerEvent, Pending, nullptr) \
+    X("ImGroupActivityEvent", ImGroupActivity, ImGroupActivityEvent, Pending, nullptr) \
+    X("ChrStatusChanged", ChrStatusChanged, ChrStatusChangedEvent, Pending, nullptr) \
+    X("ChrChanged", ChrChanged, ChrChangedEvent, Pending, nullptr) \
+    X("ChrDeleted", ChrDeleted, ChrDeletedEvent, Pending, nullptr) \
+    X("VmNtfAdded", VmNtfAdded, VmNtfAddedEvent, Pending, nullptr) \
+    X("VmNtfUpdated", VmNtfUpdated, VmNtfUpdatedEvent, Pending, nullptr) \
+    X("VmNtfDeleted", VmNtfDeleted, VmNtfDeletedEvent, Pending, nullptr) \
+    X("ConfServerInfoEvent", ConfServerInfo, ConfServerInfoEvent, Pending, nullptr) \
+    X("ConfAddEvent", ConfAdd, ConfAddedEvent, Pending, nullptr) \
+    X("ConfUpdEvent", ConfUpd, ConfUpdatedEvent, Pending, nullptr) \
+    X("ConfDelEvent", ConfDel, ConfDeletedEvent, Pending, nullptr) \
+    X("ConfAddParticipEvent", ConfAddParticip, ParticipChangedEvent, Pending, nullptr) \
+    X("ConfUpdParticipEvent", ConfUpdParticip, ParticipChangedEvent, Pending, nullptr) \
+    X("ConfDelParticipEvent", ConfDelParticip, ParticipDeletedEvent, Pending, nullptr) \
+    X("ConfStartedEvent", ConfStarted, ConfStartedEvent, Pending, nullptr) \
+    X("ConfExpiredEvent", ConfExpired, ConfExpiredEvent, Pending, nullptr) \
+    X("ConfAboutStartEvent", ConfAboutStart, ConfAboutToStartEvent, Pending, nullptr) \
+    X("ConfEndedEvent", ConfEnded, ConferenceEndedEvent, Pending, nullptr) \
+    X("VELKGroupsListChangedEvent", VelkGroupsListChanged, VelkGroupsListChangedEvent, Pending, nullptr) \
+    X("Logout", Logout, LogoutEvent, Pending, nullptr) \
+    X("VmOnDeviceStateEvent", VmOnDeviceState, VODStateEvent, Pending, nullptr) \
+    X("imHistoryUpToDate", ImHistoryUpToDate, void, WithoutParams, nullptr) \
+    X("imHistoryGroupUpToDate", ImHistoryGroupUpToDate, ImHistGrUpToDateEvent, Pending, nullptr) \
+    X("imGroupsUpToDate", ImGroupsUpToDate, void, WithoutParams, nullptr) \
+    X("imGroupUsersUpToDate", ImGroupUsersUpToDate, ImGrUsrUpToDateEvent, Pending, nullptr) \
+    X("DevicePswChanged", DevicePswChanged, PswChangedEvent, Pending, nullptr) \
+    X("SpeedDialChangedEvent", SpeedDialChanged, void, WithoutParams, nullptr) \
+    X("ServiceListEvent", ServiceList, ServiceListEvent, Pending, nullptr) \
+    X("agentPresence", AgentPresence, ServicePresenceEvent, Pending, nullptr) \
+    X("AgentReadyEvent", AgentStatus, AgentReadyEvent, Generic, nullptr) \
+    X("AgentNotReadyEvent", AgentStatus, AgentNotReadyEvent, Generic, nullptr) \
+    X("AgentLoggedOffEvent", AgentStatus, AgentLoggedOffEvent, Generic, nullptr) \
+    X("AgentBusyEvent", AgentStatus, AgentBusyEvent, Generic, nullptr) \
+    X("AgentWorkingAfterCallEvent", AgentStatus, AgentWorkingAfterCallEvent, Generic, nullptr) \
+    X("AgentActiveEvent", AgentStatus, AgentActiveEvent, Generic, nullptr) \
+    X("AgentOnThePhoneEvent", AgentStatus, AgentOnThePhoneEvent, Generic, nullptr) \
+    X("AgentForcedLogoutEvent", AgentForcedLogout, AgentForceLogoutEvent, Pending, nullptr) \
+    X("CallGroupMembersAddedEvent", CallGroupMembersAdded, CallGroupMembersEvent, Pending, nullptr) \
+    X("CallGroupMembersUpdatedEvent", CallGroupMembersUpdated, CallGroupMembersEvent, Pending, nullptr) \
+    X("CallGroupMembersDeletedEvent", CallGroupMembersDeleted, CallGroupMembersDeletedEvent, Pending, nullptr) \
+    X("CallGroupMembersStatusChangedEvent", CallGroupMembersStatusChanged, CallGroupMembersStatusEvent, Pending, nullptr) \
+    X("WcGroupsRepliesEvent", WcGroupsReplies, WcGroupsRepliesEvent, Pending, nullptr) \
+    X("WcUserAdded", WcUserAdded, WcUserEvent, Pending, "WcUserAdded") \
+    X("WcUserRemoved", WcUserRemoved, WcUserEvent, Pending, "WcUserRemoved") \
+    X("extWebUserAdded", ExtWebUserAdded, WcUserEvent, Pending, "extWebUserAdded") \
+    X("extWebUserRemoved", ExtWebUserRemoved, WcUserEvent, Pending, "extWebUserRemoved") \
+    X("QueueMonitorGroupSessionsUpdate", QueueMonitorGroupSessionsUpdate, QueueMonitorUpdateEvent, Pending, nullptr) \
+    X("ablist", None, void, AbList, nullptr)
 
 #define QUORVAN_EVENT_ROOT_COUNT 139
 // clang-format on
+
+// The slot names, valued by their numbers; None is for roots no slot receives.
+#define QUORVAN_EVENT_SLOT_ENUMERATOR(Name, number, Params, Passing) Name = number,
+enum class EventSlot : int
+{
+    None = -1,
+    QUORVAN_EVENT_SLOTS(QUORVAN_EVENT_SLOT_ENUMERATOR)
+};
+#undef QUORVAN_EVENT_SLOT_ENUMERATOR

@@ -1,13 +1,13 @@
 #include "protocol/events/FailedEvent.h"
 
-#include "protocol/events/CallEventReader.h"
+const FailedEvent::Field FailedEvent::fields[] = {
+    {"monitorCrossRefID", readText<&FailedParams::monitorCrossRefID>, Required},
+    {"failedConnection/callID", readText<&FailedParams::callID>},
+    {"failedConnection/deviceID", readText<&FailedParams::deviceID>},
+    {"callingDevice/deviceIdentifier", readText<&FailedParams::callingDevice>},
+    {"calledDevice/deviceIdentifier", readText<&FailedParams::calledDevice>},
+    {"cause", readText<&FailedParams::cause>}};
 
-bool FailedEvent::parse(const std::string& xml)
-{
-    return CallEventReader::readFixedPaths(xml, "/FailedEvent/monitorCrossRefID", m_params.monitorCrossRefID,
-                                           {{"/FailedEvent/failedConnection/callID", &m_params.callID},
-                                            {"/FailedEvent/failedConnection/deviceID", &m_params.deviceID},
-                                            {"/FailedEvent/callingDevice/deviceIdentifier", &m_params.callingDevice},
-                                            {"/FailedEvent/calledDevice/deviceIdentifier", &m_params.calledDevice},
-                                            {"/FailedEvent/cause", &m_params.cause}});
-}
+FailedEvent::FailedEvent()
+    : RecordEvent("/FailedEvent/", fields)
+{}

@@ -1,20 +1,16 @@
 #pragma once
 
 #include "protocol/events/CallEventParams.h"
-#include "protocol/events/EventParser.h"
+#include "protocol/events/RecordEvent.h"
 
 // A call could not be completed.
-class FailedEvent : public EventParser
+// False only when the monitor element is empty; text that is no XML
+// delivers the defaults.
+class FailedEvent : public RecordEvent<FailedParams>
 {
 public:
-    using Params = FailedParams;
-
-    // False only when the monitor element is empty; text that is no XML
-    // delivers the defaults.
-    bool parse(const std::string& xml) override;
-
-    const FailedParams& params() const { return m_params; }
+    FailedEvent();
 
 private:
-    FailedParams m_params;
+    static const Field fields[];
 };

@@ -1,17 +1,18 @@
 #include "protocol/events/HoldEvent.h"
 
-#include "protocol/events/CallEventReader.h"
+#include "protocol/events/ProtocolEnumerations.h"
 
-bool HoldEvent::parse(const std::string& xml)
-{
-    return CallEventReader::readFixedPaths(xml, "//monitorCrossRefID", m_params.monitorCrossRefID,
-                                           {{"//heldConnection/callID", &m_params.callID},
-                                            {"//heldConnection/deviceID", &m_params.deviceID},
-                                            {"//holdingDevice/deviceIdentifier", &m_params.holdingDevice},
-                                            {"//cause", &m_params.cause}},
-                                           [this](xmlXPathContextPtr context) {
-                                               CallEventReader::readCallStateTail(
-                                                   context, m_params.state, m_params.direction, m_params.cmdsAllowed,
-                                                   m_params.callTypeFlags);
-                                           });
-}
+const HoldEvent::Field HoldEvent::fields[] = {
+    {"monitorCrossRefID", readText<&HoldParams::monitorCrossRefID>, Required},
+    {"heldConnection/callID", readText<&HoldParams::callID>},
+    {"heldConnection/deviceID", readText<&HoldParams::deviceID>},
+    {"holdingDevice/deviceIdentifier", readText<&HoldParams::holdingDevice>},
+    {"cause", readText<&HoldParams::cause>},
+    {"state", readConverted<&HoldParams::state, callStateFromString>},
+    {"direction", readConverted<&HoldParams::direction, callDirectionFromString>},
+    {"cmdsAllowed/cmd", readCommandBits<&HoldParams::cmdsAllowed>},
+    {"callTypeFlags", readNumber<&HoldParams::callTypeFlags>}};
+
+HoldEvent::HoldEvent()
+    : RecordEvent("//", fields)
+{}

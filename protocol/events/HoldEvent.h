@@ -1,20 +1,16 @@
 #pragma once
 
 #include "protocol/events/CallEventParams.h"
-#include "protocol/events/EventParser.h"
+#include "protocol/events/RecordEvent.h"
 
 // A call was put on hold. Serves "HeldEvent" and "HoldEvent", hence the "//" paths.
-class HoldEvent : public EventParser
+// False only when the monitor element is empty; text that is no XML
+// delivers the defaults.
+class HoldEvent : public RecordEvent<HoldParams>
 {
 public:
-    using Params = HoldParams;
-
-    // False only when the monitor element is empty; text that is no XML
-    // delivers the defaults.
-    bool parse(const std::string& xml) override;
-
-    const HoldParams& params() const { return m_params; }
+    HoldEvent();
 
 private:
-    HoldParams m_params;
+    static const Field fields[];
 };

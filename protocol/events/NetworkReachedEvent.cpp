@@ -1,15 +1,14 @@
 #include "protocol/events/NetworkReachedEvent.h"
 
-#include "protocol/events/CallEventReader.h"
+const NetworkReachedEvent::Field NetworkReachedEvent::fields[] = {
+    {"monitorCrossRefID", readText<&NetworkReachedParams::monitorCrossRefID>, Required},
+    {"outboundConnection/callID", readText<&NetworkReachedParams::callID>},
+    {"outboundConnection/deviceID", readText<&NetworkReachedParams::deviceID>},
+    {"networkInterfaceUsed/deviceIdentifier", readText<&NetworkReachedParams::networkInterfaceUsed>},
+    {"callingDevice/deviceIdentifier", readText<&NetworkReachedParams::callingDevice>},
+    {"calledDevice/deviceIdentifier", readText<&NetworkReachedParams::calledDevice>},
+    {"cause", readText<&NetworkReachedParams::cause>}};
 
-bool NetworkReachedEvent::parse(const std::string& xml)
-{
-    return CallEventReader::readFixedPaths(
-        xml, "/NetworkReachedEvent/monitorCrossRefID", m_params.monitorCrossRefID,
-        {{"/NetworkReachedEvent/outboundConnection/callID", &m_params.callID},
-         {"/NetworkReachedEvent/outboundConnection/deviceID", &m_params.deviceID},
-         {"/NetworkReachedEvent/networkInterfaceUsed/deviceIdentifier", &m_params.networkInterfaceUsed},
-         {"/NetworkReachedEvent/callingDevice/deviceIdentifier", &m_params.callingDevice},
-         {"/NetworkReachedEvent/calledDevice/deviceIdentifier", &m_params.calledDevice},
-         {"/NetworkReachedEvent/cause", &m_params.cause}});
-}
+NetworkReachedEvent::NetworkReachedEvent()
+    : RecordEvent("/NetworkReachedEvent/", fields)
+{}

@@ -1,20 +1,16 @@
 #pragma once
 
 #include "protocol/events/CallEventParams.h"
-#include "protocol/events/EventParser.h"
+#include "protocol/events/RecordEvent.h"
 
 // An outgoing call left the system through a network interface.
-class NetworkReachedEvent : public EventParser
+// False only when the monitor element is empty; text that is no XML
+// delivers the defaults.
+class NetworkReachedEvent : public RecordEvent<NetworkReachedParams>
 {
 public:
-    using Params = NetworkReachedParams;
-
-    // False only when the monitor element is empty; text that is no XML
-    // delivers the defaults.
-    bool parse(const std::string& xml) override;
-
-    const NetworkReachedParams& params() const { return m_params; }
+    NetworkReachedEvent();
 
 private:
-    NetworkReachedParams m_params;
+    static const Field fields[];
 };

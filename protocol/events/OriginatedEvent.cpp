@@ -1,14 +1,13 @@
 #include "protocol/events/OriginatedEvent.h"
 
-#include "protocol/events/CallEventReader.h"
+const OriginatedEvent::Field OriginatedEvent::fields[] = {
+    {"monitorCrossRefID", readText<&OriginatedParams::monitorCrossRefID>, Required},
+    {"originatedConnection/callID", readText<&OriginatedParams::callID>},
+    {"originatedConnection/deviceID", readText<&OriginatedParams::deviceID>},
+    {"callingDevice/deviceIdentifier", readText<&OriginatedParams::callingDevice>},
+    {"calledDevice/deviceIdentifier", readText<&OriginatedParams::calledDevice>},
+    {"cause", readText<&OriginatedParams::cause>}};
 
-bool OriginatedEvent::parse(const std::string& xml)
-{
-    return CallEventReader::readFixedPaths(
-        xml, "/OriginatedEvent/monitorCrossRefID", m_params.monitorCrossRefID,
-        {{"/OriginatedEvent/originatedConnection/callID", &m_params.callID},
-         {"/OriginatedEvent/originatedConnection/deviceID", &m_params.deviceID},
-         {"/OriginatedEvent/callingDevice/deviceIdentifier", &m_params.callingDevice},
-         {"/OriginatedEvent/calledDevice/deviceIdentifier", &m_params.calledDevice},
-         {"/OriginatedEvent/cause", &m_params.cause}});
-}
+OriginatedEvent::OriginatedEvent()
+    : RecordEvent("/OriginatedEvent/", fields)
+{}

@@ -1,20 +1,16 @@
 #pragma once
 
 #include "protocol/events/CallEventParams.h"
-#include "protocol/events/EventParser.h"
+#include "protocol/events/RecordEvent.h"
 
 // The device started a call.
-class OriginatedEvent : public EventParser
+// False only when the monitor element is empty; text that is no XML
+// delivers the defaults.
+class OriginatedEvent : public RecordEvent<OriginatedParams>
 {
 public:
-    using Params = OriginatedParams;
-
-    // False only when the monitor element is empty; text that is no XML
-    // delivers the defaults.
-    bool parse(const std::string& xml) override;
-
-    const OriginatedParams& params() const { return m_params; }
+    OriginatedEvent();
 
 private:
-    OriginatedParams m_params;
+    static const Field fields[];
 };

@@ -1,21 +1,12 @@
 #pragma once
 
-#include "protocol/events/DeviceEventParams.h"
-#include "protocol/events/EventParser.h"
-#include "protocol/events/ParkInfo.h"
+#include "protocol/events/ParkInfoEvent.h"
 
 // A call was parked on the system.
-class ParkAddedEvent : public EventParser
+class ParkAddedEvent : public ParkInfoEvent
 {
 public:
-    using Params = _ParkInfoParams;
-
-    // Always true.
-    bool parse(const std::string& xml) override;
-
-    const _ParkInfoParams& params() const { return m_params; }
-
-private:
-    ParkInfo m_info;
-    _ParkInfoParams m_params;
+    ParkAddedEvent()
+        : ParkInfoEvent("/ParkAddedEvent/")
+    {}
 };

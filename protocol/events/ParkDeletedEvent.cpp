@@ -1,6 +1,7 @@
 #include "protocol/events/ParkDeletedEvent.h"
 
-bool ParkDeletedEvent::parse(const std::string& xml)
-{
-    return readFieldTable(xml, "/ParkDeletedEvent/", {{"channelId", &m_params.channelId}});
-}
+const ParkDeletedEvent::Field ParkDeletedEvent::fields[] = {{"channelId", readText<&_ParkDeletedParams::channelId>}};
+
+ParkDeletedEvent::ParkDeletedEvent()
+    : RecordEvent("/ParkDeletedEvent/", fields)
+{}

@@ -1,19 +1,14 @@
 #pragma once
 
 #include "protocol/events/DeviceEventParams.h"
-#include "protocol/events/EventParser.h"
+#include "protocol/events/RecordEvent.h"
 
-// A parked call left the park.
-class ParkDeletedEvent : public EventParser
+// A parked call left the park. Always true.
+class ParkDeletedEvent : public RecordEvent<_ParkDeletedParams>
 {
 public:
-    using Params = _ParkDeletedParams;
-
-    // Always true.
-    bool parse(const std::string& xml) override;
-
-    const _ParkDeletedParams& params() const { return m_params; }
+    ParkDeletedEvent();
 
 private:
-    _ParkDeletedParams m_params;
+    static const Field fields[];
 };

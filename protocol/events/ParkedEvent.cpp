@@ -1,15 +1,9 @@
 #include "protocol/events/ParkedEvent.h"
 
-#include "protocol/events/CallEventReader.h"
+const ParkedEvent::Field ParkedEvent::fields[] = {
+    {"monitorCrossRefID", readText<&ParkedParams::monitorCrossRefID>, Required},
+    {"parkID", readText<&ParkedParams::parkID>, Required}};
 
-bool ParkedEvent::parse(const std::string& xml)
-{
-    bool parsed = false;
-    const bool monitorRead = CallEventReader::readFixedPaths(
-        xml, "/callParkInfo/monitorCrossRefID", m_params.monitorCrossRefID,
-        {{"/callParkInfo/parkID", &m_params.parkID}}, [&parsed](xmlXPathContextPtr) { parsed = true; });
-    if (!parsed) {
-        return true;
-    }
-    return monitorRead && !m_params.parkID.empty();
-}
+ParkedEvent::ParkedEvent()
+    : RecordEvent("/callParkInfo/", fields)
+{}

@@ -1,30 +1,12 @@
 #include "protocol/events/ProtocolEnumerations.h"
 
+#include "protocol/events/WordTable.h"
+
 #include <cstring>
 
 namespace {
 
-struct Word
-{
-    const char* text;
-    int32_t value;
-};
-
-// Words are tested in table order; the first equal one gives the value.
-template <size_t N> boost::optional<int32_t> lookup(const Word (&table)[N], const std::string& text)
-{
-    for (const Word& word : table) {
-        if (text == word.text) {
-            return word.value;
-        }
-    }
-    return boost::none;
-}
-
-template <size_t N> int32_t lookupOr(const Word (&table)[N], const std::string& text, int32_t fallback)
-{
-    return lookup(table, text).value_or(fallback);
-}
+using namespace WordTable;
 
 const Word kCallStates[] = {
     {"Connected", 3}, {"Held", 6},         {"OnHold", 7}, {"Hold-OnHold", 8}, {"Initiated", 1}, {"Alerting", 2},
@@ -52,51 +34,7 @@ const Word kCallCommands[] = {
 
 const Word kChangeKinds[] = {{"added", 1}, {"deleted", 2}, {"changed", 3}};
 
-const Word kUserStatusWords[] = {
-    {"USER_ACCEPTS_IM", 0x1},
-    {"USER_ACCEPTS_BIN_IM", 0x2},
-    {"USER_ACCEPTS_ORVAVIDEO", 0x4},
-    {"USER_USING_ORVAVIDEO", 0x8},
-    {"USER_HAS_ANSWERED_CALL", 0x10},
-    {"USER_HAS_RINGING_CALL", 0x20},
-    {"USER_HOLDING_CALL", 0x40},
-    {"USER_ACCEPTS_WEBCHAT", 0x80},
-    {"USER_IN_CHAT", 0x100},
-    {"USER_IN_CHAT_NO_MORE_LINES", 0x200},
-    {"USER_ON_CALL_NO_MORE_LINES", 0x400},
-    {"USER_CURRENT_NODE_DISCONNECTED", 0x800},
-    {"USER_FAILOVER_LOGIN", 0x1000},
-    {"USER_FAILOVER_CALLS", 0x2000},
-    {"USER_SWITCHING_VELKNODE", 0x4000},
-    {"USER_ACCEPTS_SCREEN_SHARING", 0x8000},
-    {"USER_HAS_SCREEN_SHARING", 0x10000},
-    {"USER_ACCEPTS_VIDEO", 0x20000},
-    {"USER_ACCEPTS_VIDEOCONFERENCE", 0x40000},
-    {"USER_ACCEPTS_HTTP_FT", 0x80000},
-};
-
-const Word kClientKinds[] = {
-    {"plovik", 0x1}, {"mobile", 0x2}, {"desktop", 0x4}, {"crm", 0x8}, {"phone", 0x10}, {"orva", 0x20}, {"dravel", 0x40},
-};
-
 const Word kCallGroupTypes[] = {{"acd", 1}, {"icc", 2}, {"hunt", 3}, {"operator", 4}};
-const Word kForcedLogoutReasons[] = {{"auto", 1}, {"supervisor", 2}};
-const Word kLocationChanges[] = {{"user", 1}, {"delete", 2}};
-
-const Word kChatKinds[] = {{"Group", 1}, {"Sms", 2}, {"WebChat", 3}, {"ExtWeb", 4}};
-const Word kPacketTypes[] = {{"PTC_FILE", 2}, {"PTC_BINARY", 1}, {"PTC_CONF", 3}, {"PTC_WC", 4}, {"PTC_SYS", 5}};
-const Word kInviteStates[] = {{"ConfPending", 0}, {"ConfAccepted", 1}, {"ConfRejected", 2}};
-
-const Word kMessageStates[] = {
-    {"IMS_ACCEPTED", 1},      {"IMS_DELIVERED", 2},      {"IMS_SEEN", 4},
-    {"IMS_SAVED", 3},         {"IMS_EDITED", 5},         {"IMS_CHAT_MSGS_DELETED", 6},
-    {"IMS_FILE_DOWNLOAD", 7}, {"IMS_FILE_DELETED", 23},  {"IMS_FILES_DELETED", 24},
-    {"IMS_TYPING", 8},        {"IMS_BIN_REQUEST", 9},    {"IMS_BIN_ACCEPTED", 10},
-    {"IMS_BIN_DECLINED", 11}, {"IMS_BIN_COMPLETED", 12}, {"IMS_BIN_READY", 13},
-    {"IMS_BIN_UPL_PRG", 14},  {"IMS_BIN_CANCELLED", 15}, {"IMS_BIN_DELETED", 16},
-    {"IMS_WC_REQUEST", 17},   {"IMS_WC_RING", 18},       {"IMS_WC_ACCEPTED", 19},
-    {"IMS_WC_DECLINED", 20},  {"IMS_WC_CANCELLED", 21},  {"IMS_WC_INTERRUPTED", 22},
-};
 
 // "AddHoc" is the server's spelling.
 const Word kConferenceKinds[] = {
@@ -104,80 +42,6 @@ const Word kConferenceKinds[] = {
 };
 const Word kMeetingTypes[] = {{"InteractiveMeeting", 0}, {"Seminar", 3}};
 const Word kRecurrences[] = {{"WorkDay", 1}, {"EveryDay", 2}, {"EveryWeek", 3}, {"EveryMonth", 4}, {"EveryYear", 5}};
-
-// "VideStop" is the server's spelling of the stop of video.
-const Word kGroupActivityTypes[] = {
-    {"VoiceStart", 0},       {"VoiceStop", 1},     {"VideoStart", 2}, {"VideStop", 3},  {"VideoSubscribe", 4},
-    {"VideoUnsubscribe", 5}, {"ActiveSpeaker", 6}, {"Request", 7},    {"VideoHold", 8},
-};
-const Word kGroupActivityActions[] = {
-    {"speaking", 0},
-    {"started", 1},
-    {"to_unmute", 2},
-    {"to_mute", 3},
-    {"to_enable_video", 4},
-    {"to_disable_video", 5},
-    {"for_simulcast_stream", 6},
-};
-const Word kStreamResolutions[] = {{"0", 0}, {"1", 1}, {"2", 2}};
-
-const Word kMailFolders[] = {{"Outbox", 1}, {"Sentbox", 2}, {"Inbox", 0}};
-const Word kOwnerTypes[] = {{"group", 1}, {"user", 0}};
-// Not the media words of the login request ("Voicemail", "CallRec").
-const Word kMediaKinds[] = {{"Fax", 1}, {"VoiceMail", 2}, {"Recording", 4}};
-
-const Word kFaxStatuses[] = {
-    {"FAX_STATUS_UNDEFINED", 0},     {"FAX_STATUS_UNKNOWN", 0},      {"FAX_STATUS_SUCCESS", 1},
-    {"FAX_STATUS_INCOMPLETE", 2},    {"FAX_STATUS_FAILED", 3},       {"FAX_STATUS_ABORTED", 4},
-    {"FAX_NOTF_IN_PROGRESS", 5},     {"FAX_NOTF_PAGE_RECEIVING", 6}, {"FAX_NOTF_PAGE_RECEIVED", 7},
-    {"FAX_NOTF_PAGE_SENDING", 8},    {"FAX_NOTF_PAGE_SENT", 9},      {"FAX_NOTF_FILE_OP_FAILED", 10},
-    {"FAX_NOTF_IN_RETRY_QUEUE", 11},
-};
-
-const Word kFaxCauses[] = {
-    {"FAX_CAUSE_UNKNOWN", 0},
-    {"FAX_CAUSE_OK", 1},
-    {"FAX_CAUSE_INVALID_ID", 3},
-    {"FAX_CAUSE_NO_INT_RESOURCES", 4},
-    {"FAX_CAUSE_INVALID_PARAM", 5},
-    {"FAX_CAUSE_WRONG_STATE", 6},
-    {"FAX_CAUSE_NORMAL_DISC", 7},
-    {"FAX_CAUSE_TIMEOUT_EXPIRED", 8},
-    {"FAX_CAUSE_EMERGENCY_DISC", 12},
-    {"FAX_CAUSE_LICENSE_LIMIT_REACHED", 13},
-    {"FAX_CAUSE_MAX_PAGE_LIMIT_REACHED", 14},
-    {"FAX_CAUSE_USER_REJECTED", 16},
-    {"FAX_CAUSE_USER_UNREACHABLE", 17},
-    {"FAX_CAUSE_DEVICE_BUSY", 20},
-    {"FAX_CAUSE_DEVICE_RINGING_TIMEOUT", 21},
-    {"FAX_CAUSE_DEVICE_UNREACHABLE", 22},
-    {"FAX_CAUSE_DEVICE_UNAVAILABLE", 23},
-    {"FAX_CAUSE_DEVICE_REJECTED", 25},
-    {"FAX_CAUSE_UNSUPPORTED_MEDIA", 27},
-    {"FAX_CAUSE_CANCELLED", 80},
-    {"FAX_CAUSE_ABNORMAL_DISCONNECT", 81},
-    {"FAX_CAUSE_PAGE_RX_IN_PROGRESS", 82},
-    {"FAX_CAUSE_PAGE_RX_DONE", 83},
-    {"FAX_CAUSE_PAGE_TX_IN_PROGRESS", 84},
-    {"FAX_CAUSE_PAGE_TX_DONE", 85},
-    {"FAX_CAUSE_CANNOT_OPEN_TIFF", 120},
-    {"FAX_CAUSE_UNSUPPORTED_COMPRESSION", 121},
-    {"FAX_CAUSE_NO_ROUTE_TO_DESTINATION", 122},
-    {"FAX_CAUSE_NO_SPACE_IN_SEND_QUEUE", 123},
-    {"FAX_CAUSE_SENT_FAX_SPACE_FULL", 124},
-    {"FAX_CAUSE_FAX_SENDING_INCOMPLETE", 125},
-    {"FAX_CAUSE_SYSTEM_LOADED_TRY_AGAIN", 130},
-};
-
-template <size_t N> std::string nameOfBit(const Word (&table)[N], int32_t bit)
-{
-    for (const Word& word : table) {
-        if (word.value == bit) {
-            return word.text;
-        }
-    }
-    return std::string();
-}
 
 bool isUserStatusWordChar(char c)
 {
@@ -250,29 +114,9 @@ int32_t changeKindFromString(const std::string& text)
     return lookupOr(kChangeKinds, text, 0);
 }
 
-std::string userStatusName(int32_t bit)
-{
-    return nameOfBit(kUserStatusWords, bit);
-}
-
-std::string clientKindName(int32_t bit)
-{
-    return nameOfBit(kClientKinds, bit);
-}
-
 int32_t callGroupTypeFromString(const std::string& text)
 {
     return lookupOr(kCallGroupTypes, text, 0);
-}
-
-int32_t forcedLogoutReasonFromString(const std::string& text)
-{
-    return lookupOr(kForcedLogoutReasons, text, 0);
-}
-
-int32_t locationChangeFromString(const std::string& text)
-{
-    return lookupOr(kLocationChanges, text, 0);
 }
 
 int32_t userStatusMask(const std::string& text)
@@ -283,26 +127,6 @@ int32_t userStatusMask(const std::string& text)
 int32_t clientKindMask(const std::string& text)
 {
     return maskOfWords(kClientKinds, text, isClientKindWordChar);
-}
-
-int32_t chatKindFromString(const std::string& text)
-{
-    return lookupOr(kChatKinds, text, 0);
-}
-
-int32_t packetTypeFromString(const std::string& text)
-{
-    return lookupOr(kPacketTypes, text, 0);
-}
-
-int32_t inviteStateFromString(const std::string& text)
-{
-    return lookupOr(kInviteStates, text, 1);
-}
-
-int32_t messageStateFromString(const std::string& text)
-{
-    return lookupOr(kMessageStates, text, 0);
 }
 
 int32_t conferenceKindFromString(const std::string& text)
@@ -318,44 +142,4 @@ int32_t meetingTypeFromString(const std::string& text)
 int32_t recurrenceFromString(const std::string& text)
 {
     return lookupOr(kRecurrences, text, 0);
-}
-
-boost::optional<int32_t> groupActivityTypeFromString(const std::string& text)
-{
-    return lookup(kGroupActivityTypes, text);
-}
-
-boost::optional<int32_t> groupActivityActionFromString(const std::string& text)
-{
-    return lookup(kGroupActivityActions, text);
-}
-
-boost::optional<int32_t> streamResolutionFromString(const std::string& text)
-{
-    return lookup(kStreamResolutions, text);
-}
-
-int32_t mailFolderFromString(const std::string& text)
-{
-    return lookupOr(kMailFolders, text, 0);
-}
-
-int32_t ownerTypeFromString(const std::string& text)
-{
-    return lookupOr(kOwnerTypes, text, 0);
-}
-
-int32_t mediaKindFromString(const std::string& text)
-{
-    return lookupOr(kMediaKinds, text, 0);
-}
-
-int32_t faxStatusFromString(const std::string& text)
-{
-    return lookupOr(kFaxStatuses, text, 0);
-}
-
-int32_t faxCauseFromString(const std::string& text)
-{
-    return lookupOr(kFaxCauses, text, 0);
 }

@@ -1,14 +1,13 @@
 #pragma once
 
-#include <boost/optional.hpp>
-
 #include <cstdint>
 #include <string>
 
 // The server names states, kinds and capabilities with words. One map per
 // vocabulary turns a word into its number: the whole text must match, byte for
 // byte and case-sensitive; a text that matches nothing gives the map's default
-// (or no value, for the three optional maps).
+// (or no value, for the optional maps). The maps that no built event
+// reads yet wait in PendingRowEnumerations.h.
 
 enum eCallState : int32_t
 {
@@ -81,12 +80,8 @@ int32_t deviceServiceClassFromString(const std::string& text);
 int32_t callCommandFromString(const std::string& text);
 int32_t changeKindFromString(const std::string& text);
 
-// Presence, agent and directory words.
-std::string userStatusName(int32_t bit);
-std::string clientKindName(int32_t bit);
+// Agent words.
 int32_t callGroupTypeFromString(const std::string& text);
-int32_t forcedLogoutReasonFromString(const std::string& text);
-int32_t locationChangeFromString(const std::string& text);
 
 // Bit sets sent as lists of words. A word counts only as a whole word: the
 // characters on both sides of it must not be word characters ([A-Z0-9_] for
@@ -95,23 +90,7 @@ int32_t locationChangeFromString(const std::string& text);
 int32_t userStatusMask(const std::string& text);
 int32_t clientKindMask(const std::string& text);
 
-// Chat words.
-int32_t chatKindFromString(const std::string& text);
-int32_t packetTypeFromString(const std::string& text);
-int32_t inviteStateFromString(const std::string& text);
-int32_t messageStateFromString(const std::string& text);
-
-// Conference and group-activity words.
+// Conference words.
 int32_t conferenceKindFromString(const std::string& text);
 int32_t meetingTypeFromString(const std::string& text);
 int32_t recurrenceFromString(const std::string& text);
-boost::optional<int32_t> groupActivityTypeFromString(const std::string& text);
-boost::optional<int32_t> groupActivityActionFromString(const std::string& text);
-boost::optional<int32_t> streamResolutionFromString(const std::string& text);
-
-// Mail and fax words.
-int32_t mailFolderFromString(const std::string& text);
-int32_t ownerTypeFromString(const std::string& text);
-int32_t mediaKindFromString(const std::string& text);
-int32_t faxStatusFromString(const std::string& text);
-int32_t faxCauseFromString(const std::string& text);

@@ -1,21 +1,16 @@
 #include "protocol/events/RecordingEvent.h"
 
-bool RecordingEvent::parse(const std::string& xml)
-{
-    std::string recIsAvailable, recIsActive, autoRecActive, autoRecPauseAvailable, autoRecPaused;
-    const bool ok = readFieldTable(xml, "/RecordingStateEvent/",
-                                   {{"monitorCrossRefID", &m_params.monitorCrossRefID},
-                                    {"callID", &m_params.callID},
-                                    {"deviceID", &m_params.deviceID},
-                                    {"RecIsAvailable", &recIsAvailable},
-                                    {"RecIsActive", &recIsActive},
-                                    {"AutoRecActive", &autoRecActive},
-                                    {"AutoRecPauseAvailable", &autoRecPauseAvailable},
-                                    {"AutoRecPaused", &autoRecPaused}});
-    m_params.recIsAvailable = recIsAvailable == "true";
-    m_params.recIsActive = recIsActive == "true";
-    m_params.autoRecActive = autoRecActive == "true";
-    m_params.autoRecPauseAvailable = autoRecPauseAvailable == "true";
-    m_params.autoRecPaused = autoRecPaused == "true";
-    return ok;
-}
+// In ascending byte order, as this event has always read them.
+const RecordingEvent::Field RecordingEvent::fields[] = {
+    {"AutoRecActive", readFlag<&RecordingParams::autoRecActive>},
+    {"AutoRecPauseAvailable", readFlag<&RecordingParams::autoRecPauseAvailable>},
+    {"AutoRecPaused", readFlag<&RecordingParams::autoRecPaused>},
+    {"RecIsActive", readFlag<&RecordingParams::recIsActive>},
+    {"RecIsAvailable", readFlag<&RecordingParams::recIsAvailable>},
+    {"callID", readText<&RecordingParams::callID>},
+    {"deviceID", readText<&RecordingParams::deviceID>},
+    {"monitorCrossRefID", readText<&RecordingParams::monitorCrossRefID>}};
+
+RecordingEvent::RecordingEvent()
+    : RecordEvent("/RecordingStateEvent/", fields)
+{}

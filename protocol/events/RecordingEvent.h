@@ -1,19 +1,14 @@
 #pragma once
 
 #include "protocol/events/CallEventParams.h"
-#include "protocol/events/EventParser.h"
+#include "protocol/events/RecordEvent.h"
 
-// The recording state of a call ("RecordingStateEvent").
-class RecordingEvent : public EventParser
+// The recording state of a call ("RecordingStateEvent"). Always true.
+class RecordingEvent : public RecordEvent<RecordingParams>
 {
 public:
-    using Params = RecordingParams;
-
-    // Always true.
-    bool parse(const std::string& xml) override;
-
-    const RecordingParams& params() const { return m_params; }
+    RecordingEvent();
 
 private:
-    RecordingParams m_params;
+    static const Field fields[];
 };

@@ -1,17 +1,18 @@
 #include "protocol/events/RetrievedEvent.h"
 
-#include "protocol/events/CallEventReader.h"
+#include "protocol/events/ProtocolEnumerations.h"
 
-bool RetrievedEvent::parse(const std::string& xml)
-{
-    return CallEventReader::readFixedPaths(xml, "//monitorCrossRefID", m_params.monitorCrossRefID,
-                                           {{"//retrievedConnection/callID", &m_params.callID},
-                                            {"//retrievedConnection/deviceID", &m_params.deviceID},
-                                            {"//retrievingDevice/deviceIdentifier", &m_params.retrievingDevice},
-                                            {"//cause", &m_params.cause}},
-                                           [this](xmlXPathContextPtr context) {
-                                               CallEventReader::readCallStateTail(
-                                                   context, m_params.state, m_params.direction, m_params.cmdsAllowed,
-                                                   m_params.callTypeFlags);
-                                           });
-}
+const RetrievedEvent::Field RetrievedEvent::fields[] = {
+    {"monitorCrossRefID", readText<&RetrievedParams::monitorCrossRefID>, Required},
+    {"retrievedConnection/callID", readText<&RetrievedParams::callID>},
+    {"retrievedConnection/deviceID", readText<&RetrievedParams::deviceID>},
+    {"retrievingDevice/deviceIdentifier", readText<&RetrievedParams::retrievingDevice>},
+    {"cause", readText<&RetrievedParams::cause>},
+    {"state", readConverted<&RetrievedParams::state, callStateFromString>},
+    {"direction", readConverted<&RetrievedParams::direction, callDirectionFromString>},
+    {"cmdsAllowed/cmd", readCommandBits<&RetrievedParams::cmdsAllowed>},
+    {"callTypeFlags", readNumber<&RetrievedParams::callTypeFlags>}};
+
+RetrievedEvent::RetrievedEvent()
+    : RecordEvent("//", fields)
+{}

@@ -1,20 +1,16 @@
 #pragma once
 
 #include "protocol/events/CallEventParams.h"
-#include "protocol/events/EventParser.h"
+#include "protocol/events/RecordEvent.h"
 
 // A held call was taken back. Serves "RetrievedEvent" and "RetrieveEvent", hence the "//" paths.
-class RetrievedEvent : public EventParser
+// False only when the monitor element is empty; text that is no XML
+// delivers the defaults.
+class RetrievedEvent : public RecordEvent<RetrievedParams>
 {
 public:
-    using Params = RetrievedParams;
-
-    // False only when the monitor element is empty; text that is no XML
-    // delivers the defaults.
-    bool parse(const std::string& xml) override;
-
-    const RetrievedParams& params() const { return m_params; }
+    RetrievedEvent();
 
 private:
-    RetrievedParams m_params;
+    static const Field fields[];
 };

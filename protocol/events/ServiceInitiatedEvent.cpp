@@ -1,13 +1,12 @@
 #include "protocol/events/ServiceInitiatedEvent.h"
 
-#include "protocol/events/CallEventReader.h"
+const ServiceInitiatedEvent::Field ServiceInitiatedEvent::fields[] = {
+    {"monitorCrossRefID", readText<&ServiceInitParams::monitorCrossRefID>, Required},
+    {"initiatedConnection/callID", readText<&ServiceInitParams::callID>},
+    {"initiatedConnection/deviceID", readText<&ServiceInitParams::deviceID>},
+    {"initiatingDevice/deviceIdentifier", readText<&ServiceInitParams::initiatingDevice>},
+    {"cause", readText<&ServiceInitParams::cause>}};
 
-bool ServiceInitiatedEvent::parse(const std::string& xml)
-{
-    return CallEventReader::readFixedPaths(
-        xml, "/ServiceInitiatedEvent/monitorCrossRefID", m_params.monitorCrossRefID,
-        {{"/ServiceInitiatedEvent/initiatedConnection/callID", &m_params.callID},
-         {"/ServiceInitiatedEvent/initiatedConnection/deviceID", &m_params.deviceID},
-         {"/ServiceInitiatedEvent/initiatingDevice/deviceIdentifier", &m_params.initiatingDevice},
-         {"/ServiceInitiatedEvent/cause", &m_params.cause}});
-}
+ServiceInitiatedEvent::ServiceInitiatedEvent()
+    : RecordEvent("/ServiceInitiatedEvent/", fields)
+{}

@@ -1,20 +1,16 @@
 #pragma once
 
 #include "protocol/events/CallEventParams.h"
-#include "protocol/events/EventParser.h"
+#include "protocol/events/RecordEvent.h"
 
 // The device went off-hook to start a call.
-class ServiceInitiatedEvent : public EventParser
+// False only when the monitor element is empty; text that is no XML
+// delivers the defaults.
+class ServiceInitiatedEvent : public RecordEvent<ServiceInitParams>
 {
 public:
-    using Params = ServiceInitParams;
-
-    // False only when the monitor element is empty; text that is no XML
-    // delivers the defaults.
-    bool parse(const std::string& xml) override;
-
-    const ServiceInitParams& params() const { return m_params; }
+    ServiceInitiatedEvent();
 
 private:
-    ServiceInitParams m_params;
+    static const Field fields[];
 };

@@ -1,19 +1,18 @@
 #pragma once
 
-#include "protocol/events/EventParser.h"
 #include "protocol/events/PresenceEventParams.h"
+#include "protocol/events/RecordEvent.h"
 
 // The presence of one user ("presence"); "from" "0" is the logged-in user.
-class StatusMessageEvent : public EventParser
+// Always true; text that is no XML delivers the defaults.
+class StatusMessageEvent : public RecordEvent<StatusMsgParams>
 {
 public:
-    using Params = StatusMsgParams;
+    StatusMessageEvent();
 
-    // Always true; text that is no XML delivers the defaults.
-    bool parse(const std::string& xml) override;
-
-    const StatusMsgParams& params() const { return m_params; }
+protected:
+    bool finish(bool ok) override;
 
 private:
-    StatusMsgParams m_params;
+    static const Field fields[];
 };

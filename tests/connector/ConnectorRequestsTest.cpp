@@ -91,7 +91,7 @@ protected:
     void connect(FakeServer& server, ConnectorOptions options = fastOptions())
     {
         CstaHandlerTable table;
-        table.slot<24>() = [this](const _NetworkErrParams& params) {
+        table.slot<EventSlot::NetworkError>() = [this](const _NetworkErrParams& params) {
             events.networkError(params.reason);
             Answer marker;
             answers.record("slot24", marker);

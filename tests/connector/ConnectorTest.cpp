@@ -221,7 +221,7 @@ TEST_F(ConnectorTest, SilenceForThreeKeepalivePeriodsIsALostConnection)
     EXPECT_TRUE(server.waitForDisconnect());
 }
 
-// Each kind of failure raises slot 24 exactly once with its text.
+// Each kind of failure raises the NetworkError slot exactly once with its text.
 TEST_F(ConnectorTest, PeerCloseRaisesSlot24Once)
 {
     FakeServer server;

@@ -1,7 +1,7 @@
 #pragma once
 
 // Shared pieces of the connection tests: a recording sink installed for the
-// test, a handler table that records slot 24, and a movable test clock.
+// test, a handler table that records the NetworkError slot, and a movable test clock.
 
 #include "protocol/connector/Connector.h"
 #include "protocol/connector/LogLine.h"
@@ -73,13 +73,15 @@ protected:
     CstaHandlerTable tableWithSlot24()
     {
         CstaHandlerTable table;
-        table.slot<24>() = [this](const _NetworkErrParams& params) { events.networkError(params.reason); };
+        table.slot<EventSlot::NetworkError>() = [this](const _NetworkErrParams& params) {
+            events.networkError(params.reason);
+        };
         return table;
     }
 
     static ConnectorOptions fastOptions() { return fastConnectorOptions(); }
 
-    // A started Connector to address, with slot 24 recorded.
+    // A started Connector to address, with the NetworkError slot recorded.
     void start(const std::string& address, bool tls, ConnectorOptions options = fastOptions())
     {
         connector.reset(new Connector(address, tls, tableWithSlot24(), false, options));

@@ -193,10 +193,12 @@ TEST_F(CstaClientTest, OperationsFromOtherThreadsDuringReconnects)
 TEST(CstaHandlerTable, SlotsAreTypedByTheirRecords)
 {
     static_assert(CstaHandlerTable::SlotCount == 134);
-    static_assert(std::is_same_v<CstaHandlerTable::SlotType<24>, boost::function<void(const _NetworkErrParams&)>>);
-    static_assert(std::is_same_v<CstaHandlerTable::SlotType<0>, boost::function<void(const CallParams&)>>);
-    static_assert(std::is_same_v<CstaHandlerTable::SlotType<7>, boost::function<void()>>);
-    static_assert(std::is_same_v<CstaHandlerTable::SlotType<73>, boost::function<void()>>);
+    static_assert(std::is_same_v<CstaHandlerTable::SlotType<EventSlot::NetworkError>,
+                                 boost::function<void(const _NetworkErrParams&)>>);
+    static_assert(
+        std::is_same_v<CstaHandlerTable::SlotType<EventSlot::Delivered>, boost::function<void(const CallParams&)>>);
+    static_assert(std::is_same_v<CstaHandlerTable::SlotType<EventSlot::NeverFed7>, boost::function<void()>>);
+    static_assert(std::is_same_v<CstaHandlerTable::SlotType<EventSlot::NeverFed73>, boost::function<void()>>);
     SUCCEED();
 }
 
@@ -205,16 +207,16 @@ TEST(CstaHandlerTable, CopyKeepsCallbacksAndClearEmptiesAll)
     int calls = 0;
     CstaHandlerTable table;
     EXPECT_EQ(table.filledCount(), 0u);
-    table.slot<0>() = [&](const CallParams&) { ++calls; };
-    table.slot<1>() = [&](const ClearedParams&) { ++calls; };
-    table.slot<2>() = [&](const CallParams&) { ++calls; };
-    table.slot<24>() = [&](const _NetworkErrParams&) { ++calls; };
-    table.slot<133>() = table.slot<133>();
+    table.slot<EventSlot::Delivered>() = [&](const CallParams&) { ++calls; };
+    table.slot<EventSlot::ConnectionCleared>() = [&](const ClearedParams&) { ++calls; };
+    table.slot<EventSlot::Established>() = [&](const CallParams&) { ++calls; };
+    table.slot<EventSlot::NetworkError>() = [&](const _NetworkErrParams&) { ++calls; };
+    table.slot<EventSlot::QueueMonitorGroupSessionsUpdate>() = table.slot<EventSlot::QueueMonitorGroupSessionsUpdate>();
 
     CstaHandlerTable copy(table);
     table.clear();
     EXPECT_EQ(table.filledCount(), 0u);
     EXPECT_EQ(copy.filledCount(), 4u);
-    copy.slot<24>()(_NetworkErrParams{"gone"});
+    copy.slot<EventSlot::NetworkError>()(_NetworkErrParams{"gone"});
     EXPECT_EQ(calls, 1);
 }

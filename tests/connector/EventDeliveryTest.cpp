@@ -34,11 +34,11 @@ protected:
 TEST_F(EventDelivery, EventsReachTheirSlotsInArrivalOrder)
 {
     CstaHandlerTable table;
-    table.slot<0>() = [&](const CallParams& call) { deliveries.put("0:" + call.callID); };
-    table.slot<1>() = [&](const ClearedParams&) { deliveries.put("1"); };
-    table.slot<17>() = [&](const StatusMsgParams& status) { deliveries.put("17:" + status.status); };
-    table.slot<15>() = [&](const CadChangedParams& cad) { deliveries.put("15:" + cad.name); };
-    table.slot<16>() = [&](const CadChangedParams& cad) { deliveries.put("16:" + cad.name); };
+    table.slot<EventSlot::Delivered>() = [&](const CallParams& call) { deliveries.put("0:" + call.callID); };
+    table.slot<EventSlot::ConnectionCleared>() = [&](const ClearedParams&) { deliveries.put("1"); };
+    table.slot<EventSlot::Presence>() = [&](const StatusMsgParams& status) { deliveries.put("17:" + status.status); };
+    table.slot<EventSlot::CadTemplate>() = [&](const CadChangedParams& cad) { deliveries.put("15:" + cad.name); };
+    table.slot<EventSlot::CadValueList>() = [&](const CadChangedParams& cad) { deliveries.put("16:" + cad.name); };
     connect(table);
 
     const std::string delivered = fixtureFile("events/DeliveredEvent.xml");
@@ -64,11 +64,11 @@ TEST_F(EventDelivery, EventsReachTheirSlotsInArrivalOrder)
 TEST_F(EventDelivery, EmptySlotsParseAndDropAndNoParamsEventsSayCantParse)
 {
     CstaHandlerTable table;
-    table.slot<59>() = [&] { deliveries.put("59"); };
+    table.slot<EventSlot::UploadAllLog>() = [&] { deliveries.put("59"); };
     connect(table);
-    ASSERT_TRUE(server->sendEvent(fixtureFile("events/DeliveredEvent.xml"))); // slot 0 empty: dropped silently
-    ASSERT_TRUE(server->sendEvent("<UploadCurrentLogEvent/>"));               // slot 57 empty
-    ASSERT_TRUE(server->sendEvent("<UploadAllLogEvent/>"));                   // slot 59 set
+    ASSERT_TRUE(server->sendEvent(fixtureFile("events/DeliveredEvent.xml"))); // Delivered empty: dropped silently
+    ASSERT_TRUE(server->sendEvent("<UploadCurrentLogEvent/>"));               // UploadCurrentLog empty
+    ASSERT_TRUE(server->sendEvent("<UploadAllLogEvent/>"));                   // UploadAllLog set
     ASSERT_TRUE(deliveries.waitFor(1));
     EXPECT_EQ(deliveries.values(), std::vector<std::string>{"59"});
     EXPECT_EQ(log.count("Can't parse Connector::parseEventWithoutParams"), 1u);
@@ -78,8 +78,8 @@ TEST_F(EventDelivery, EmptySlotsParseAndDropAndNoParamsEventsSayCantParse)
 TEST_F(EventDelivery, ThrowingCallbackDropsOnlyItsFrame)
 {
     CstaHandlerTable table;
-    table.slot<0>() = [&](const CallParams&) -> void { throw std::runtime_error("boom"); };
-    table.slot<17>() = [&](const StatusMsgParams& status) { deliveries.put("17:" + status.status); };
+    table.slot<EventSlot::Delivered>() = [&](const CallParams&) -> void { throw std::runtime_error("boom"); };
+    table.slot<EventSlot::Presence>() = [&](const StatusMsgParams& status) { deliveries.put("17:" + status.status); };
     connect(table);
     ASSERT_TRUE(server->sendEvent(fixtureFile("events/DeliveredEvent.xml")));
     ASSERT_TRUE(server->sendEvent(fixtureFile("events/presence.xml")));
@@ -91,9 +91,9 @@ TEST_F(EventDelivery, ThrowingCallbackDropsOnlyItsFrame)
 TEST_F(EventDelivery, CallbacksAreThoseOfTheTableAtConstruction)
 {
     CstaHandlerTable table;
-    table.slot<17>() = [&](const StatusMsgParams&) { deliveries.put("original"); };
+    table.slot<EventSlot::Presence>() = [&](const StatusMsgParams&) { deliveries.put("original"); };
     connect(table);
-    table.slot<17>() = [&](const StatusMsgParams&) { deliveries.put("changed later"); };
+    table.slot<EventSlot::Presence>() = [&](const StatusMsgParams&) { deliveries.put("changed later"); };
     table.clear();
     ASSERT_TRUE(server->sendEvent(fixtureFile("events/presence.xml")));
     ASSERT_TRUE(deliveries.waitFor(1));
@@ -106,7 +106,7 @@ TEST_F(EventDelivery, NothingIsDeliveredAfterStop)
     std::promise<void> release;
     auto released = release.get_future().share();
     CstaHandlerTable table;
-    table.slot<17>() = [&](const StatusMsgParams& status) {
+    table.slot<EventSlot::Presence>() = [&](const StatusMsgParams& status) {
         deliveries.put(status.status);
         if (deliveries.values().size() == 1) {
             entered.set_value();

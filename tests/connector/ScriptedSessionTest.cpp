@@ -42,13 +42,19 @@ TEST(ScriptedSessionTest, FromRefusedDigestLoginToLogout)
 
     Mailbox<std::string> journal;
     CstaHandlerTable table;
-    table.slot<0>() = [&](const CallParams& call) {
+    table.slot<EventSlot::Delivered>() = [&](const CallParams& call) {
         journal.put("delivered " + call.callID + " cad=" + std::to_string(call.cadItems.size()));
     };
-    table.slot<2>() = [&](const CallParams& call) { journal.put("established " + call.callID); };
-    table.slot<1>() = [&](const ClearedParams& call) { journal.put("cleared " + call.callID); };
-    table.slot<17>() = [&](const StatusMsgParams& presence) { journal.put("presence " + presence.status); };
-    table.slot<24>() = [&](const _NetworkErrParams& error) { journal.put("lost " + error.reason); };
+    table.slot<EventSlot::Established>() = [&](const CallParams& call) { journal.put("established " + call.callID); };
+    table.slot<EventSlot::ConnectionCleared>() = [&](const ClearedParams& call) {
+        journal.put("cleared " + call.callID);
+    };
+    table.slot<EventSlot::Presence>() = [&](const StatusMsgParams& presence) {
+        journal.put("presence " + presence.status);
+    };
+    table.slot<EventSlot::NetworkError>() = [&](const _NetworkErrParams& error) {
+        journal.put("lost " + error.reason);
+    };
     CstaClient client(table);
 
     ASSERT_EQ(client.CstaAsyncConnect(

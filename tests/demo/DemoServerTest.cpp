@@ -136,9 +136,9 @@ protected:
         server.reset(new DemoServer(options));
         ASSERT_TRUE(server->isListening());
 
-        table.slot<0>() = [this](const CallParams& params) { received.add(fromCall(0, params)); };
-        table.slot<2>() = [this](const CallParams& params) { received.add(fromCall(2, params)); };
-        table.slot<1>() = [this](const ClearedParams& params) {
+        table.slot<EventSlot::Delivered>() = [this](const CallParams& params) { received.add(fromCall(0, params)); };
+        table.slot<EventSlot::Established>() = [this](const CallParams& params) { received.add(fromCall(2, params)); };
+        table.slot<EventSlot::ConnectionCleared>() = [this](const ClearedParams& params) {
             Received::Call call;
             call.slot = 1;
             call.monitorCrossRefID = params.monitorCrossRefID;

@@ -1,42 +1,53 @@
 #include "EventFixture.h"
 #include "protocol/connector/XmlHelpers.h"
-#include "protocol/events/StandardEventParser.h"
+#include "protocol/events/RecordEvent.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-// A leaf as the table-driven events are written: a name, a field table and a
+struct SampleRecord
+{
+    std::string id = "preset";
+    std::string name;
+    std::string countText;
+};
+
+// A leaf as the table-driven events are written: a root, a field table and a
 // conversion afterwards.
-class SampleEvent : public StandardEventParser
+class SampleEvent : public RecordEvent<SampleRecord>
 {
 public:
-    std::string eventName() const override { return "Sample"; }
-    void fieldTable(FieldTable& table) override
-    {
-        table["id"] = &id;
-        table["inner/name"] = &name;
-        table["count"] = &countText;
-    }
-    void postParse() override
+    SampleEvent();
+
+    bool finish(bool ok) override
     {
         ++postParseCalls;
-        count = countText.empty() ? -1 : std::stoi(countText);
+        count = params().countText.empty() ? -1 : std::stoi(params().countText);
+        return ok;
     }
-    void parseAttributes(xmlXPathContextPtr& context) override
+    void beforeFields(xmlXPathContextPtr context) override
     {
         ++hookCalls;
         rootAttribute = xpathAttribute("/SampleEvent", "kind", context);
     }
 
-    std::string id = "preset";
-    std::string name;
-    std::string countText;
     std::string rootAttribute;
     int count = 0;
     int postParseCalls = 0;
     int hookCalls = 0;
+
+private:
+    static const Field fields[];
 };
+
+const SampleEvent::Field SampleEvent::fields[] = {{"count", readText<&SampleRecord::countText>},
+                                                  {"id", readText<&SampleRecord::id>},
+                                                  {"inner/name", readText<&SampleRecord::name>}};
+
+SampleEvent::SampleEvent()
+    : RecordEvent(eventRootPath("Sample", true), fields)
+{}
 
 class EventParserTest : public ProtocolLogTest
 {
@@ -52,8 +63,8 @@ TEST_F(EventParserTest, FieldTableReadsUnderTheEventRootAfterTheHook)
                             "  <count>3</count>\n</SampleEvent>"));
     EXPECT_EQ(event.hookCalls, 1);
     EXPECT_EQ(event.rootAttribute, "k");
-    EXPECT_EQ(event.id, "7");
-    EXPECT_EQ(event.name, "Zoë");
+    EXPECT_EQ(event.params().id, "7");
+    EXPECT_EQ(event.params().name, "Zoë");
     EXPECT_EQ(event.count, 3);
     EXPECT_EQ(event.postParseCalls, 1);
 }
@@ -62,7 +73,7 @@ TEST_F(EventParserTest, EmptyOrMissingTextsLeaveTheDestinationAndMissesAreLogged
 {
     SampleEvent event;
     EXPECT_TRUE(event.parse("<SampleEvent><id></id></SampleEvent>"));
-    EXPECT_EQ(event.id, "preset");
+    EXPECT_EQ(event.params().id, "preset");
     EXPECT_EQ(event.count, -1);
     EXPECT_EQ(log.count("Can't find value for node=/SampleEvent/inner/name"), 1u);
     EXPECT_EQ(log.count("Can't find value for node=/SampleEvent/count"), 1u);
@@ -77,11 +88,6 @@ TEST_F(EventParserTest, TextThatIsNoXmlIsAcceptedWithoutHookAndStillConverted)
         EXPECT_TRUE(event.parse(xml));
         EXPECT_EQ(event.hookCalls, 0);
         EXPECT_EQ(event.postParseCalls, 1);
-        EXPECT_EQ(event.id, "preset");
+        EXPECT_EQ(event.params().id, "preset");
     }
-}
-
-TEST_F(EventParserTest, EventSuffix)
-{
-    EXPECT_EQ(EventParser::withEventSuffix("CallLogUpToDate"), "CallLogUpToDateEvent");
 }

@@ -8,6 +8,7 @@
 #include <set>
 #include <string>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -25,7 +26,7 @@ struct SlotRow
     Passing passing;
 };
 
-#define QUORVAN_SLOT_ROW(slot, Params, passing) {slot, passing},
+#define QUORVAN_SLOT_ROW(Name, number, Params, passing) {int(EventSlot::Name), passing},
 const SlotRow kSlots[] = {QUORVAN_EVENT_SLOTS(QUORVAN_SLOT_ROW)};
 #undef QUORVAN_SLOT_ROW
 
@@ -48,7 +49,7 @@ struct RootRow
     const char* boundName;
 };
 
-#define QUORVAN_ROOT_ROW(root, slot, EventClass, handler, boundName) {root, slot, handler, boundName},
+#define QUORVAN_ROOT_ROW(root, Slot, EventClass, handler, boundName) {root, int(EventSlot::Slot), handler, boundName},
 const RootRow kRoots[] = {QUORVAN_EVENT_ROOTS(QUORVAN_ROOT_ROW)};
 #undef QUORVAN_ROOT_ROW
 
@@ -57,7 +58,8 @@ const RootRow kRoots[] = {QUORVAN_EVENT_ROOTS(QUORVAN_ROOT_ROW)};
 #define QUORVAN_SIGNATURE_Ref(P) void(const P&)
 #define QUORVAN_SIGNATURE_Ptr(P) void(const P*)
 #define QUORVAN_SIGNATURE_None(P) void()
-#define QUORVAN_SLOT_MEMBER(n, Params, passing) boost::function<QUORVAN_SIGNATURE_##passing(Params)> slot##n;
+#define QUORVAN_SLOT_MEMBER(Name, number, Params, passing)                                                             \
+    boost::function<QUORVAN_SIGNATURE_##passing(Params)> slot##Name;
 struct AllSlots
 {
     QUORVAN_EVENT_SLOTS(QUORVAN_SLOT_MEMBER)
@@ -74,14 +76,16 @@ template <typename Event, typename Slot, bool withName> constexpr bool deliversT
     static_assert(std::is_invocable_v<Slot, Delivered>);
     return true;
 }
-#define QUORVAN_CHECK_Generic(Event, n) static_assert(deliversToSlot<Event, decltype(AllSlots::slot##n), false>());
-#define QUORVAN_CHECK_WithName(Event, n) static_assert(deliversToSlot<Event, decltype(AllSlots::slot##n), true>());
-#define QUORVAN_CHECK_WithoutParams(Event, n)
-#define QUORVAN_CHECK_ChatMessage(Event, n)
-#define QUORVAN_CHECK_ChatHistory(Event, n)
-#define QUORVAN_CHECK_AbList(Event, n)
-#define QUORVAN_CHECK_Pending(Event, n)
-#define QUORVAN_CHECK_ROOT(root, n, Event, handler, boundName) QUORVAN_CHECK_##handler(Event, n)
+#define QUORVAN_CHECK_Generic(Event, Slot)                                                                             \
+    static_assert(deliversToSlot<Event, decltype(AllSlots::slot##Slot), false>());
+#define QUORVAN_CHECK_WithName(Event, Slot)                                                                            \
+    static_assert(deliversToSlot<Event, decltype(AllSlots::slot##Slot), true>());
+#define QUORVAN_CHECK_WithoutParams(Event, Slot)
+#define QUORVAN_CHECK_ChatMessage(Event, Slot)
+#define QUORVAN_CHECK_ChatHistory(Event, Slot)
+#define QUORVAN_CHECK_AbList(Event, Slot)
+#define QUORVAN_CHECK_Pending(Event, Slot)
+#define QUORVAN_CHECK_ROOT(root, Slot, Event, handler, boundName) QUORVAN_CHECK_##handler(Event, Slot)
 QUORVAN_EVENT_ROOTS(QUORVAN_CHECK_ROOT)
 
 } // namespace
@@ -93,7 +97,7 @@ TEST(EventSlots, SlotsRunFromZeroTo133InOrder)
         EXPECT_EQ(kSlots[i].slot, int(i));
     }
     AllSlots slots;
-    EXPECT_TRUE(slots.slot0.empty());
+    EXPECT_TRUE(slots.slotDelivered.empty());
 }
 
 TEST(EventSlots, PointerAndArgumentlessSlotsAreTheTablesOnes)
@@ -144,4 +148,43 @@ TEST(EventSlots, RootsAreDistinctAndMatchTheirSlots)
         EXPECT_EQ(names.count(root), 1u) << root;
     }
     EXPECT_EQ(names.count("AssignDeviceInfoEvent"), 0u);
+}
+
+// Callers write the name; a row moved or renamed must not silently hand a
+// caller another slot's events.
+TEST(EventSlots, NamesKeepTheirNumbers)
+{
+    const std::pair<EventSlot, int> named[] = {{EventSlot::Delivered, 0},
+                                               {EventSlot::ConnectionCleared, 1},
+                                               {EventSlot::Established, 2},
+                                               {EventSlot::NeverFed7, 7},
+                                               {EventSlot::Held, 10},
+                                               {EventSlot::Hold, 11},
+                                               {EventSlot::CadTemplate, 15},
+                                               {EventSlot::CadValueList, 16},
+                                               {EventSlot::Presence, 17},
+                                               {EventSlot::ChatMessage, 18},
+                                               {EventSlot::ChatHistory, 19},
+                                               {EventSlot::NetworkError, 24},
+                                               {EventSlot::CstaErrorCode, 27},
+                                               {EventSlot::AgentLoginChange, 51},
+                                               {EventSlot::AgentAdd, 53},
+                                               {EventSlot::AgentDelete, 55},
+                                               {EventSlot::UploadAllLog, 59},
+                                               {EventSlot::CallLogInfo, 60},
+                                               {EventSlot::NeverFed73, 73},
+                                               {EventSlot::AgentStatus, 122},
+                                               {EventSlot::QueueMonitorGroupSessionsUpdate, 133},
+                                               {EventSlot::None, -1}};
+    for (const auto& [slot, number] : named) {
+        EXPECT_EQ(int(slot), number);
+    }
+    // Every row's name is its row's number, and the names are distinct.
+    std::set<int> numbers;
+#define QUORVAN_NAME_NUMBER(Name, number, Params, passing)                                                             \
+    EXPECT_EQ(int(EventSlot::Name), number) << #Name;                                                                  \
+    EXPECT_TRUE(numbers.insert(int(EventSlot::Name)).second) << #Name;
+    QUORVAN_EVENT_SLOTS(QUORVAN_NAME_NUMBER)
+#undef QUORVAN_NAME_NUMBER
+    EXPECT_EQ(numbers.size(), size_t(QUORVAN_EVENT_SLOT_COUNT));
 }

@@ -1,4 +1,5 @@
 #include "protocol/events/ProtocolEnumerations.h"
+#include "protocol/events/PendingRowEnumerations.h"
 
 #include <boost/optional/optional_io.hpp>
 #include <gtest/gtest.h>

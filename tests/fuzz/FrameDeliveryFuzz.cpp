@@ -34,7 +34,7 @@ template <typename Event> void parseNamed(const std::string& body, const char* n
 #define QUORVAN_FUZZ_ChatHistory(Class, name)
 #define QUORVAN_FUZZ_AbList(Class, name)
 #define QUORVAN_FUZZ_Pending(Class, name)
-#define QUORVAN_FUZZ_ROUTE(rootName, slot, Class, Handler, name)                                                       \
+#define QUORVAN_FUZZ_ROUTE(rootName, Slot, Class, Handler, name)                                                       \
     if (root == rootName) {                                                                                            \
         QUORVAN_FUZZ_##Handler(Class, name) return;                                                                    \
     }

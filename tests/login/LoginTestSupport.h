@@ -109,7 +109,7 @@ public:
     FakeServer server;
 };
 
-// The facade with slot 24 forwarded to the attempt that runs, as the
+// The facade with the NetworkError slot forwarded to the attempt that runs, as the
 // controller does.
 class ForwardingClient
 {
@@ -137,7 +137,7 @@ private:
     CstaHandlerTable table()
     {
         CstaHandlerTable handlers;
-        handlers.slot<24>() = [this](const _NetworkErrParams& params) {
+        handlers.slot<EventSlot::NetworkError>() = [this](const _NetworkErrParams& params) {
             std::lock_guard<std::mutex> lock(m_mutex);
             ++m_networkErrors;
             if (m_attempt)

@@ -44,13 +44,13 @@ class ResponseParser;
 //   poll() on the socket and a wake-up signal; a queued frame, a due
 //   keepalive or Stop() wakes it. Every wait is bounded.
 // - The handler mutex is held while an event handler, an answer callback or
-//   slot 24 runs, and by Detach() to empty them. Lock order: handler mutex,
+//   the NetworkError slot runs, and by Detach() to empty them. Lock order: handler mutex,
 //   then pending-map lock, then write-queue lock; waiters' mutex before the
 //   synchronous map's lock. A callback must not wait for a thread that is
 //   inside Detach() (it would never return).
 // - After Stop() (or the facade's destruction) no callback runs any more,
-//   slot 24 included, and both threads are joined. A connection that fails
-//   by itself raises slot 24 exactly once.
+//   the NetworkError slot included, and both threads are joined. A connection that fails
+//   by itself raises the NetworkError slot exactly once.
 class Connector
 {
 public:
@@ -162,7 +162,7 @@ private:
     // Every end of the connector thread: stop signal, close, log.
     void DisconnectPath();
     // A failed or lost connection: stop, end the dispatch thread (unless
-    // keepDispatch), raise slot 24 unless stopped deliberately, then DisconnectPath().
+    // keepDispatch), raise the NetworkError slot unless stopped deliberately, then DisconnectPath().
     void FailurePath(const std::string& reason, bool keepDispatch = false);
     void RaiseNetworkError(const std::string& reason);
     void SetStopSignal();
@@ -199,7 +199,7 @@ private:
     std::chrono::steady_clock::time_point Now() const { return m_options.now(); }
 
     const ConnectorOptions m_options;
-    // Stopped only by Stop(): a deliberate end raises no slot 24.
+    // Stopped only by Stop(): a deliberate end raises no NetworkError.
     std::atomic<State> m_state{State::Idle};
     ConnectCallback m_connectCallback;
     std::function<void(int)> m_connectReport;

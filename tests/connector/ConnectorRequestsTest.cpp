@@ -272,7 +272,7 @@ TEST_F(ConnectorRequests, SynchronousRequestsThroughTheFacade)
     });
     ConnectorOptions options = fastOptions();
     options.answerTimeout = std::chrono::milliseconds(300);
-    CstaClient client(tableWithSlot24(), options);
+    CstaClient client(tableWithNetworkErrorSlot(), options);
     ASSERT_EQ(client.CstaAsyncConnect(
                   server.address().c_str(), true,
                   [this](_AsyncResponseParams& params) { events.connected(params.code); }, false),
@@ -397,7 +397,7 @@ TEST_F(ConnectorRequests, SynchronousRequestOnTheConnectorThreadFailsAtOnce)
     ConnectorOptions options = fastOptions();
     options.answerTimeout = std::chrono::seconds(60);
     std::promise<int> result;
-    connector.reset(new Connector(server.address(), true, tableWithSlot24(), false, options));
+    connector.reset(new Connector(server.address(), true, tableWithNetworkErrorSlot(), false, options));
     connector->StartWithReport([&](int) {
         CSTAGeneralResponse answer;
         result.set_value(connector->AssignDevice("phone", "201", "", &answer));

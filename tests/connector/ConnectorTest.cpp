@@ -295,7 +295,7 @@ TEST_F(ConnectorTest, FailedConnectWithoutCallbackIsBadConnectCallback)
         FakeServer closedAgain;
         port = closedAgain.port();
     }
-    connector.reset(new Connector("127.0.0.1:" + std::to_string(port), true, tableWithSlot24(), false, fastOptions()));
+    connector.reset(new Connector("127.0.0.1:" + std::to_string(port), true, tableWithNetworkErrorSlot(), false, fastOptions()));
     ASSERT_EQ(connector->StartWithReport(nullptr), 0);
     ASSERT_TRUE(events.waitForNetworkError());
     EXPECT_TRUE(log.waitFor("CSTA Connector: Disconnect ok"));
@@ -394,7 +394,7 @@ TEST_F(ConnectorTest, StopReturnsPromptlyInEveryState)
     }
     // Before Start and twice in a row.
     {
-        Connector idle("127.0.0.1:1", true, tableWithSlot24(), false);
+        Connector idle("127.0.0.1:1", true, tableWithNetworkErrorSlot(), false);
         EXPECT_TRUE(returnsWithin([&] {
             idle.Stop();
             idle.Stop();

@@ -70,7 +70,7 @@ protected:
         LogLine::installSink(nullptr);
     }
 
-    CstaHandlerTable tableWithSlot24()
+    CstaHandlerTable tableWithNetworkErrorSlot()
     {
         CstaHandlerTable table;
         table.slot<EventSlot::NetworkError>() = [this](const _NetworkErrParams& params) {
@@ -84,7 +84,7 @@ protected:
     // A started Connector to address, with the NetworkError slot recorded.
     void start(const std::string& address, bool tls, ConnectorOptions options = fastOptions())
     {
-        connector.reset(new Connector(address, tls, tableWithSlot24(), false, options));
+        connector.reset(new Connector(address, tls, tableWithNetworkErrorSlot(), false, options));
         ASSERT_EQ(connector->StartWithReport([this](int code) { events.connected(code); }), 0);
     }
 

@@ -32,7 +32,7 @@ TEST_F(CstaClientTest, EveryOperationWithoutConnectionReturnsMinusOne)
 TEST_F(CstaClientTest, ConnectLogoutDisconnect)
 {
     FakeServer server;
-    CstaClient client(tableWithSlot24(), fastOptions());
+    CstaClient client(tableWithNetworkErrorSlot(), fastOptions());
     ASSERT_EQ(client.CstaAsyncConnect(server.address().c_str(), true, connectCallback(), false), CstaOk);
     ASSERT_EQ(events.waitForConnect(), 0);
     EXPECT_TRUE(log.contains("CstaAsyncConnect=" + server.address()));
@@ -56,7 +56,7 @@ TEST_F(CstaClientTest, ConnectLogoutDisconnect)
 TEST_F(CstaClientTest, LogoutReachesTheServerBeforeEveryDisconnect)
 {
     FakeServer server;
-    CstaClient client(tableWithSlot24(), fastOptions());
+    CstaClient client(tableWithNetworkErrorSlot(), fastOptions());
     for (int round = 1; round <= 20; ++round) {
         events.reset();
         ASSERT_EQ(client.CstaAsyncConnect(server.address().c_str(), true, connectCallback(), false), CstaOk);
@@ -79,7 +79,7 @@ TEST_F(CstaClientTest, StalledServerHoldsTheDisconnectOnlyForTheDrainTimeout)
     ConnectorOptions options = fastOptions();
     options.sendTimeout = std::chrono::seconds(60);
     options.logoutDrainTimeout = std::chrono::milliseconds(200);
-    CstaClient client(tableWithSlot24(), options);
+    CstaClient client(tableWithNetworkErrorSlot(), options);
     ASSERT_EQ(client.CstaAsyncConnect(server.address().c_str(), true, connectCallback(), false), CstaOk);
     ASSERT_EQ(events.waitForConnect(), 0);
     ASSERT_TRUE(server.waitForClient());
@@ -98,7 +98,7 @@ TEST_F(CstaClientTest, StalledServerHoldsTheDisconnectOnlyForTheDrainTimeout)
 TEST_F(CstaClientTest, SecondConnectDestroysTheFirstConnectionFirst)
 {
     FakeServer server;
-    CstaClient client(tableWithSlot24(), fastOptions());
+    CstaClient client(tableWithNetworkErrorSlot(), fastOptions());
     ASSERT_EQ(client.CstaAsyncConnect(server.address().c_str(), true, connectCallback(), false), CstaOk);
     ASSERT_EQ(events.waitForConnect(), 0);
     ASSERT_TRUE(server.waitForClient());
@@ -121,7 +121,7 @@ TEST_F(CstaClientTest, SecondConnectDestroysTheFirstConnectionFirst)
 TEST_F(CstaClientTest, ConnectionIdNamesOnlyTheConnectionItWasTakenOf)
 {
     FakeServer server;
-    CstaClient client(tableWithSlot24(), fastOptions());
+    CstaClient client(tableWithNetworkErrorSlot(), fastOptions());
     EXPECT_EQ(client.currentConnection(), 0u);
     EXPECT_TRUE(client.isConnectionStopped(0));
     EXPECT_FALSE(client.disconnectIfCurrent(0));
@@ -152,7 +152,7 @@ TEST_F(CstaClientTest, ConnectionIdNamesOnlyTheConnectionItWasTakenOf)
 TEST_F(CstaClientTest, ReplacingOrStoppingFromTheConnectionsOwnThreadIsRefused)
 {
     FakeServer server;
-    CstaClient client(tableWithSlot24(), fastOptions());
+    CstaClient client(tableWithNetworkErrorSlot(), fastOptions());
     std::atomic<int> replaceResult{-100};
     boost::function<void(_AsyncResponseParams&)> callback = [&](_AsyncResponseParams& params) {
         replaceResult = client.CstaAsyncConnect(server.address().c_str(), true, {}, false);
@@ -170,7 +170,7 @@ TEST_F(CstaClientTest, ReplacingOrStoppingFromTheConnectionsOwnThreadIsRefused)
 TEST_F(CstaClientTest, OperationsFromOtherThreadsDuringReconnects)
 {
     FakeServer server;
-    CstaClient client(tableWithSlot24(), fastOptions());
+    CstaClient client(tableWithNetworkErrorSlot(), fastOptions());
     std::atomic<bool> done{false};
     std::thread user([&] {
         while (!done.load()) {

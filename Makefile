@@ -3,13 +3,14 @@
 #             JOBS=N runs N tests side by side (default: the number of cores),
 #             REPEAT=N runs each test up to N times, stopping at its first failure
 # make bench - build and run the benchmarks (Release)
+# make format - clang-format every C++ file of the tree (make test checks it)
 
 JOBS ?= $(shell nproc)
 REPEAT ?= 1
 BUILD_DIR ?= build
 GENERATOR := $(shell command -v ninja >/dev/null 2>&1 && echo "-G Ninja")
 
-.PHONY: deps run app test test-build bench tsan fuzz clean
+.PHONY: deps run app test test-build format format-check bench tsan fuzz clean
 
 deps:
 	tools/install-deps.sh
@@ -23,11 +24,17 @@ run: app
 
 test-build: deps
 	cmake -S . -B $(BUILD_DIR)/asan $(GENERATOR) -DCMAKE_BUILD_TYPE=Debug -DSANITIZE=address \
-	      -DQUORVAN_BUILD_APP=ON -DQUORVAN_BUILD_TESTS=ON
+	      -DQUORVAN_BUILD_APP=ON -DQUORVAN_BUILD_TESTS=ON -DQUORVAN_WERROR=ON
 	cmake --build $(BUILD_DIR)/asan -j $(JOBS)
 
-test: test-build
+test: format-check test-build
 	JOBS=$(JOBS) REPEAT=$(REPEAT) tools/run-tests.sh $(BUILD_DIR)/asan
+
+format: deps
+	git ls-files '*.cpp' '*.h' | xargs clang-format -i
+
+format-check: deps
+	tools/check-format.sh
 
 bench: deps
 	cmake -S . -B $(BUILD_DIR)/bench $(GENERATOR) -DCMAKE_BUILD_TYPE=Release -DQUORVAN_BUILD_TESTS=OFF \

@@ -1,6 +1,6 @@
 #include "app/Application.h"
 
-#include "app/AppConstants.h"
+#include "app/core/AppConstants.h"
 #include "app/SystemTrayIcon.h"
 #include "Shared/Util/AppLogPlace.h"
 #include "Shared/Util/QtUtilities.h"

@@ -1,12 +1,12 @@
 #pragma once
 
-#include "app/CallActions.h"
-#include "app/CallEventData.h"
-#include "app/CallLeg.h"
-#include "app/CallLegTracker.h"
-#include "app/OrvaNotificationInfoBase.h"
-#include "app/PhoneCollection.h"
-#include "app/PresenceInfo.h"
+#include "app/core/CallActions.h"
+#include "app/core/CallEventData.h"
+#include "app/core/CallLeg.h"
+#include "app/core/CallLegTracker.h"
+#include "ui/OrvaNotificationInfoBase.h"
+#include "app/core/PhoneCollection.h"
+#include "app/core/PresenceInfo.h"
 #include "protocol/connector/ConnectorOptions.h"
 #include "protocol/events/EventParams.h"
 

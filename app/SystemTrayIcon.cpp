@@ -1,6 +1,6 @@
 #include "app/SystemTrayIcon.h"
 
-#include "app/AppResources.h"
+#include "ui/AppResources.h"
 #include "platform/TrayGeometry.h"
 #include "Shared/Util/AppLogger.h"
 #include "Shared/Util/QtUtilities.h"

@@ -10,7 +10,7 @@ packages=(
   libboost-date-time-dev libboost-program-options-dev
   libxml2-dev libssl-dev openssl libkrb5-dev krb5-kdc krb5-admin-server krb5-user
   libgtest-dev libgmock-dev libbenchmark-dev
-  dbus
+  dbus clang-format
 )
 
 missing=()

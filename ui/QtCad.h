@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/CadDefinition.h"
+#include "app/core/CadDefinition.h"
 
 #include <QDialog>
 #include <QScopedPointer>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/PhoneCollection.h"
+#include "app/core/PhoneCollection.h"
 
 #include <QDialog>
 #include <QString>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/PresenceInfo.h"
-#include "app/PresenceMapping.h"
+#include "app/core/PresenceInfo.h"
+#include "app/core/PresenceMapping.h"
 
 #include <QDialog>
 #include <QPair>

@@ -1,8 +1,8 @@
 #include "ui/QtUserLogin.h"
 
-#include "app/AppResources.h"
-#include "app/ControlLocks.h"
-#include "app/QtCstaSessionThread.h"
+#include "ui/AppResources.h"
+#include "app/core/ControlLocks.h"
+#include "app/core/QtCstaSessionThread.h"
 #include "Shared/Util/QtUtilities.h"
 #include "Shared/Util/SettingsKeys.h"
 #include "Shared/Util/WinUtilities.h"

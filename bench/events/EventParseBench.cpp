@@ -2,8 +2,8 @@
 // parsing the same bytes (xmlReadMemory + xmlFreeDoc). Run once with no
 // protocol log and once with a file log that writes and flushes every line,
 // as the program's sink does.
-#include "protocol/connector/LogLine.h"
-#include "protocol/connector/XmlHelpers.h"
+#include "protocol/xml/LogLine.h"
+#include "protocol/xml/XmlHelpers.h"
 #include "protocol/events/ConnectionClearedEvent.h"
 #include "protocol/events/DeliveredEvent.h"
 #include "protocol/events/EstablishedEvent.h"

@@ -3,7 +3,7 @@
 // beside the same bytes read by a plain OpenSSL client with no library code.
 #include "platform/TcpSocket.h"
 #include "protocol/connector/Connector.h"
-#include "protocol/connector/LogLine.h"
+#include "protocol/xml/LogLine.h"
 #include "Shared/Util/LogBase.h"
 
 #include "LoopbackTlsServer.h"

@@ -1,6 +1,6 @@
 #include "protocol/connector/AssignDeviceRequest.h"
 
-#include "protocol/connector/XmlHelpers.h"
+#include "protocol/xml/XmlHelpers.h"
 
 namespace {
 std::string narrow(const char* text)

@@ -5,7 +5,7 @@
 
 #include "platform/SystemError.h"
 #include "protocol/connector/AsyncResponseParams.h"
-#include "protocol/connector/LogLine.h"
+#include "protocol/xml/LogLine.h"
 #include "protocol/connector/RunGuarded.h"
 
 #include <cerrno>

@@ -5,7 +5,7 @@
 
 #include "protocol/connector/AsyncResponseParams.h"
 #include "protocol/connector/Frame.h"
-#include "protocol/connector/LogLine.h"
+#include "protocol/xml/LogLine.h"
 #include "protocol/connector/RunGuarded.h"
 #include "protocol/connector/SecretMask.h"
 #include "protocol/events/Events.h"

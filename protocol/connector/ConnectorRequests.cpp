@@ -9,11 +9,11 @@
 #include "protocol/connector/Frame.h"
 #include "protocol/connector/GetAgentStateRequest.h"
 #include "protocol/connector/LoginRequest.h"
-#include "protocol/connector/LogLine.h"
+#include "protocol/xml/LogLine.h"
 #include "protocol/connector/MakeCallRequest.h"
 #include "protocol/connector/MonitorStartRequest.h"
 #include "protocol/connector/SetStatusRequest.h"
-#include "protocol/connector/XmlHelpers.h"
+#include "protocol/xml/XmlHelpers.h"
 
 #include <ctime>
 #include <exception>

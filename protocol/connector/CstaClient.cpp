@@ -6,9 +6,9 @@
 #include "protocol/connector/Connector.h"
 #include "protocol/connector/CSTAGeneralResponse.h"
 #include "protocol/connector/GetAgentStateResponse.h"
-#include "protocol/connector/LogLine.h"
+#include "protocol/xml/LogLine.h"
 #include "protocol/connector/MakeCallResponse.h"
-#include "protocol/connector/XmlHelpers.h"
+#include "protocol/xml/XmlHelpers.h"
 
 #include <condition_variable>
 

@@ -1,6 +1,6 @@
 #include "protocol/connector/Frame.h"
 
-#include "protocol/connector/XmlHelpers.h"
+#include "protocol/xml/XmlHelpers.h"
 
 std::string MakeFrame(const std::string& body, int invokeId)
 {

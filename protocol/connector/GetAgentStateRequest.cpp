@@ -1,10 +1,10 @@
 #include "protocol/connector/GetAgentStateRequest.h"
 
-#include "protocol/connector/AgentRecordReaders.h"
-#include "protocol/connector/NumberParse.h"
-#include "protocol/connector/XmlDocument.h"
-#include "protocol/connector/XmlHelpers.h"
-#include "protocol/connector/XPathObjectHolder.h"
+#include "protocol/events/AgentRecordReaders.h"
+#include "protocol/xml/NumberParse.h"
+#include "protocol/xml/XmlDocument.h"
+#include "protocol/xml/XmlHelpers.h"
+#include "protocol/xml/XPathObjectHolder.h"
 
 #include <algorithm>
 

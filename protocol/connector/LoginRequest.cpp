@@ -1,11 +1,11 @@
 #include "protocol/connector/LoginRequest.h"
 
-#include "protocol/connector/LogLine.h"
-#include "protocol/connector/NumberParse.h"
+#include "protocol/xml/LogLine.h"
+#include "protocol/xml/NumberParse.h"
 #include "protocol/connector/PasswordEncoding.h"
-#include "protocol/connector/XmlDocument.h"
-#include "protocol/connector/XmlHelpers.h"
-#include "protocol/connector/XPathObjectHolder.h"
+#include "protocol/xml/XmlDocument.h"
+#include "protocol/xml/XmlHelpers.h"
+#include "protocol/xml/XPathObjectHolder.h"
 
 namespace {
 

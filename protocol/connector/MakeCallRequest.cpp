@@ -1,7 +1,7 @@
 #include "protocol/connector/MakeCallRequest.h"
 
-#include "protocol/connector/XmlDocument.h"
-#include "protocol/connector/XmlHelpers.h"
+#include "protocol/xml/XmlDocument.h"
+#include "protocol/xml/XmlHelpers.h"
 
 namespace {
 std::wstring wide(const wchar_t* text)

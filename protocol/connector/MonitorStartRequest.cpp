@@ -1,7 +1,7 @@
 #include "protocol/connector/MonitorStartRequest.h"
 
-#include "protocol/connector/XmlDocument.h"
-#include "protocol/connector/XmlHelpers.h"
+#include "protocol/xml/XmlDocument.h"
+#include "protocol/xml/XmlHelpers.h"
 
 MonitorStartRequest::MonitorStartRequest()
     : Request(std::make_unique<MonitorStartResponse>())

@@ -2,7 +2,7 @@
 
 #include "platform/Base64.h"
 #include "platform/Digest.h"
-#include "protocol/connector/XmlHelpers.h"
+#include "protocol/xml/XmlHelpers.h"
 
 std::string base64Encode(const unsigned char* bytes, size_t length)
 {

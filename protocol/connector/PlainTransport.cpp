@@ -1,7 +1,7 @@
 #include "protocol/connector/PlainTransport.h"
 
 #include "platform/TcpSocket.h"
-#include "protocol/connector/LogLine.h"
+#include "protocol/xml/LogLine.h"
 
 PlainTransport::PlainTransport(platform::TcpSocket& socket)
     : m_socket(socket)

@@ -1,7 +1,7 @@
 #include "protocol/connector/RequestsInFlight.h"
 
 #include "protocol/connector/Frame.h"
-#include "protocol/connector/LogLine.h"
+#include "protocol/xml/LogLine.h"
 #include "protocol/connector/SecretMask.h"
 
 int RequestsInFlight::nextInvokeId()

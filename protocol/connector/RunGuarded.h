@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/GuardedCall.h"
-#include "protocol/connector/LogLine.h"
+#include "protocol/xml/LogLine.h"
 
 // Runs a callback of the program so that nothing it throws ends one of the
 // connection's threads; a throw becomes a log line naming what.

@@ -1,6 +1,6 @@
 #include "protocol/connector/ServerAddress.h"
 
-#include "protocol/connector/LogLine.h"
+#include "protocol/xml/LogLine.h"
 
 namespace {
 

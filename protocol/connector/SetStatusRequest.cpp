@@ -1,6 +1,6 @@
 #include "protocol/connector/SetStatusRequest.h"
 
-#include "protocol/connector/XmlHelpers.h"
+#include "protocol/xml/XmlHelpers.h"
 
 SetStatusRequest::SetStatusRequest(const wchar_t* status_, bool autoStatus_)
     : Request(std::make_unique<CSTAGeneralResponse>())

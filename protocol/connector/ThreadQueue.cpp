@@ -1,6 +1,6 @@
 #include "protocol/connector/ThreadQueue.h"
 
-#include "protocol/connector/LogLine.h"
+#include "protocol/xml/LogLine.h"
 
 #include <exception>
 

@@ -2,7 +2,7 @@
 
 #include "platform/SystemError.h"
 #include "platform/TcpSocket.h"
-#include "protocol/connector/LogLine.h"
+#include "protocol/xml/LogLine.h"
 
 #include <cerrno>
 

@@ -1,7 +1,7 @@
 #include "protocol/connector/WriteQueue.h"
 
 #include "protocol/connector/Frame.h"
-#include "protocol/connector/LogLine.h"
+#include "protocol/xml/LogLine.h"
 
 namespace {
 constexpr double ChunkThresholdSeconds = 5.0;

@@ -1,7 +1,7 @@
 #include "protocol/events/AgentInfoUpdatedEvent.h"
 
-#include "protocol/connector/AgentRecordReaders.h"
-#include "protocol/connector/XPathObjectHolder.h"
+#include "protocol/events/AgentRecordReaders.h"
+#include "protocol/xml/XPathObjectHolder.h"
 
 bool AgentInfoUpdatedEvent::parse(const std::string& xml)
 {

@@ -1,6 +1,6 @@
 #include "protocol/events/AgentInfosEvent.h"
 
-#include "protocol/connector/AgentRecordReaders.h"
+#include "protocol/events/AgentRecordReaders.h"
 #include "protocol/events/AgentRowReader.h"
 
 bool AgentInfosEvent::parse(const std::string& xml)

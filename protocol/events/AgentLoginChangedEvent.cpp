@@ -1,6 +1,6 @@
 #include "protocol/events/AgentLoginChangedEvent.h"
 
-#include "protocol/connector/AgentRecordReaders.h"
+#include "protocol/events/AgentRecordReaders.h"
 #include "protocol/events/AgentRowReader.h"
 
 bool AgentLoginChangedEvent::parse(const std::string& xml)

@@ -1,7 +1,7 @@
 #include "protocol/events/AgentRoleAddedEvent.h"
 
-#include "protocol/connector/AgentRecordReaders.h"
-#include "protocol/connector/XPathObjectHolder.h"
+#include "protocol/events/AgentRecordReaders.h"
+#include "protocol/xml/XPathObjectHolder.h"
 
 bool AgentRoleAddedEvent::parse(const std::string& xml)
 {

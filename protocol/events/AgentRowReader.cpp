@@ -1,8 +1,8 @@
 #include "protocol/events/AgentRowReader.h"
 
-#include "protocol/connector/NumberParse.h"
-#include "protocol/connector/XmlHelpers.h"
-#include "protocol/connector/XPathObjectHolder.h"
+#include "protocol/xml/NumberParse.h"
+#include "protocol/xml/XmlHelpers.h"
+#include "protocol/xml/XPathObjectHolder.h"
 
 #include <algorithm>
 

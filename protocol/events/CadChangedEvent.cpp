@@ -1,6 +1,6 @@
 #include "protocol/events/CadChangedEvent.h"
 
-#include "protocol/connector/XmlHelpers.h"
+#include "protocol/xml/XmlHelpers.h"
 #include "protocol/events/ProtocolEnumerations.h"
 
 const CadChangedEvent::Field CadChangedEvent::fields[] = {

@@ -1,9 +1,9 @@
 #include "protocol/events/CallEvent.h"
 
-#include "protocol/connector/LogLine.h"
-#include "protocol/connector/NumberParse.h"
-#include "protocol/connector/XmlDocHolder.h"
-#include "protocol/connector/XmlHelpers.h"
+#include "protocol/xml/LogLine.h"
+#include "protocol/xml/NumberParse.h"
+#include "protocol/xml/XmlDocHolder.h"
+#include "protocol/xml/XmlHelpers.h"
 #include "protocol/events/ElementIndex.h"
 #include "protocol/events/ProtocolEnumerations.h"
 

@@ -1,8 +1,8 @@
 #include "protocol/events/ConfRecord.h"
 
-#include "protocol/connector/NumberParse.h"
-#include "protocol/connector/XmlContent.h"
-#include "protocol/connector/XmlHelpers.h"
+#include "protocol/xml/NumberParse.h"
+#include "protocol/xml/XmlContent.h"
+#include "protocol/xml/XmlHelpers.h"
 #include "protocol/events/ProtocolEnumerations.h"
 
 #include <libxml/xpath.h>

@@ -1,7 +1,7 @@
 #include "protocol/events/CstaErrorEvent.h"
 
-#include "protocol/connector/XmlHelpers.h"
-#include "protocol/connector/XPathObjectHolder.h"
+#include "protocol/xml/XmlHelpers.h"
+#include "protocol/xml/XPathObjectHolder.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "protocol/events/EventParser.h"
 
-#include "protocol/connector/XmlDocHolder.h"
-#include "protocol/connector/XPathContextHolder.h"
+#include "protocol/xml/XmlDocHolder.h"
+#include "protocol/xml/XPathContextHolder.h"
 
 bool EventParser::readDocument(const std::string& xml, const std::function<void(xmlXPathContextPtr)>& read)
 {

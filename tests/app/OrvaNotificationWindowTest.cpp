@@ -1,5 +1,5 @@
-#include "app/OrvaNotificationWindow.h"
-#include "app/OrvaNotificationInfoBase.h"
+#include "ui/OrvaNotificationWindow.h"
+#include "ui/OrvaNotificationInfoBase.h"
 #include "support/QtPrinters.h"
 
 #include "platform/TrayGeometry.h"

@@ -1,6 +1,6 @@
-#include "app/QtCallNotification.h"
-#include "app/CallActions.h"
-#include "app/OrvaNotificationInfoBase.h"
+#include "ui/QtCallNotification.h"
+#include "app/core/CallActions.h"
+#include "ui/OrvaNotificationInfoBase.h"
 #include "support/QtPrinters.h"
 
 #include <QLabel>

@@ -1,6 +1,6 @@
 #include "CallTestSupport.h"
 
-#include "app/CadDefinition.h"
+#include "app/core/CadDefinition.h"
 
 #include <gtest/gtest.h>
 

@@ -2,10 +2,10 @@
 #include "support/AppLogRecorder.h"
 #include "support/RecordingLauncher.h"
 
-#include "app/CallActions.h"
-#include "app/CallLegTracker.h"
-#include "app/OrvaNotificationInfoBase.h"
-#include "app/QtCallNotification.h"
+#include "app/core/CallActions.h"
+#include "app/core/CallLegTracker.h"
+#include "ui/OrvaNotificationInfoBase.h"
+#include "ui/QtCallNotification.h"
 #include "Shared/Util/QtUtilities.h"
 #include "Shared/Util/SettingsKeys.h"
 

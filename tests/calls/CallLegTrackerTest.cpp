@@ -1,7 +1,7 @@
 #include "CallTestSupport.h"
 #include "support/AppLogRecorder.h"
 
-#include "app/CallLegTracker.h"
+#include "app/core/CallLegTracker.h"
 
 #include <gtest/gtest.h>
 

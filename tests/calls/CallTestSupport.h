@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/CallEventData.h"
+#include "app/core/CallEventData.h"
 #include "protocol/events/CallEventParams.h"
 #include "support/QtPrinters.h"
 

@@ -2,8 +2,8 @@
 #include "support/FixtureFile.h"
 #include "support/RecordingLauncher.h"
 
-#include "app/CallActions.h"
-#include "app/CallLegTracker.h"
+#include "app/core/CallActions.h"
+#include "app/core/CallLegTracker.h"
 #include "protocol/events/ConnectionClearedEvent.h"
 #include "protocol/events/DeliveredEvent.h"
 #include "Shared/Util/QtUtilities.h"

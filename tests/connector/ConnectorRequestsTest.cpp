@@ -328,7 +328,7 @@ TEST_F(ConnectorRequests, LateAnswerAfterTimeOutGoesNowhereHarmful)
     EXPECT_EQ(call.callID, "") << "the answer object keeps what it held";
 
     // The next request gets its own answer, not the stale one.
-    server.setResponder([](const FakeServer::Frame& frame) -> std::optional<std::string> {
+    server.setResponder([](const FakeServer::Frame&) -> std::optional<std::string> {
         return std::string("<MakeCallResponse><callingDevice><callID>c2</callID><deviceID>202</deviceID>"
                            "</callingDevice><calledDevice>2</calledDevice></MakeCallResponse>");
     });

@@ -4,7 +4,7 @@
 // test, a handler table that records the NetworkError slot, and a movable test clock.
 
 #include "protocol/connector/Connector.h"
-#include "protocol/connector/LogLine.h"
+#include "protocol/xml/LogLine.h"
 
 #include "support/FastConnectorOptions.h"
 #include "support/Mailbox.h"

@@ -1,4 +1,4 @@
-#include "protocol/connector/LogLine.h"
+#include "protocol/xml/LogLine.h"
 #include "protocol/connector/SecretMask.h"
 
 #include "support/RecordingLogSink.h"

@@ -1,6 +1,6 @@
 #include "app/Application.h"
 #include "app/EventRouter.h"
-#include "app/OrvaNotificationWindow.h"
+#include "ui/OrvaNotificationWindow.h"
 #include "app/QtUiThread.h"
 #include "app/SystemTrayIcon.h"
 #include "Shared/Util/QtUtilities.h"

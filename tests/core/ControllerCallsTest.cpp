@@ -1,4 +1,4 @@
-#include "app/QtCallNotification.h"
+#include "ui/QtCallNotification.h"
 #include "app/QtUiThread.h"
 #include "protocol/connector/AsyncResponseParams.h"
 #include "protocol/connector/CstaClient.h"

@@ -1,4 +1,4 @@
-#include "app/OrvaNotificationWindow.h"
+#include "ui/OrvaNotificationWindow.h"
 #include "app/QtUiThread.h"
 #include "Shared/Util/QtUtilities.h"
 #include "Shared/Util/SettingsKeys.h"

@@ -1,6 +1,6 @@
 #include "app/Application.h"
-#include "app/LyncLink.h"
-#include "app/PluginManager.h"
+#include "app/core/LyncLink.h"
+#include "app/core/PluginManager.h"
 #include "app/QtUiThread.h"
 #include "protocol/connector/AsyncResponseParams.h"
 #include "protocol/connector/CstaClient.h"

@@ -1,4 +1,4 @@
-#include "app/ProgramCommandLine.h"
+#include "app/core/ProgramCommandLine.h"
 #include "Shared/Util/SharedMemoryImpl.h"
 
 #include "core/ProgramProcess.h"

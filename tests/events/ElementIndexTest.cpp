@@ -1,7 +1,7 @@
 #include "protocol/events/ElementIndex.h"
-#include "protocol/connector/XmlDocHolder.h"
-#include "protocol/connector/XPathContextHolder.h"
-#include "protocol/connector/XPathObjectHolder.h"
+#include "protocol/xml/XmlDocHolder.h"
+#include "protocol/xml/XPathContextHolder.h"
+#include "protocol/xml/XPathObjectHolder.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 #include "EventFixture.h"
-#include "protocol/connector/XmlHelpers.h"
+#include "protocol/xml/XmlHelpers.h"
 #include "protocol/events/RecordEvent.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // A stand-in chat-client plug-in for tests: it speaks the plug-in interface
 // with a few contacts and custom presences and reports presence and state
 // changes from a thread of its own per instance, as a real one would.
-#include "app/LyncPluginApi.h"
+#include "app/core/LyncPluginApi.h"
 #include "fakeplugin/FakeLyncPluginControl.h"
 
 #include <algorithm>

@@ -6,8 +6,8 @@
 #include "protocol/connector/LoginRequest.h"
 #include "protocol/connector/MakeCallRequest.h"
 #include "protocol/connector/MonitorStartRequest.h"
-#include "protocol/connector/NumberParse.h"
-#include "protocol/connector/XmlHelpers.h"
+#include "protocol/xml/NumberParse.h"
+#include "protocol/xml/XmlHelpers.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -5,8 +5,8 @@
 // network-error slot is forwarded to the running attempt as the controller
 // forwards it, and a recorder of an attempt's outcome signals.
 
-#include "app/QtCstaSessionThread.h"
-#include "app/SessionMutex.h"
+#include "app/core/QtCstaSessionThread.h"
+#include "app/core/SessionMutex.h"
 #include "protocol/connector/CstaClient.h"
 #include "protocol/connector/CstaHandlerTable.h"
 #include "Shared/Util/QtUtilities.h"

@@ -1,7 +1,7 @@
 #include "ui/QtUserLogin.h"
 
-#include "app/ControlLocks.h"
-#include "app/QtCstaSessionThread.h"
+#include "app/core/ControlLocks.h"
+#include "app/core/QtCstaSessionThread.h"
 #include "Shared/Util/QtUtilities.h"
 #include "Shared/Util/SettingsKeys.h"
 #include "Shared/Util/WinUtilities.h"

@@ -1,4 +1,4 @@
-#include "app/SessionMutex.h"
+#include "app/core/SessionMutex.h"
 
 #include "support/WaitUntil.h"
 

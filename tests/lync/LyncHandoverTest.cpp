@@ -1,7 +1,7 @@
-#include "app/LyncHandover.h"
+#include "app/core/LyncHandover.h"
 
-#include "app/AppConstants.h"
-#include "app/LyncListener.h"
+#include "app/core/AppConstants.h"
+#include "app/core/LyncListener.h"
 #include "LyncTestSupport.h"
 #include "platform/NamedEvent.h"
 #include "Shared/Util/SharedMemoryImpl.h"
@@ -109,7 +109,7 @@ TEST(LyncHandover, AFullListIsNotSignalled)
 TEST(LyncHandover, AHandlerThatThrowsDoesNotEndTheListener)
 {
     AppLogRecorder log;
-    lynctest::Mailbox<QString> requests;
+    Mailbox<QString> requests;
     LyncListener listener([&](const QString& contact) {
         if (contact == QStringLiteral("sip:a@x.com"))
             throw std::runtime_error("no such contact");

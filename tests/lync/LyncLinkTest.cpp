@@ -1,9 +1,9 @@
-#include "app/LyncLink.h"
+#include "app/core/LyncLink.h"
 
-#include "app/AppConstants.h"
+#include "app/core/AppConstants.h"
 #include "app/Application.h"
-#include "app/LyncHandover.h"
-#include "app/LyncListener.h"
+#include "app/core/LyncHandover.h"
+#include "app/core/LyncListener.h"
 #include "app/QtUiThread.h"
 #include "LyncTestSupport.h"
 #include "platform/ChildProcess.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/PhoneCollection.h"
-#include "app/PluginManager.h"
+#include "app/core/PhoneCollection.h"
+#include "app/core/PluginManager.h"
 #include "fakeplugin/FakeLyncPluginControl.h"
 #include "platform/DynamicLibrary.h"
 #include "support/Mailbox.h"

@@ -1,4 +1,4 @@
-#include "app/PresenceMapping.h"
+#include "app/core/PresenceMapping.h"
 
 #include "Shared/Util/QtUtilities.h"
 #include "Shared/Util/SettingsKeys.h"

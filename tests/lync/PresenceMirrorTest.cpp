@@ -1,6 +1,6 @@
-#include "app/PresenceMirror.h"
+#include "app/core/PresenceMirror.h"
 
-#include "app/LyncLink.h"
+#include "app/core/LyncLink.h"
 #include "LyncTestSupport.h"
 #include "Shared/Util/QtUtilities.h"
 #include "Shared/Util/SettingsKeys.h"

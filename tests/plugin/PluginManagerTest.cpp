@@ -1,6 +1,6 @@
-#include "app/PluginManager.h"
+#include "app/core/PluginManager.h"
 
-#include "app/LyncPluginApi.h"
+#include "app/core/LyncPluginApi.h"
 #include "fakeplugin/FakeLyncPluginControl.h"
 #include "platform/DynamicLibrary.h"
 #include "Shared/Util/QtUtilities.h"

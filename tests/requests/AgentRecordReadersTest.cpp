@@ -1,6 +1,6 @@
-#include "protocol/connector/AgentRecordReaders.h"
-#include "protocol/connector/XmlDocument.h"
-#include "protocol/connector/XPathObjectHolder.h"
+#include "protocol/events/AgentRecordReaders.h"
+#include "protocol/xml/XmlDocument.h"
+#include "protocol/xml/XPathObjectHolder.h"
 
 #include <gtest/gtest.h>
 

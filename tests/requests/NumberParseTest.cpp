@@ -1,4 +1,4 @@
-#include "protocol/connector/NumberParse.h"
+#include "protocol/xml/NumberParse.h"
 
 #include <gtest/gtest.h>
 

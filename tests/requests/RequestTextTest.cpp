@@ -6,8 +6,8 @@
 #include "protocol/connector/MakeCallRequest.h"
 #include "protocol/connector/MonitorStartRequest.h"
 #include "protocol/connector/SetStatusRequest.h"
-#include "protocol/connector/XmlDocument.h"
-#include "protocol/connector/XPathObjectHolder.h"
+#include "protocol/xml/XmlDocument.h"
+#include "protocol/xml/XPathObjectHolder.h"
 #include "support/ProtocolLogCapture.h"
 
 #include <gtest/gtest.h>

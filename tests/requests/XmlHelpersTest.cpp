@@ -1,9 +1,9 @@
-#include "protocol/connector/XmlHelpers.h"
-#include "protocol/connector/XmlContent.h"
-#include "protocol/connector/XmlDocHolder.h"
-#include "protocol/connector/XmlDocument.h"
-#include "protocol/connector/XPathContextHolder.h"
-#include "protocol/connector/XPathObjectHolder.h"
+#include "protocol/xml/XmlHelpers.h"
+#include "protocol/xml/XmlContent.h"
+#include "protocol/xml/XmlDocHolder.h"
+#include "protocol/xml/XmlDocument.h"
+#include "protocol/xml/XPathContextHolder.h"
+#include "protocol/xml/XPathObjectHolder.h"
 #include "support/ProtocolLogCapture.h"
 
 #include <gtest/gtest.h>

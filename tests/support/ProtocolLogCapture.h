@@ -1,6 +1,6 @@
 #pragma once
 
-#include "protocol/connector/LogLine.h"
+#include "protocol/xml/LogLine.h"
 #include "support/RecordingLogSink.h"
 
 // Installs a recording sink as the protocol log for the life of a test.

@@ -1,6 +1,6 @@
 #include "tools/demo-server/DemoSetup.h"
 
-#include "app/AppConstants.h"
+#include "app/core/AppConstants.h"
 #include "platform/SingleInstanceLock.h"
 #include "Shared/Util/QtUtilities.h"
 #include "Shared/Util/SettingsKeys.h"

@@ -1,0 +1,270 @@
+#include "app/core/CallLegTracker.h"
+
+#include "Shared/Util/AppLogPlace.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+
+namespace {
+
+QString fromUtf8(const std::string& text)
+{
+    return QString::fromStdString(text);
+}
+
+bool isThirdParty(int callTypeFlags)
+{
+    return (callTypeFlags & CallLegTracker::ThirdPartyFlag) != 0;
+}
+
+// One group read as strtol reads it, narrowed to 32 bits as the id's
+// original 32-bit arithmetic did.
+int32_t readHexGroup(const char* from, const char** stop)
+{
+    char* end = nullptr;
+    const long value = std::strtol(from, &end, 16);
+    *stop = end;
+    return static_cast<int32_t>(static_cast<uint32_t>(static_cast<unsigned long>(value)));
+}
+
+} // namespace
+
+CallLegTracker::CallLegTracker(Clock clock)
+    : m_clock(std::move(clock))
+{}
+
+QDateTime CallLegTracker::now() const
+{
+    return m_clock ? m_clock() : QDateTime::currentDateTime();
+}
+
+bool CallLegTracker::delivered(const CallParams& event, const std::vector<std::string>& loggedOnExtensions,
+                               CallEventData* out)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (findLine(event.callID, event.deviceID) >= 0) {
+        APP_LOG << "second delivered for line with callId=" << event.callID << " , deviceId=" << event.deviceID;
+        return false;
+    }
+    m_lines.push_back(Line{event.callID, event.deviceID, false, event.callTypeFlags});
+    if (isThirdParty(event.callTypeFlags)) {
+        APP_LOG_AT("QtUiThread::deliveredAsync") << "3 rd party call, ignore it";
+        return false;
+    }
+
+    const QDateTime time = now();
+    const bool inbound = isInboundCall(event.callingDevice.deviceIdentifier, event.deviceID, loggedOnExtensions);
+    TimedCall& call = timedCall(fromUtf8(event.callID), time);
+    if (call.start.isNull())
+        call.start = time;
+    call.inbound = inbound;
+    call.remoteNumber = fromUtf8(inbound ? event.callingDevice.deviceIdentifier : event.targetDevice.deviceIdentifier);
+
+    out->leg = snapshot(call, fromUtf8(event.deviceID));
+    out->globalCallId = globalCallIdToNumber(fromUtf8(event.globalOrigCallID));
+    out->callerNumber = fromUtf8(event.callingDevice.deviceIdentifier);
+    out->callerName = fromUtf8(event.callingDevice.displayName);
+    out->calledNumber = fromUtf8(event.targetDevice.deviceIdentifier);
+    out->answeringName.clear();
+    out->missedDelivered = false;
+    out->callTypeFlags = static_cast<unsigned long>(static_cast<uint32_t>(event.callTypeFlags));
+    out->cad = event.cadItems;
+    return true;
+}
+
+bool CallLegTracker::established(const CallParams& event, const std::vector<std::string>& loggedOnExtensions,
+                                 CallEventData* out)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    bool missedDelivered = false;
+    const int index = findLine(event.callID, event.deviceID);
+    if (index < 0) {
+        missedDelivered = true;
+        m_lines.push_back(Line{event.callID, event.deviceID, true, event.callTypeFlags});
+    } else if (m_lines[index].established) {
+        APP_LOG << "second established for line with callId=" << event.callID << " , deviceId=" << event.deviceID;
+        return false;
+    } else {
+        m_lines[index].established = true;
+        m_lines[index].callTypeFlags = event.callTypeFlags;
+    }
+    if (isThirdParty(event.callTypeFlags)) {
+        APP_LOG_AT("QtUiThread::establishedAsync") << "3 rd party call, ignore it";
+        return false;
+    }
+
+    const bool inbound = isInboundCall(event.callingDevice.deviceIdentifier, event.deviceID, loggedOnExtensions);
+    // The start time and the remote number belong to the delivered event;
+    // an answer whose ringing was missed records only the direction.
+    TimedCall& call = timedCall(fromUtf8(event.callID), now());
+    call.inbound = inbound;
+    if (call.remoteNumber.isEmpty())
+        call.remoteNumber =
+            fromUtf8(inbound ? event.callingDevice.deviceIdentifier : event.targetDevice.deviceIdentifier);
+
+    out->leg = snapshot(call, fromUtf8(event.deviceID));
+    out->globalCallId = globalCallIdToNumber(fromUtf8(event.globalOrigCallID));
+    out->callerNumber = fromUtf8(event.callingDevice.deviceIdentifier);
+    out->callerName = fromUtf8(inbound ? event.callingDevice.displayName : event.targetDevice.displayName);
+    out->calledNumber = fromUtf8(event.targetDevice.deviceIdentifier);
+    out->answeringName = fromUtf8(event.targetDevice.displayName);
+    out->missedDelivered = missedDelivered;
+    out->callTypeFlags = static_cast<unsigned long>(static_cast<uint32_t>(event.callTypeFlags));
+    out->cad = event.cadItems;
+    return true;
+}
+
+bool CallLegTracker::cleared(const ClearedParams& event, CallLeg* out)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    const int index = findLine(event.callID, event.deviceID);
+    if (index < 0) {
+        APP_LOG_AT("QtUiThread::clearedAsync")
+            << "Unexpected line, callId=" << event.callID << ", deviceId=" << event.deviceID;
+    } else {
+        const int flags = m_lines[index].callTypeFlags;
+        m_lines.erase(m_lines.begin() + index);
+        if (isThirdParty(flags)) {
+            APP_LOG_AT("QtUiThread::clearedAsync") << "3 rd party call, ignore it";
+            return false;
+        }
+    }
+
+    const QString callId = fromUtf8(event.callID);
+    const QString deviceId = fromUtf8(event.deviceID);
+    dropExpired(now());
+    const auto found = std::find_if(m_timedCalls.begin(), m_timedCalls.end(),
+                                    [&](const TimedCall& call) { return call.callId == callId; });
+    if (found == m_timedCalls.end()) {
+        *out = CallLeg();
+        out->callId = callId;
+        out->deviceId = deviceId;
+    } else {
+        *out = snapshot(*found, deviceId);
+        m_timedCalls.erase(found);
+    }
+    return true;
+}
+
+void CallLegTracker::connectionLost()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_lines.clear();
+}
+
+int CallLegTracker::activeLegCount() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return static_cast<int>(m_lines.size());
+}
+
+int CallLegTracker::timedCallCount() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_timedCalls.size();
+}
+
+bool CallLegTracker::isInboundCall(const std::string& callingId, const std::string& deviceId,
+                                   const std::vector<std::string>& loggedOnExtensions)
+{
+    if (callingId == deviceId)
+        return false;
+    return std::find(loggedOnExtensions.begin(), loggedOnExtensions.end(), callingId) == loggedOnExtensions.end();
+}
+
+QString CallLegTracker::globalCallIdToNumber(const QString& text)
+{
+    if (text.size() != 18 || text[5] != QLatin1Char('-') || text[8] != QLatin1Char('-') || text[14] != QLatin1Char('-'))
+        return text;
+
+    uint32_t a = 0;
+    for (int i = 0; i < 5; ++i) {
+        const QChar c = text[i];
+        a *= 36;
+        if (c >= QLatin1Char('0') && c <= QLatin1Char('9'))
+            a += static_cast<uint32_t>(c.unicode() - '0');
+        else if (c >= QLatin1Char('A') && c <= QLatin1Char('Z'))
+            a += static_cast<uint32_t>(c.unicode() - 'A' + 10);
+    }
+
+    // strtol works on bytes; a character outside ASCII is no hex digit and no
+    // blank, so any such byte stands in for it.
+    std::string bytes(18, '?');
+    for (int i = 0; i < 18; ++i)
+        if (text[i].unicode() < 0x80)
+            bytes[i] = static_cast<char>(text[i].unicode());
+
+    // Each group starts one character after the previous one stopped; a group
+    // that ran to the end leaves nothing for the next ones.
+    const char* const end = bytes.c_str() + bytes.size();
+    const auto after = [end](const char* stop) { return stop < end ? stop + 1 : end; };
+    const char* stop = nullptr;
+    const int32_t b = readHexGroup(bytes.c_str() + 6, &stop);
+    const int32_t c = readHexGroup(after(stop), &stop);
+    const int32_t d = readHexGroup(after(stop), &stop);
+
+    const uint32_t low = (static_cast<uint32_t>(c) << 12) | static_cast<uint32_t>(d);
+    // Widening keeps the sign of the 32-bit values, as the id's arithmetic
+    // always has: a negative low part sets all upper bits.
+    const uint64_t lowWide = static_cast<uint64_t>(static_cast<int64_t>(static_cast<int32_t>(low)));
+    const uint64_t bWide = static_cast<uint64_t>(static_cast<int64_t>(b));
+    const uint64_t n = (((static_cast<uint64_t>(a) << 8) | bWide) << 30) | lowWide;
+    return QString::number(static_cast<qint64>(n));
+}
+
+int CallLegTracker::findLine(const std::string& callId, const std::string& deviceId) const
+{
+    for (size_t i = 0; i < m_lines.size(); ++i)
+        if (m_lines[i].callId == callId && m_lines[i].deviceId == deviceId)
+            return static_cast<int>(i);
+    return -1;
+}
+
+CallLegTracker::TimedCall& CallLegTracker::timedCall(const QString& callId, const QDateTime& time)
+{
+    dropExpired(time);
+    for (TimedCall& call : m_timedCalls)
+        if (call.callId == callId)
+            return call;
+    if (m_timedCalls.size() >= MaxTimedCalls) {
+        const auto oldest =
+            std::min_element(m_timedCalls.begin(), m_timedCalls.end(),
+                             [](const TimedCall& x, const TimedCall& y) { return x.recorded < y.recorded; });
+        APP_LOG_AT("CallLegTracker::timedCall")
+            << "call table full, the end action of callId=" << oldest->callId.toStdString() << " will not run";
+        m_timedCalls.erase(oldest);
+    }
+    TimedCall call;
+    call.callId = callId;
+    call.recorded = time;
+    m_timedCalls.append(call);
+    return m_timedCalls.last();
+}
+
+void CallLegTracker::dropExpired(const QDateTime& time)
+{
+    m_timedCalls.erase(std::remove_if(m_timedCalls.begin(), m_timedCalls.end(),
+                                      [&](const TimedCall& call) {
+                                          const qint64 age = call.recorded.secsTo(time);
+                                          if (age <= MaxTimedCallAgeSecs && age >= -MaxTimedCallAgeSecs)
+                                              return false;
+                                          APP_LOG_AT("CallLegTracker::dropExpired")
+                                              << "no clearing within " << MaxTimedCallAgeSecs / 3600
+                                              << " h, the end action of callId=" << call.callId.toStdString()
+                                              << " will not run";
+                                          return true;
+                                      }),
+                       m_timedCalls.end());
+}
+
+CallLeg CallLegTracker::snapshot(const TimedCall& call, const QString& deviceId) const
+{
+    CallLeg leg;
+    leg.callId = call.callId;
+    leg.deviceId = deviceId;
+    leg.inbound = call.inbound;
+    leg.remoteNumber = call.remoteNumber;
+    leg.start = call.start;
+    return leg;
+}

@@ -1,0 +1,134 @@
+#include "app/core/PresenceMirror.h"
+
+#include "app/core/LyncLink.h"
+#include "app/core/PresenceMapping.h"
+#include "platform/GuardedCall.h"
+#include "Shared/Util/AppLogPlace.h"
+
+namespace {
+
+void logPresenceFailure(const char* failure)
+{
+    APP_LOG << "Error of setting presence=" << (failure ? failure : "unknown exception");
+}
+
+} // namespace
+
+constexpr std::chrono::seconds PresenceMirror::EchoWindow;
+
+PresenceMirror::PresenceMirror(LyncLink& link, Callbacks callbacks, Clock clock)
+    : m_link(link)
+    , m_callbacks(std::move(callbacks))
+    , m_clock(clock ? std::move(clock) : Clock([] { return std::chrono::steady_clock::now(); }))
+{}
+
+QString PresenceMirror::lastPresence() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_lastPresence;
+}
+
+void PresenceMirror::dropExpiredLocked(std::chrono::steady_clock::time_point now)
+{
+    while (!m_sent.empty() && now - m_sent.front().at > EchoWindow)
+        m_sent.pop_front();
+}
+
+bool PresenceMirror::consumeEchoLocked(const QString& status, std::chrono::steady_clock::time_point now)
+{
+    dropExpiredLocked(now);
+    for (auto it = m_sent.begin(); it != m_sent.end(); ++it) {
+        if (it->status == status) {
+            m_sent.erase(m_sent.begin(), it + 1);
+            return true;
+        }
+    }
+    return false;
+}
+
+void PresenceMirror::presenceUpdate(const std::string& status)
+{
+    platform::guardedCall(
+        [&] {
+            const QString decoded = QString::fromStdString(status);
+            bool changed = false;
+            {
+                std::lock_guard<std::mutex> lock(m_mutex);
+                if (consumeEchoLocked(decoded, m_clock())) {
+                    APP_LOG_AT("QtUiThread::presenceUpdate") << "report of a status sent for Lync=" << status;
+                    return;
+                }
+                changed = m_lastPresence != decoded;
+                m_lastPresence = decoded;
+            }
+            APP_LOG << "Update Lync presence";
+            if (!m_link.isReady()) {
+                APP_LOG_AT("QtUiThread::presenceUpdate")
+                    << "plugin is not ready, will be ready as Lync notifies presence";
+                return;
+            }
+            if (changed) {
+                APP_LOG << "update require";
+                setLyncPresence(decoded);
+            } else {
+                APP_LOG << "update does not require";
+            }
+        },
+        logPresenceFailure);
+}
+
+void PresenceMirror::pushLastPresence()
+{
+    platform::guardedCall([this] { setLyncPresence(lastPresence()); }, logPresenceFailure);
+}
+
+void PresenceMirror::setLyncPresence(const QString& status)
+{
+    if (status.isEmpty()) {
+        // Nothing known yet: the chat client keeps its own presence.
+        APP_LOG_AT("QtUiThread::setLyncPresence") << "no status to set";
+        return;
+    }
+    const PresenceInfo presence = PresenceMapping::lyncPresenceForVelk(status);
+    const bool deny = PresenceMapping::isOnThePhonePresence(status);
+    APP_LOG << "Set Lync Presence=" << QString::fromStdWString(presence.name).toStdString()
+            << ",deny auto lync presence=" << (deny ? 1 : 0);
+    m_link.updatePresence(presence, deny);
+}
+
+void PresenceMirror::lyncPresenceChanged(const PresenceInfo& presence)
+{
+    // On the plug-in's thread: nothing may leave.
+    platform::guardedCall(
+        [&] {
+            APP_LOG << "Lync presence changed=" << presence.id;
+            const QString name = PresenceMapping::velkPresenceForLync(presence);
+            {
+                std::lock_guard<std::mutex> lock(m_mutex);
+                const auto now = m_clock();
+                dropExpiredLocked(now);
+                m_lastPresence = name;
+                m_sent.push_back(Sent{name, now});
+            }
+            if (m_callbacks.setStatus)
+                m_callbacks.setStatus(name);
+        },
+        logPresenceFailure);
+}
+
+std::vector<PresenceInfo> PresenceMirror::getCustomPresences()
+{
+    std::vector<PresenceInfo> presences;
+    platform::guardedCall(
+        [&] {
+            APP_LOG << "Update Lync presence";
+            if (m_link.isReady())
+                presences = m_link.customPresences();
+        },
+        [this](const char* failure) {
+            logPresenceFailure(failure);
+            if (m_callbacks.alert)
+                m_callbacks.alert(2, QStringLiteral("Lync unable to update presence."), -1);
+        });
+    return presences;
+}

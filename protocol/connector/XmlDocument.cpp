@@ -1,6 +1,0 @@
-#include "protocol/connector/XmlDocument.h"
-
-XmlDocument::XmlDocument(const std::string& text)
-    : m_doc(text)
-    , m_context(m_doc)
-{}

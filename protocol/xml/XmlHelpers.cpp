@@ -1,0 +1,394 @@
+#include "protocol/xml/XmlHelpers.h"
+
+#include "protocol/xml/LogLine.h"
+#include "protocol/xml/XmlDocument.h"
+#include "protocol/xml/XPathObjectHolder.h"
+
+#include <libxml/parser.h>
+#include <libxml/xmlerror.h>
+
+#include <climits>
+#include <cstdarg>
+#include <cstdio>
+#include <mutex>
+#include <type_traits>
+
+namespace {
+
+std::string trimmedMessage(const char* message)
+{
+    std::string text = message ? message : "";
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
+        text.pop_back();
+    return text;
+}
+
+void structuredError(void*, xmlErrorPtr error)
+{
+    if (!error)
+        return;
+    LogLine(2) << "XML error: line " << error->line << ": " << trimmedMessage(error->message);
+}
+
+// Older code paths of libxml2 still print through the generic handler.
+void genericError(void*, const char* format, ...)
+{
+    char buffer[512];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(buffer, sizeof buffer, format, args);
+    va_end(args);
+    const std::string text = trimmedMessage(buffer);
+    if (!text.empty())
+        LogLine(2) << "XML error: " << text;
+}
+
+const char* const kBaseUrl = "dummy.xml";
+
+} // namespace
+
+void ensureXmlInit()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        xmlInitParser();
+        // Defaults for threads that libxml2 has not seen yet.
+        xmlThrDefSetStructuredErrorFunc(nullptr, structuredError);
+        xmlThrDefSetGenericErrorFunc(nullptr, genericError);
+    });
+    // libxml2 keeps its error handlers per thread; a thread that touched it
+    // before the defaults above were set still needs its own.
+    thread_local bool handlersInstalled = false;
+    if (!handlersInstalled) {
+        xmlSetStructuredErrorFunc(nullptr, structuredError);
+        xmlSetGenericErrorFunc(nullptr, genericError);
+        handlersInstalled = true;
+    }
+}
+
+xmlDocPtr parseXml(const std::string& text)
+{
+    ensureXmlInit();
+    if (text.size() > static_cast<size_t>(INT_MAX))
+        return nullptr;
+    // Options: no network; no XML_PARSE_NOENT (entities stay unsubstituted),
+    // no DTD loading, no XML_PARSE_HUGE (libxml2 keeps its depth limits).
+    return xmlReadMemory(text.data(), static_cast<int>(text.size()), kBaseUrl, nullptr, XML_PARSE_NONET);
+}
+
+namespace {
+
+// Steps shared by xpathValue and xpathAttribute: the first selected element,
+// or null after writing the miss line with the given prefix words.
+xmlNodePtr firstElement(const char* expression, const char* what, const XPathObjectHolder& result)
+{
+    if (!result) {
+        LogLine(1) << "Can't find " << what << "=" << expression;
+        return nullptr;
+    }
+    if (result.nodeCount() == 0) {
+        LogLine(1) << "Can't find " << what << " for node=" << expression;
+        return nullptr;
+    }
+    xmlNodePtr node = result.node(0);
+    if (!node || node->type != XML_ELEMENT_NODE) {
+        LogLine(1) << "Can't find " << what << " is not node=" << expression;
+        return nullptr;
+    }
+    return node;
+}
+
+} // namespace
+
+std::string xpathValue(const char* expression, xmlXPathContextPtr context)
+{
+    if (!expression)
+        expression = "";
+    XPathObjectHolder result(expression, context);
+    xmlNodePtr node = firstElement(expression, "value", result);
+    return node ? nodeText(node) : std::string();
+}
+
+std::string xpathAttribute(const char* expression, const char* attribute, xmlXPathContextPtr context)
+{
+    if (!expression)
+        expression = "";
+    XPathObjectHolder result(expression, context);
+    xmlNodePtr node = firstElement(expression, "attribute", result);
+    return node ? nodeAttribute(node, attribute) : std::string();
+}
+
+std::string xpathValueOrEmpty(const std::string& expression, xmlXPathContextPtr context)
+{
+    if (expression.empty())
+        return std::string();
+    return xpathValue(expression.c_str(), context);
+}
+
+bool xmlElementExists(const std::string& xml, const std::string& expression)
+{
+    const XmlDocument document(xml);
+    if (!document)
+        return false;
+    XPathObjectHolder result(expression, document.context());
+    xmlNodePtr node = result.node(0);
+    return node && node->type == XML_ELEMENT_NODE;
+}
+
+std::string nodeText(const xmlNode* node)
+{
+    if (!node)
+        return std::string();
+    xmlChar* content = xmlNodeGetContent(node);
+    if (!content)
+        return std::string();
+    std::string text(reinterpret_cast<const char*>(content));
+    xmlFree(content);
+    return text;
+}
+
+std::string childText(const xmlNode* node, const std::string& name)
+{
+    if (!node)
+        return std::string();
+    return nodeText(findNodeByName(node->children, name));
+}
+
+std::string nodeAttribute(const xmlNode* node, const char* name)
+{
+    if (!node || !name)
+        return std::string();
+    xmlChar* value = xmlGetProp(node, reinterpret_cast<const xmlChar*>(name));
+    if (!value)
+        return std::string();
+    std::string text(reinterpret_cast<const char*>(value));
+    xmlFree(value);
+    return text;
+}
+
+bool nodeAttributeIsTrue(const xmlNode* node, const char* name)
+{
+    return nodeAttribute(node, name) == "true";
+}
+
+xmlNodePtr findNodeByName(xmlNodePtr first, const std::string& name)
+{
+    for (xmlNodePtr node = first; node; node = node->next) {
+        if (node->name && name == reinterpret_cast<const char*>(node->name))
+            return node;
+    }
+    return nullptr;
+}
+
+std::string eventRootPath(const std::string& name, bool trailingSlash)
+{
+    std::string path = "/" + name + "Event";
+    if (trailingSlash)
+        path += "/";
+    return path;
+}
+
+std::string responseRootPath(const std::string& name)
+{
+    return "/" + name + "Response";
+}
+
+std::string eventPath(const std::string& name, const std::string& child)
+{
+    return eventRootPath(name, true) + "/" + child;
+}
+
+std::string responsePath(const std::string& name, const std::string& child)
+{
+    return responseRootPath(name) + "/" + child;
+}
+
+namespace {
+
+const char* entityFor(char c)
+{
+    switch (c) {
+    case '"':
+        return "&quot;";
+    case '&':
+        return "&amp;";
+    case '\'':
+        return "&apos;";
+    case '<':
+        return "&lt;";
+    case '>':
+        return "&gt;";
+    default:
+        return nullptr;
+    }
+}
+
+bool forbiddenControl(unsigned char c)
+{
+    return c < 0x20 && c != '\t' && c != '\n' && c != '\r';
+}
+
+} // namespace
+
+std::string escapeXml(const std::string& text)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text) {
+        if (const char* entity = entityFor(c))
+            out += entity;
+        else if (forbiddenControl(static_cast<unsigned char>(c)))
+            out += ' ';
+        else
+            out += c;
+    }
+    return out;
+}
+
+std::string escapeXmlWide(const std::wstring& text)
+{
+    return escapeXml(toUtf8(text));
+}
+
+void appendEscapedText(std::string& out, const char* text)
+{
+    if (!text)
+        return;
+    for (const char* p = text; *p; ++p) {
+        if (const char* entity = entityFor(*p))
+            out += entity;
+        else
+            out += *p;
+    }
+}
+
+void appendElement(std::string& out, const char* name, const std::string& value)
+{
+    if (value.empty())
+        return;
+    out += "<";
+    out += name;
+    out += ">";
+    out += value;
+    out += "</";
+    out += name;
+    out += ">";
+}
+
+void appendEscapedElement(std::string& out, const char* name, const std::string& value)
+{
+    if (value.empty())
+        return;
+    out += "<";
+    out += name;
+    out += ">";
+    appendEscapedText(out, value.c_str());
+    out += "</";
+    out += name;
+    out += ">";
+}
+
+namespace {
+
+const char32_t kReplacement = 0xFFFD;
+
+bool isScalarValue(char32_t c)
+{
+    return c <= 0x10FFFF && (c < 0xD800 || c > 0xDFFF);
+}
+
+void appendUtf8(std::string& out, char32_t c)
+{
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (c >> 18));
+        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+}
+
+} // namespace
+
+std::string toUtf8(const std::wstring& text)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (wchar_t w : text) {
+        const char32_t c = static_cast<char32_t>(static_cast<std::make_unsigned_t<wchar_t>>(w));
+        appendUtf8(out, isScalarValue(c) ? c : kReplacement);
+    }
+    return out;
+}
+
+std::wstring fromUtf8(const std::string& text)
+{
+    std::wstring out;
+    out.reserve(text.size());
+    const size_t size = text.size();
+    size_t i = 0;
+    while (i < size) {
+        const unsigned char lead = static_cast<unsigned char>(text[i]);
+        if (lead < 0x80) {
+            out += static_cast<wchar_t>(lead);
+            ++i;
+            continue;
+        }
+        size_t length = 0;
+        char32_t c = 0;
+        // Second-byte bounds exclude overlong forms, surrogates and values
+        // above U+10FFFF.
+        unsigned char low = 0x80, high = 0xBF;
+        if (lead >= 0xC2 && lead <= 0xDF) {
+            length = 2;
+            c = lead & 0x1F;
+        } else if (lead >= 0xE0 && lead <= 0xEF) {
+            length = 3;
+            c = lead & 0x0F;
+            if (lead == 0xE0)
+                low = 0xA0;
+            else if (lead == 0xED)
+                high = 0x9F;
+        } else if (lead >= 0xF0 && lead <= 0xF4) {
+            length = 4;
+            c = lead & 0x07;
+            if (lead == 0xF0)
+                low = 0x90;
+            else if (lead == 0xF4)
+                high = 0x8F;
+        } else {
+            out += static_cast<wchar_t>(kReplacement);
+            ++i;
+            continue;
+        }
+        // Take continuation bytes while they are valid; a broken sequence
+        // becomes one U+FFFD and reading resumes at the offending byte.
+        size_t taken = 1;
+        bool ok = true;
+        for (; taken < length; ++taken) {
+            if (i + taken >= size) {
+                ok = false;
+                break;
+            }
+            const unsigned char next = static_cast<unsigned char>(text[i + taken]);
+            const unsigned char lo = (taken == 1) ? low : 0x80;
+            const unsigned char hi = (taken == 1) ? high : 0xBF;
+            if (next < lo || next > hi) {
+                ok = false;
+                break;
+            }
+            c = (c << 6) | (next & 0x3F);
+        }
+        out += static_cast<wchar_t>(ok ? c : kReplacement);
+        i += taken;
+    }
+    return out;
+}

@@ -1,0 +1,258 @@
+#include "ui/OrvaNotificationWindow.h"
+
+#include "ui/IOrvaNotificationInfo.h"
+#include "Shared/Util/WinUtilities.h"
+
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScreen>
+#include <QTextDocument>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace Orva {
+
+namespace {
+
+// Every descendant, depth first, then the widget itself: the pop-up is shown
+// without being activated and must still look active.
+void useActiveColours(QWidget* widget)
+{
+    for (QObject* child : widget->children()) {
+        if (child->isWidgetType())
+            useActiveColours(static_cast<QWidget*>(child));
+    }
+    QPalette palette = widget->palette();
+    for (int role = 0; role < QPalette::NColorRoles; ++role) {
+        const auto colourRole = static_cast<QPalette::ColorRole>(role);
+        palette.setBrush(QPalette::Inactive, colourRole, palette.brush(QPalette::Active, colourRole));
+    }
+    palette.setCurrentColorGroup(QPalette::Active);
+    widget->setPalette(palette);
+}
+
+int blend(int top, int bottom, int row, int last)
+{
+    return last == 0 ? top : top + (bottom - top) * row / last;
+}
+
+QRect availableAreaAround(const QRect& trayArea)
+{
+    const QScreen* screen = trayArea.isValid() ? QGuiApplication::screenAt(trayArea.center()) : nullptr;
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    return screen ? screen->availableGeometry() : QRect();
+}
+
+} // namespace
+
+OrvaNotificationWindow::OrvaNotificationWindow(IOrvaNotificationInfo* notice,
+                                               PopupNtf::INotificationCmdHandler* handler)
+    : QFrame(nullptr, Qt::FramelessWindowHint | Qt::Window | Qt::BypassWindowManagerHint | Qt::WindowStaysOnTopHint)
+    , info(notice)
+    , cmdHandler(handler)
+{
+    // The creator may drop its reference while the window is still up.
+    if (info)
+        info->addRef();
+    setupLayout();
+}
+
+OrvaNotificationWindow::~OrvaNotificationWindow()
+{
+    emit onClose();
+    if (info)
+        info->release();
+}
+
+void OrvaNotificationWindow::setupLayout()
+{
+    setFrameShape(QFrame::Box);
+    setFrameShadow(QFrame::Plain);
+    setLineWidth(4);
+    setMidLineWidth(0);
+    setMinimumSize(Width, Height);
+    setMaximumSize(Width, Height);
+    QFont popupFont = font();
+    popupFont.setPointSize(FontPointSize);
+    setFont(popupFont);
+
+    mainLayout = new QVBoxLayout(this);
+    mainLayout->setContentsMargins(8, 8, 8, 8);
+    mainLayout->setSpacing(8);
+
+    headerLayout = new QHBoxLayout();
+    headerLayout->setContentsMargins(0, 0, 0, 0);
+    headerLayout->setSpacing(6);
+    mainLayout->addLayout(headerLayout);
+
+    pictureLabel = new QLabel(this);
+    pictureLabel->setObjectName(QStringLiteral("pictureLabel"));
+    pictureLabel->setBackgroundRole(QPalette::NoRole);
+    if (info)
+        pictureLabel->setPixmap(info->pixmap());
+    pictureLabel->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    headerLayout->addWidget(pictureLabel);
+
+    titleLabel = new QLabel(this);
+    titleLabel->setObjectName(QStringLiteral("titleLabel"));
+    titleLabel->setBackgroundRole(QPalette::NoRole);
+    // Rich text for the bold face only; the notice escapes the title itself.
+    titleLabel->setTextFormat(Qt::RichText);
+    titleLabel->setTextInteractionFlags(Qt::NoTextInteraction);
+    if (info)
+        titleLabel->setText(info->title());
+    titleLabel->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    headerLayout->addWidget(titleLabel);
+
+    closeLabel = new QLabel(this);
+    closeLabel->setObjectName(QStringLiteral("closeLabel"));
+    closeLabel->setBackgroundRole(QPalette::NoRole);
+    if (info) {
+        const QPixmap closePicture = info->closeButtonPixmap();
+        closeLabel->setPixmap(closePicture);
+        closeLabel->resize(closePicture.size());
+    }
+    closeLabel->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    headerLayout->addWidget(closeLabel);
+
+    browser = new CompactBrowser(this);
+    browser->setObjectName(QStringLiteral("browser"));
+    // Texts come from the server and from callers: never markup, never links.
+    browser->setOpenLinks(false);
+    browser->setOpenExternalLinks(false);
+    if (info)
+        browser->setPlainText(info->text());
+    browser->setFrameStyle(QFrame::NoFrame | QFrame::Plain);
+    browser->setLineWidth(0);
+    browser->setMidLineWidth(0);
+    browser->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    mainLayout->addWidget(browser);
+
+    mainLayout->activate();
+    fitTitle();
+}
+
+void OrvaNotificationWindow::fitTitle()
+{
+    if (!info)
+        return;
+    QTextDocument document;
+    document.setHtml(info->title());
+    const QString title = document.toPlainText();
+    QFont bold = titleLabel->font();
+    bold.setBold(true);
+    const QString shown = QFontMetrics(bold).elidedText(title, Qt::ElideRight, titleLabel->contentsRect().width());
+    if (shown != title)
+        titleLabel->setText(QStringLiteral("<b>%1</b>").arg(shown.toHtmlEscaped()));
+}
+
+bool OrvaNotificationWindow::textFitsBrowser(const QString& text) const
+{
+    // Laid out as the browser lays out its own document; without a frame its
+    // viewport is its whole rectangle while no scroll bar is needed.
+    const QRect area = browser->contentsRect();
+    const QTextDocument* shown = browser->document();
+    QTextDocument document;
+    document.setDefaultFont(shown->defaultFont());
+    document.setDefaultTextOption(shown->defaultTextOption());
+    document.setDocumentMargin(shown->documentMargin());
+    document.setTextWidth(area.width());
+    document.setPlainText(text);
+    return document.size().height() <= area.height();
+}
+
+void OrvaNotificationWindow::placeAndPaint()
+{
+    adjustSize();
+    mainLayout->activate();
+    paintBackground();
+    // After the background, so that the copies keep its pictures.
+    useActiveColours(this);
+
+    const QRect trayArea = WinUtil::GetTrayWindowPos();
+    move(popupPosition(size(), trayArea, availableAreaAround(trayArea)));
+}
+
+QPoint OrvaNotificationWindow::popupPosition(const QSize& size, const QRect& trayArea, const QRect& availableArea)
+{
+    const QRect anchor = trayArea.isValid() ? trayArea : availableArea;
+    int x = anchor.x() + anchor.width() - size.width();
+    int y = anchor.y() - size.height();
+    if (!availableArea.isValid())
+        return QPoint(x, y);
+
+    if (y < availableArea.top())
+        y = anchor.y() + anchor.height();
+    const int maxX = availableArea.x() + availableArea.width() - size.width();
+    const int maxY = availableArea.y() + availableArea.height() - size.height();
+    // On a screen smaller than the window the top-left corner stays visible.
+    x = std::max(availableArea.x(), std::min(x, maxX));
+    y = std::max(availableArea.y(), std::min(y, maxY));
+    return QPoint(x, y);
+}
+
+void OrvaNotificationWindow::paintBackground()
+{
+    const int w = width();
+    const int h = height();
+    QPixmap background(w, h);
+    {
+        QPainter painter(&background);
+        const QColor top = info ? info->color(3) : QColor();
+        const QColor bottom = info ? info->color(5) : QColor();
+        const int last = h - 1;
+        for (int row = 0; row < h; ++row) {
+            painter.setPen(QColor(blend(top.red(), bottom.red(), row, last),
+                                  blend(top.green(), bottom.green(), row, last),
+                                  blend(top.blue(), bottom.blue(), row, last)));
+            painter.drawLine(0, row, w - 1, row);
+        }
+        const QPixmap icon = info ? info->iconPixmap() : QPixmap();
+        if (!icon.isNull())
+            painter.drawPixmap(std::max(0, w - 1 - icon.width()), std::max(0, h - 1 - icon.height()), icon);
+    }
+
+    QPalette windowPalette = palette();
+    windowPalette.setBrush(backgroundRole(), QBrush(background));
+    pictureLabel->setPalette(windowPalette);
+    titleLabel->setPalette(windowPalette);
+    closeLabel->setPalette(windowPalette);
+    setPalette(windowPalette);
+
+    // The browser shows the same gradient behind its text.
+    const QPixmap strip = background.copy(browser->x(), browser->y(), w, browser->height());
+    QPalette browserPalette = windowPalette;
+    browserPalette.setBrush(QPalette::Base, QBrush(strip));
+    browser->setPalette(browserPalette);
+}
+
+void OrvaNotificationWindow::paintEvent(QPaintEvent*)
+{
+    if (!info)
+        return;
+    QPainter painter(this);
+    const QRect outer(frameRect().x() + 1, frameRect().y() + 1, frameRect().width() - 1, frameRect().height() - 1);
+    painter.setPen(QPen(info->color(1), 2, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin));
+    painter.drawRect(outer);
+    const QRect inner(outer.x() + 2, outer.y() + 2, outer.width() - 4, outer.height() - 4);
+    painter.setPen(QPen(info->color(2), 2, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin));
+    painter.drawRect(inner);
+}
+
+void OrvaNotificationWindow::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton && closeLabel->geometry().contains(event->pos()))
+        close();
+}
+
+void OrvaNotificationWindow::doClose()
+{
+    close();
+}
+
+} // namespace Orva

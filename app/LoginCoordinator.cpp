@@ -95,6 +95,12 @@ void LoginCoordinator::prepareAttempt(QtCstaSessionThread* attempt)
                  where);
 }
 
+void LoginCoordinator::adoptAttempt(QtCstaSessionThread* attempt)
+{
+    prepareAttempt(attempt);
+    stopCycle();
+}
+
 void LoginCoordinator::startLogin(const Credentials& credentials, bool retryWhenUnreached)
 {
     auto attempt = newAttempt(credentials);

@@ -71,8 +71,10 @@ public:
     // The same with the device the user saved.
     static void bindSavedDevice(CstaClient* client);
 
-    // Port, step time-out and progress of an attempt made elsewhere (the dialog's).
-    void prepareAttempt(QtCstaSessionThread* attempt);
+    // An attempt made elsewhere (the login dialog's), before it starts: it
+    // gets the port, step time-out and progress of ours, and, being a login
+    // by hand, ends the cycle, whose next attempt would replace its connection.
+    void adoptAttempt(QtCstaSessionThread* attempt);
     // A login with the given credentials, replacing the one before. With
     // retryWhenUnreached, a server not reached starts the cycle when
     // "AutoReconnect" is set; refused credentials never do.
@@ -103,6 +105,8 @@ signals:
 
 private:
     std::unique_ptr<QtCstaSessionThread> newAttempt(const Credentials& credentials);
+    // Port, step time-out and progress of an attempt.
+    void prepareAttempt(QtCstaSessionThread* attempt);
     // Replaces the attempt held in slot; the old one ends outside the lock.
     void replaceAttempt(std::unique_ptr<QtCstaSessionThread>& slot, std::unique_ptr<QtCstaSessionThread> attempt);
 

@@ -206,14 +206,15 @@ void QtUiThread::networkErrorAsync(const _NetworkErrParams& error)
     // A running attempt of ours ends at once instead of at its deadline.
     m_login->networkError(reason);
     emit networkErrorSignal(reason);
-    const bool reacting = m_appWndConnected;
-    if (reacting)
-        GuiThread::run(this, [this, reason] { networkErrorSlot(reason); });
-    if (QtUtil::ReadBoolSetting(QSettings::UserScope, SettingsKeys::AutoReconnect)) {
+    const bool reconnect = QtUtil::ReadBoolSetting(QSettings::UserScope, SettingsKeys::AutoReconnect);
+    if (reconnect)
         emit reconnectSignal();
-        if (reacting)
-            GuiThread::run(this, [this] { startCheckConnectionSlot(); });
-    }
+    if (m_appWndConnected)
+        GuiThread::run(this, [this, reason, reconnect] {
+            networkErrorSlot(reason);
+            if (reconnect)
+                startCheckConnectionSlot();
+        });
 }
 
 void QtUiThread::errorCodeAsync(const _ErrorParams& error)
@@ -257,15 +258,8 @@ void QtUiThread::loginSlot()
     }
     m_loginDialog = new QtUserLogin(nullptr, m_client.get(), m_sessionMutex);
     const char* const where = "QtUiThread::connectLoginSlots";
-    QTUTIL_CHECK(connect(
-                     m_loginDialog.data(), &QtUserLogin::attemptCreated, this,
-                     [this](QtCstaSessionThread* attempt) {
-                         m_login->prepareAttempt(attempt);
-                         // A login by hand supersedes the cycle, whose next
-                         // attempt would replace the connection the user makes.
-                         stopTimerSlot();
-                     },
-                     Qt::DirectConnection),
+    QTUTIL_CHECK(connect(m_loginDialog.data(), &QtUserLogin::attemptCreated, m_login.get(),
+                         &LoginCoordinator::adoptAttempt, Qt::DirectConnection),
                  where);
     QTUTIL_CHECK(connect(m_loginDialog.data(), &QtUserLogin::loginSuccess, this, &QtUiThread::loginSuccess), where);
     QTUTIL_CHECK(connect(m_loginDialog.data(), &QtUserLogin::loginFail, this, &QtUiThread::loginFail), where);

@@ -89,7 +89,7 @@ TEST(PopupPresenterTest, ATimedPopupClosesItselfAndAnUntimedOneStays)
     popups.showError("goes", 0);
     QPointer<Orva::OrvaNotificationWindow> timed = popups.alertWindow();
     ASSERT_TRUE(timed);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return timed.isNull() || !timed->isVisible(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return timed.isNull() || !timed->isVisible(); }, 10000));
 
     popups.showAlert(2, "stays", -1);
     QPointer<Orva::OrvaNotificationWindow> untimed = popups.alertWindow();

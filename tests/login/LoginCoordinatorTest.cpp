@@ -163,15 +163,20 @@ TEST_F(LoginCoordinatorTest, TheCycleLogsInSilentlyWithTheSavedCredentialsAndEnd
     script.loginAnswers = {login_test::loginRefused("Digest unknown"), login_test::loginRefused("Wrong password"),
                            std::string(login_test::LoginAccepted), std::string(login_test::LoginAccepted)};
     server.setScript(script);
-    makeCoordinator(server.server.port(), 500);
+    // The period never ends within the test: its ticks come by hand.
+    makeCoordinator(server.server.port());
     coordinator->startCycle();
     ASSERT_TRUE(coordinator->isReconnecting());
 
+    // A refused attempt of the cycle ends only the tray's animation.
+    coordinator->reconnectNow();
+    ASSERT_TRUE(waitForEvent("progressEnded")) << events.join("|").toStdString();
+    EXPECT_TRUE(coordinator->isReconnecting());
+
+    coordinator->reconnectNow();
     ASSERT_TRUE(waitForEvent("loggedIn")) << events.join("|").toStdString();
     EXPECT_FALSE(coordinator->isReconnecting());
-    // The refused attempt ended only the tray's animation.
     EXPECT_TRUE(events.filter("failed:").isEmpty()) << events.join("|").toStdString();
-    EXPECT_TRUE(events.contains("progressEnded"));
     const auto logins = server.bodiesContaining("<loginRequest");
     ASSERT_FALSE(logins.empty());
     EXPECT_NE(logins.back().find("agent"), std::string::npos) << logins.back();
@@ -193,6 +198,25 @@ TEST_F(LoginCoordinatorTest, StoppingTheCycleEndsItsWaitingAttempt)
     ASSERT_TRUE(waitForEvent("progressEnded")) << events.join("|").toStdString();
     EXPECT_TRUE(events.filter("loggedIn").isEmpty());
     EXPECT_TRUE(events.filter("failed:").isEmpty());
+}
+
+// The login dialog's attempt: our port (the default one would not reach the
+// fake server) and progress, and the end of the cycle; its outcome stays the
+// dialog's.
+TEST_F(LoginCoordinatorTest, AnAdoptedAttemptGetsOurSettingsAndEndsTheCycle)
+{
+    makeCoordinator(server.server.port());
+    coordinator->startCycle();
+    auto attempt = std::make_unique<QtCstaSessionThread>("agent", "secret", "127.0.0.1", false, &facade->client, mutex);
+    login_test::OutcomeRecorder recorder(attempt.get());
+    coordinator->adoptAttempt(attempt.get());
+    EXPECT_FALSE(coordinator->isReconnecting());
+
+    attempt->start();
+    ASSERT_TRUE(login_test::waitForEnd(*attempt, recorder));
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(recorder.outcome(), "success");
+    EXPECT_EQ(events, QStringList{"progress"});
 }
 
 // With a step time-out far beyond the wait, only the forwarded error can end

@@ -162,3 +162,14 @@ TEST_F(LyncSupervisorTest, ASecondStartOfTheCheckerIsRefused)
     EXPECT_EQ(log.count("QtUiThread::initLyncCheckerSlot; start lync checker"), 1u);
     EXPECT_EQ(log.count("QtUiThread::initLyncCheckerSlot; lync checker already started"), 1u);
 }
+
+// A check that finds the chat client while no checker runs (a direct call of
+// the controller's slot) builds the link and has no checker to stop.
+TEST_F(LyncSupervisorTest, ACheckOutsideTheCheckerLinksTheFoundChatClient)
+{
+    m_process = 4242;
+    m_supervisor->checkProcess();
+    EXPECT_NE(link().instance(), 0);
+    EXPECT_EQ(link().lyncProcessId(), 4242);
+    EXPECT_FALSE(m_supervisor->isChecking());
+}

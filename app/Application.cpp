@@ -109,7 +109,10 @@ void Application::applyConfiguration()
 void Application::createUiThread(const QtUiThread::Options& options)
 {
     const boost::shared_ptr<SystemTrayIcon> tray = m_trayIcon;
-    m_uiThread = std::make_unique<QtUiThread>([this] { onLoggedIn(); }, [this] { onLoggedOut(); }, options,
+    QtUiThread::Options withPlugins = options;
+    if (!withPlugins.plugins)
+        withPlugins.plugins = thePluginManager;
+    m_uiThread = std::make_unique<QtUiThread>([this] { onLoggedIn(); }, [this] { onLoggedOut(); }, withPlugins,
                                               [tray](const QString& text) { tray->startProgress(text); });
 }
 

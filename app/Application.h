@@ -35,7 +35,8 @@ public:
     // which means no control is locked.
     ConfigReader* configReader() const { return nullptr; }
 
-    // Builds the controller, which begins the first login.
+    // Builds the controller, which begins the first login; without plug-ins
+    // in options it gets those handed to setGlobals.
     void createUiThread(const QtUiThread::Options& options = QtUiThread::Options());
 
     void onLoggedIn();

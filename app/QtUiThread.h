@@ -1,14 +1,19 @@
 #pragma once
 
+#include "app/core/AgentRoleList.h"
 #include "app/core/CallActions.h"
 #include "app/core/CallEventData.h"
 #include "app/core/CallLeg.h"
 #include "app/core/CallLegTracker.h"
+#include "app/core/LoginCoordinator.h"
+#include "app/core/LyncSupervisor.h"
 #include "ui/OrvaNotificationInfoBase.h"
 #include "app/core/PhoneCollection.h"
+#include "app/PopupPresenter.h"
 #include "app/core/PresenceInfo.h"
 #include "protocol/connector/ConnectorOptions.h"
 #include "protocol/events/EventParams.h"
+#include "Shared/Util/GuiThread.h"
 
 #include <boost/function.hpp>
 
@@ -17,18 +22,17 @@
 #include <QPointer>
 #include <QString>
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <vector>
 
 class CstaClient;
 class LyncLink;
-class PresenceMirror;
+class PluginManager;
 class QtPhones;
 class SessionMutex;
-class QTimer;
 class QtCallNotificationWindow;
-class QtCstaSessionThread;
 class QtUserLogin;
 
 namespace platform {
@@ -43,8 +47,8 @@ Q_DECLARE_METATYPE(CadVelkCollection)
 
 // The application's controller. It owns the client facade and fills its
 // handler table; the handlers run on the library's threads, never touch a
-// widget, and reach the GUI thread through queued signals. It also owns the
-// login attempts, the dialogs and the pop-ups.
+// widget, and have their work queued to the GUI thread. The login attempts,
+// the chat-client link and the pop-ups are left to classes of their own.
 struct QtUiThreadOptions
 {
     // The connection's limits (tests shorten them).
@@ -59,6 +63,8 @@ struct QtUiThreadOptions
     int lyncCheckIntervalMs = 3000;
     // Whether the constructor begins the first login.
     bool beginLogin = true;
+    // The plug-ins (not owned); null: no chat-client link.
+    PluginManager* plugins = nullptr;
 };
 
 class QtUiThread : public QObject
@@ -78,14 +84,20 @@ public:
     QtUiThread(const QtUiThread&) = delete;
     QtUiThread& operator=(const QtUiThread&) = delete;
 
-    // These only emit a signal, so any thread may call them.
-    void showApp();
-    void showOptions();
-    void showAbout();
-    void login();
-    void logout();
-    void makeCall(const PhoneCollection& phones);
-    void notifyAlert(int severity, const QString& text, int milliseconds);
+    // Any thread: each emits its signal and has its slot run on the GUI thread.
+    void showApp() { emitAndRun(&QtUiThread::showAppSignal, &QtUiThread::showAppSlot); }
+    void showOptions() { emitAndRun(&QtUiThread::showOptionsSignal, &QtUiThread::showOptionsSlot); }
+    void showAbout() { emitAndRun(&QtUiThread::showAboutSignal, &QtUiThread::showAboutSlot); }
+    void login() { emitAndRun(&QtUiThread::loginSignal, &QtUiThread::loginSlot); }
+    void logout() { emitAndRun(&QtUiThread::logoutSignal, &QtUiThread::logoutSlot); }
+    void makeCall(const PhoneCollection& phones)
+    {
+        emitAndRun(&QtUiThread::makeCallSignal, &QtUiThread::makeCallSlot, phones);
+    }
+    void notifyAlert(int severity, const QString& text, int milliseconds)
+    {
+        emitAndRun(&QtUiThread::notifyAlertSignal, &QtUiThread::notifyAlertNonModal, severity, text, milliseconds);
+    }
 
     // Sends the user's presence to the server; no answer is awaited.
     void setPresence(const QString& status, bool automatic);
@@ -94,19 +106,19 @@ public:
 
     CstaClient* client() const { return m_client.get(); }
     bool isLoggedIn() const { return m_loggedIn; }
-    std::vector<AgentRoleEntry> agentRoles() const;
+    std::vector<AgentRoleEntry> agentRoles() const { return m_agentRoles.all(); }
     // The extensions of the roles the user is logged on to.
-    std::vector<std::string> loggedOnRoleExtensions() const;
+    std::vector<std::string> loggedOnRoleExtensions() const { return m_agentRoles.loggedOnExtensions(); }
     // The error or alert pop-up on screen, if any (GUI thread).
-    Orva::OrvaNotificationWindow* alertWindow() const;
+    Orva::OrvaNotificationWindow* alertWindow() const { return m_popups->alertWindow(); }
     QtUserLogin* loginDialog() const;
-    bool isReconnecting() const { return m_reconnectTimer != nullptr; }
+    bool isReconnecting() const { return m_login->isReconnecting(); }
     // The call pop-up on screen, if any (GUI thread).
-    QtCallNotificationWindow* callWindow() const;
+    QtCallNotificationWindow* callWindow() const { return m_popups->callWindow(); }
     const CallLegTracker& callLegs() const { return m_callLegs; }
     // The chat-client link, null without the plug-in manager.
-    LyncLink* lyncLink() const { return m_lyncLink.get(); }
-    QtPhones* phonesDialog() const;
+    LyncLink* lyncLink() const;
+    QtPhones* phonesDialog() const { return m_popups->phonesDialog(); }
     // Custom presences of the chat client, for the options dialog.
     std::vector<PresenceInfo> getCustomPresences();
 
@@ -135,38 +147,55 @@ signals:
     void reinitLync();
 
 public slots:
-    void startCheckConnectionSlot();
-    void reinitLyncSlot();
-    void initLyncCheckerSlot();
-    void initPluginSlot();
+    void startCheckConnectionSlot() { m_login->startCycle(); }
+    void reinitLyncSlot() { withLync(&LyncSupervisor::reload); }
+    void initLyncCheckerSlot() { withLync(&LyncSupervisor::startChecker); }
+    void initPluginSlot() { withLync(&LyncSupervisor::initPlugin); }
     void showAppSlot();
-    void silentLoginSlot(const QString& login, const QString& password, const QString& url, bool adAuth);
+    void silentLoginSlot(const QString& login, const QString& password, const QString& url, bool adAuth)
+    {
+        m_login->startLogin({login, password, url, adAuth}, false);
+    }
     void loginSlot();
     void logoutSlot();
     void loginSuccess();
     void loginFail(const QString& reason);
     void makeCallPhone(const QString& phone);
     void makeCallSlot(const PhoneCollection& phones);
-    void networkErrorSlot(const QString& reason);
-    void errorCodeSlot(const QString& text);
+    void networkErrorSlot(const QString& reason) { loginFail(reason); }
+    void errorCodeSlot(const QString& text) { m_popups->showError(text); }
     void timeoutSlot();
-    void stopTimerSlot();
-    void checkConnectionSlot();
+    void stopTimerSlot() { m_login->stopCycle(); }
+    void checkConnectionSlot() { m_login->reconnectNow(); }
     void showOptionsSlot();
     void showAboutSlot();
     void clearedSlot(const CallLeg& leg);
-    void deliveredSlot(const CallEventData& event);
-    void establishedSlot(const CallEventData& event);
+    void deliveredSlot(const CallEventData& event) { handleCallEvent(event, false); }
+    void establishedSlot(const CallEventData& event) { handleCallEvent(event, true); }
     void triggerActionSlot(const QString& globalCallId, const QString& callerNumber, const QString& callerName,
                            const QString& calledNumber, int appIndex, const QString& appPath, const QString& cmdLine,
-                           const CadVelkCollection& cad);
+                           const CadVelkCollection& cad)
+    {
+        m_callActions->triggerAction(globalCallId, callerNumber, callerName, calledNumber, appIndex, appPath, cmdLine,
+                                     cad);
+    }
     void triggerEndActionSlot(const QString& callerId, int callDuration, int appIndex, const QString& appPath,
-                              const QString& cmdLine);
-    void rebindSlot(const QString& type, const QString& device);
+                              const QString& cmdLine)
+    {
+        m_callActions->triggerEndAction(callerId, callDuration, appIndex, appPath, cmdLine);
+    }
+    // Binds the agent's device; a refusal is only logged.
+    void rebindSlot(const QString& type, const QString& device)
+    {
+        LoginCoordinator::bindDevice(m_client.get(), type, device);
+    }
     void closeUiDialogsSlot();
-    void notifyAlertNonModal(int severity, const QString& text, int milliseconds);
-    void releaseLyncInst();
-    void lyncProcessChecker();
+    void notifyAlertNonModal(int severity, const QString& text, int milliseconds)
+    {
+        m_popups->showAlert(severity, text, milliseconds);
+    }
+    void releaseLyncInst() { withLync(&LyncSupervisor::release); }
+    void lyncProcessChecker() { withLync(&LyncSupervisor::checkProcess); }
 
 private:
     // The handler table's callbacks: library threads.
@@ -176,38 +205,26 @@ private:
     void statusMsgAsync(const StatusMsgParams& event);
     void networkErrorAsync(const _NetworkErrParams& error);
     void errorCodeAsync(const _ErrorParams& error);
-    void agentLoginChangeAsync(const AgentLoginChangeParams& event);
-    void agentRoleAddedAsync(const AgentRoleAddedParams& event);
-    void agentRoleDeletedAsync(const AgentRoleDeletedParams& event);
 
+    // Emits signal with values, and runs slot with them on the GUI thread
+    // (at once when already there).
+    template <typename... Args, typename... Values>
+    void emitAndRun(void (QtUiThread::*signal)(Args...), void (QtUiThread::*slot)(Args...), const Values&... values)
+    {
+        emit(this->*signal)(values...);
+        GuiThread::run(this, [this, slot, values...] { (this->*slot)(values...); });
+    }
+    // Runs a step of the chat-client link, when there is one.
+    void withLync(void (LyncSupervisor::*step)());
+    // errorCodeSignal; the pop-up only once a login made the program react to errors.
+    void reportError(const QString& text);
     void autoLogin();
-    bool initLyncConnector();
-    void stopLyncListener();
-    void lyncStateChanged(int state);
-    void connectLoginSlots(QObject* source);
     void initAppWnd();
-    // The login at start; with restartOnConnectionFail a failure to reach the
-    // server starts the reconnection cycle when "AutoReconnect" is set.
-    void startSilentLogin(const QString& login, const QString& password, const QString& url, bool adAuth,
-                          bool restartOnConnectionFail);
-    std::unique_ptr<QtCstaSessionThread> newAttempt(const QString& login, const QString& password, const QString& url,
-                                                    bool adAuth);
-    // Port, step time-out and the tray's progress of an attempt, ours or the dialog's.
-    void prepareAttempt(QtCstaSessionThread* attempt);
     // Ends the tray's animation in the look of the current state.
     void endLoginProgress();
-    // Replaces the attempt held in slot; the old one ends outside the lock.
-    void replaceAttempt(std::unique_ptr<QtCstaSessionThread>& slot, std::unique_ptr<QtCstaSessionThread> attempt);
-    // Cancels every attempt, ours and the login dialog's, and waits for their threads.
-    void joinAttempts();
-    void presenceUpdate(const std::string& status);
     void handleCallEvent(const CallEventData& event, bool answered);
-    void showAlert(const CallLeg& leg, const CallActions::StartAction& action);
-    void showErrorPopup(const QString& text, int milliseconds);
-    void showPopup(const QString& caption, int severity, const QString& text, int milliseconds);
 
     std::shared_ptr<SessionMutex> m_sessionMutex;
-    std::mutex m_lyncLock;
     std::unique_ptr<CstaClient> m_client;
     bool m_loggedIn = false;
     boost::function<void()> m_onLoggedIn;
@@ -215,34 +232,18 @@ private:
     boost::function<void(const QString&)> m_onLoginProgress;
     Options m_options;
 
-    // The controller's own attempts; the lock lets the connector thread's
-    // network-error handler reach them.
-    std::mutex m_attemptLock;
-    std::unique_ptr<QtCstaSessionThread> m_loginThread;
-    std::unique_ptr<QtCstaSessionThread> m_reconnectThread;
-    // Replaced attempts, cancelled and left to end by themselves; joined at the end.
-    std::vector<QPointer<QtCstaSessionThread>> m_retiredAttempts;
-    QTimer* m_reconnectTimer = nullptr;
+    std::unique_ptr<LoginCoordinator> m_login;
     QPointer<QtUserLogin> m_loginDialog;
-    bool m_appWndConnected = false;
-
-    Orva::NotificationInfoPtr m_alertInfo;
-    QPointer<Orva::OrvaNotificationWindow> m_alertWindow;
+    // Set on the GUI thread at the first login, read by the library's threads.
+    std::atomic<bool> m_appWndConnected{false};
 
     // Call tracking on the dispatch thread, call actions on the GUI thread.
     CallLegTracker m_callLegs;
     std::unique_ptr<platform::Launcher> m_ownLauncher;
     CallActions* m_callActions = nullptr;
-    Orva::NotificationInfoPtr m_callInfo;
-    QPointer<QtCallNotificationWindow> m_callWindow;
-    CallLeg m_callWindowLeg;
+    std::unique_ptr<PopupPresenter> m_popups;
+    // Null without the plug-ins.
+    std::unique_ptr<LyncSupervisor> m_lync;
 
-    // The chat-client link; the mirror uses the link, so it goes first.
-    std::unique_ptr<LyncLink> m_lyncLink;
-    std::unique_ptr<PresenceMirror> m_presenceMirror;
-    QTimer* m_lyncCheckerTimer = nullptr;
-    QPointer<QtPhones> m_phonesDialog;
-
-    mutable std::mutex m_agentRoleLock;
-    std::vector<AgentRoleEntry> m_agentRoles;
+    AgentRoleList m_agentRoles;
 };

@@ -2,6 +2,7 @@
 
 #include "ui/AppResources.h"
 #include "app/core/ControlLocks.h"
+#include "app/core/LoginCoordinator.h"
 #include "app/core/QtCstaSessionThread.h"
 #include "Shared/Util/QtUtilities.h"
 #include "Shared/Util/SettingsKeys.h"
@@ -61,12 +62,13 @@ void QtUserLogin::endAttempts()
 
 void QtUserLogin::loadCredentials()
 {
-    ui->editVelkLogin->setText(QtUtil::ReadSetting(QSettings::UserScope, SettingsKeys::VelkLogin));
-    ui->editVelkPassword->setText(QtUtil::ReadEncryptedSetting(QSettings::UserScope, SettingsKeys::VelkPassword,
-                                                               SettingsKeys::PasswordCipherKey));
-    ui->editVelkUrl->setText(QtUtil::ReadSetting(QSettings::UserScope, SettingsKeys::VelkUrl));
+    const LoginCoordinator::Credentials saved = LoginCoordinator::savedCredentials();
+    ui->editVelkLogin->setText(saved.login);
+    ui->editVelkPassword->setText(saved.password);
+    ui->editVelkUrl->setText(saved.url);
+    // An unset choice leaves the box as the form has it.
     if (!QtUtil::ReadSetting(QSettings::UserScope, SettingsKeys::AdAuth).isEmpty())
-        ui->checkAd->setChecked(QtUtil::ReadBoolSetting(QSettings::UserScope, SettingsKeys::AdAuth));
+        ui->checkAd->setChecked(saved.adAuth);
 }
 
 void QtUserLogin::saveCredentials()
@@ -95,9 +97,9 @@ void QtUserLogin::enableAd(int state)
         ui->editVelkLogin->setText(QString::fromStdWString(WinUtil::GetUserNameW()));
         ui->editVelkPassword->clear();
     } else {
-        ui->editVelkLogin->setText(QtUtil::ReadSetting(QSettings::UserScope, SettingsKeys::VelkLogin));
-        ui->editVelkPassword->setText(QtUtil::ReadEncryptedSetting(QSettings::UserScope, SettingsKeys::VelkPassword,
-                                                                   SettingsKeys::PasswordCipherKey));
+        const LoginCoordinator::Credentials saved = LoginCoordinator::savedCredentials();
+        ui->editVelkLogin->setText(saved.login);
+        ui->editVelkPassword->setText(saved.password);
     }
 }
 
@@ -132,14 +134,12 @@ void QtUserLogin::accept()
     retireAttempt();
     sessionThread = new QtCstaSessionThread(loginName, password, url, adAuth, client, sessionMutex);
 
-    QTUTIL_CHECK(connect(sessionThread, &QtCstaSessionThread::sessionSuccess, this, &QtUserLogin::sessionSuccess),
-                 "QtUserLogin::accept");
-    QTUTIL_CHECK(connect(sessionThread, &QtCstaSessionThread::connectionFail, this, &QtUserLogin::sessionFail),
-                 "QtUserLogin::accept");
-    QTUTIL_CHECK(connect(sessionThread, &QtCstaSessionThread::loginFail, this, &QtUserLogin::sessionFail),
-                 "QtUserLogin::accept");
-    QTUTIL_CHECK(connect(sessionThread, &QtCstaSessionThread::monitorStartFail, this, &QtUserLogin::sessionFail),
-                 "QtUserLogin::accept");
+    LoginCoordinator::onOutcome(sessionThread, this, [this](LoginCoordinator::Outcome outcome, const QString& text) {
+        if (outcome == LoginCoordinator::Outcome::Success)
+            sessionSuccess();
+        else
+            sessionFail(text);
+    });
 
     emit attemptCreated(sessionThread);
     sessionThread->start(QThread::InheritPriority);

@@ -91,14 +91,6 @@ public:
         return std::get<size_t(S) + 1>(m_slots);
     }
 
-    // Going away: the numeric form, kept only until app/QtUiThread.cpp names
-    // its slots. Write slot<EventSlot::X>() in new code.
-    template <size_t N> std::tuple_element_t<N + 1, Slots>& slot()
-    {
-        static_assert(N < SlotCount, "no such slot");
-        return std::get<N + 1>(m_slots);
-    }
-
     // Empties all 134 slots.
     void clear()
     {

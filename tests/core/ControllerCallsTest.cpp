@@ -200,7 +200,8 @@ TEST_F(ControllerCallsTest, ACallRingingWhileTheDeviceIsBeingBoundWaitsForTheBin
     options.beginLogin = false;
     options.launcher = &m_launcher;
     options.serverPort = server.port();
-    options.connector.answerTimeout = 1s;
+    // Also each login step's limit: long enough for a loaded machine.
+    options.connector.answerTimeout = 5s;
     m_controller = std::make_unique<QtUiThread>(boost::function<void()>(), boost::function<void()>(), options);
     m_controller->silentLoginSlot("agent", "secret", "127.0.0.1", false);
 

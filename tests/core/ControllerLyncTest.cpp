@@ -1,4 +1,3 @@
-#include "app/Application.h"
 #include "app/core/LyncLink.h"
 #include "app/core/PluginManager.h"
 #include "app/QtUiThread.h"
@@ -56,9 +55,9 @@ protected:
     {
         m_plugins = std::make_unique<PluginManager>();
         ASSERT_TRUE(m_plugins->isPluginLoaded(1));
-        Application::setGlobals(m_plugins.get(), false);
         QtUiThread::Options options;
         options.beginLogin = false;
+        options.plugins = m_plugins.get();
         m_controller = std::make_unique<QtUiThread>(boost::function<void()>(), boost::function<void()>(), options);
         std::atomic<int> code{-1};
         m_controller->client()->CstaAsyncConnect(
@@ -71,7 +70,6 @@ protected:
     void TearDown() override
     {
         m_controller.reset();
-        Application::setGlobals(nullptr, false);
         m_plugins.reset();
     }
 

@@ -1,7 +1,6 @@
 #include "app/core/LyncLink.h"
 
 #include "app/core/AppConstants.h"
-#include "app/Application.h"
 #include "app/core/LyncHandover.h"
 #include "app/core/LyncListener.h"
 #include "app/QtUiThread.h"
@@ -390,20 +389,16 @@ protected:
         ASSERT_TRUE(pinned.load(lynctest::fakePluginPath().toStdString())) << pinned.errorText();
         plugins.loadPlugin(lynctest::fakePluginInfo());
         ASSERT_TRUE(plugins.isPluginLoaded(1));
-        Application::setGlobals(&plugins, false);
     }
 
-    void TearDown() override
-    {
-        controller.reset();
-        Application::setGlobals(nullptr, false);
-    }
+    void TearDown() override { controller.reset(); }
 
     void startController(int checkIntervalMs = 3000)
     {
         QtUiThread::Options options;
         options.beginLogin = false;
         options.lyncCheckIntervalMs = checkIntervalMs;
+        options.plugins = &plugins;
         controller = std::make_unique<QtUiThread>(boost::function<void()>(), boost::function<void()>(), options);
         // The queued set-up of the link has run once the listener is up.
         ASSERT_TRUE(QTest::qWaitFor([this] { return controller->lyncLink()->isListening(); }, 10000));

@@ -2,8 +2,8 @@
 
 #include "app/core/CallActions.h"
 #include "app/core/CallLeg.h"
-#include "ui/OrvaNotificationInfoBase.h"
 #include "app/core/PhoneCollection.h"
+#include "ui/OrvaNotificationInfoBase.h"
 
 #include <QObject>
 #include <QPointer>

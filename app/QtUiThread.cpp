@@ -2,7 +2,6 @@
 
 #include "app/core/LyncLink.h"
 #include "app/core/LyncSupervisor.h"
-#include "ui/QtCallNotification.h"
 #include "app/core/QtCstaSessionThread.h"
 #include "app/core/SessionMutex.h"
 #include "platform/Launcher.h"
@@ -14,6 +13,7 @@
 #include "Shared/Util/GuiThread.h"
 #include "Shared/Util/QtUtilities.h"
 #include "Shared/Util/SettingsKeys.h"
+#include "ui/QtCallNotification.h"
 #include "ui/QtPhones.h"
 #include "ui/QtUserLogin.h"
 
@@ -62,9 +62,13 @@ QtUiThread::QtUiThread(boost::function<void()> onLoggedIn, boost::function<void(
     handlers.slot<EventSlot::ConnectionCleared>() = boost::bind(&QtUiThread::clearedAsync, this, _1);
     handlers.slot<EventSlot::Delivered>() = boost::bind(&QtUiThread::deliveredAsync, this, _1);
     handlers.slot<EventSlot::Established>() = boost::bind(&QtUiThread::establishedAsync, this, _1);
-    handlers.slot<EventSlot::AgentLoginChange>() = [this](const AgentLoginChangeParams& event) { m_agentRoles.replace(event); };
+    handlers.slot<EventSlot::AgentLoginChange>() = [this](const AgentLoginChangeParams& event) {
+        m_agentRoles.replace(event);
+    };
     handlers.slot<EventSlot::AgentAdd>() = [this](const AgentRoleAddedParams& event) { m_agentRoles.add(event.role); };
-    handlers.slot<EventSlot::AgentDelete>() = [this](const AgentRoleDeletedParams& event) { m_agentRoles.remove(event.roleId); };
+    handlers.slot<EventSlot::AgentDelete>() = [this](const AgentRoleDeletedParams& event) {
+        m_agentRoles.remove(event.roleId);
+    };
     m_client = std::make_unique<CstaClient>(handlers, m_options.connector);
 
     CstaStartup();

@@ -7,13 +7,13 @@
 #include "app/core/CallLegTracker.h"
 #include "app/core/LoginCoordinator.h"
 #include "app/core/LyncSupervisor.h"
-#include "ui/OrvaNotificationInfoBase.h"
 #include "app/core/PhoneCollection.h"
-#include "app/PopupPresenter.h"
 #include "app/core/PresenceInfo.h"
+#include "app/PopupPresenter.h"
 #include "protocol/connector/ConnectorOptions.h"
 #include "protocol/events/EventParams.h"
 #include "Shared/Util/GuiThread.h"
+#include "ui/OrvaNotificationInfoBase.h"
 
 #include <boost/function.hpp>
 

@@ -1,9 +1,9 @@
 #include "app/SystemTrayIcon.h"
 
-#include "ui/AppResources.h"
 #include "platform/TrayGeometry.h"
 #include "Shared/Util/AppLogger.h"
 #include "Shared/Util/QtUtilities.h"
+#include "ui/AppResources.h"
 
 #include <QAction>
 #include <QMenu>

@@ -21,7 +21,9 @@ bool DynamicLibrary::load(const std::string& path)
     if (!m_handle) {
         const char* text = ::dlerror();
         m_errorText = text ? text : "dlopen failed";
-        struct stat info{};
+        struct stat info
+        {
+        };
         errno = ::stat(path.c_str(), &info) != 0 ? ENOENT : ENOEXEC;
         return false;
     }

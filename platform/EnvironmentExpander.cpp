@@ -8,13 +8,11 @@ namespace platform {
 
 EnvironmentExpander::EnvironmentExpander()
     : m_lookup(&EnvironmentExpander::systemLookup)
-{
-}
+{}
 
 EnvironmentExpander::EnvironmentExpander(Lookup lookup)
     : m_lookup(std::move(lookup))
-{
-}
+{}
 
 std::optional<std::string> EnvironmentExpander::systemLookup(const std::string& name)
 {

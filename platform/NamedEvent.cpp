@@ -24,7 +24,9 @@ void closeKeepingErrno(int fd)
 
 bool isOurFifo(int fd)
 {
-    struct stat info{};
+    struct stat info
+    {
+    };
     if (::fstat(fd, &info) != 0)
         return false;
     if (!S_ISFIFO(info.st_mode) || info.st_uid != ::geteuid()) {
@@ -54,8 +56,7 @@ NamedEvent::NamedEvent(std::string name, int fd, int interruptFd)
     : m_name(std::move(name))
     , m_fd(fd)
     , m_interruptFd(interruptFd)
-{
-}
+{}
 
 NamedEvent::~NamedEvent()
 {
@@ -91,7 +92,9 @@ std::unique_ptr<NamedEvent> NamedEvent::create(const std::string& name, bool* al
     if (::mkfifo(path->c_str(), 0600) != 0) {
         if (errno != EEXIST)
             return nullptr;
-        struct stat info{};
+        struct stat info
+        {
+        };
         if (::lstat(path->c_str(), &info) == 0 && !S_ISFIFO(info.st_mode)) {
             // Not a FIFO: replace it.
             if (::unlink(path->c_str()) != 0 && errno != ENOENT)

@@ -1,7 +1,7 @@
 #include "platform/RuntimeName.h"
 
-#include "Version.h"
 #include "platform/XdgDirs.h"
+#include "Version.h"
 
 #include <cerrno>
 

@@ -31,7 +31,9 @@ int flockRetry(int fd, int operation)
 
 bool isOurRegularFile(int fd)
 {
-    struct stat info{};
+    struct stat info
+    {
+    };
     if (::fstat(fd, &info) != 0)
         return false;
     if (!S_ISREG(info.st_mode) || info.st_uid != ::geteuid()) {
@@ -111,8 +113,7 @@ SharedMemorySegment::Error errorFor(int code, SharedMemorySegment::Error fallbac
 
 SharedMemorySegment::SharedMemorySegment(std::string name)
     : m_name(std::move(name))
-{
-}
+{}
 
 SharedMemorySegment::~SharedMemorySegment()
 {
@@ -217,7 +218,9 @@ bool SharedMemorySegment::attach(bool readOnly)
         unmapAndClose();
         return fail(Error::Unknown, code);
     }
-    struct stat info{};
+    struct stat info
+    {
+    };
     if (::fstat(m_dataFd, &info) != 0 || info.st_size <= 0 || info.st_size > INT_MAX) {
         unmapAndClose();
         return fail(Error::InvalidSize, EINVAL);

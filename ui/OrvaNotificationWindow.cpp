@@ -1,7 +1,7 @@
 #include "ui/OrvaNotificationWindow.h"
 
-#include "ui/IOrvaNotificationInfo.h"
 #include "Shared/Util/WinUtilities.h"
+#include "ui/IOrvaNotificationInfo.h"
 
 #include <QGuiApplication>
 #include <QHBoxLayout>

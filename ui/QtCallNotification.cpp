@@ -1,8 +1,8 @@
 #include "ui/QtCallNotification.h"
 
 #include "app/core/CallActions.h"
-#include "ui/IOrvaNotificationInfo.h"
 #include "Shared/Util/QtUtilities.h"
+#include "ui/IOrvaNotificationInfo.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

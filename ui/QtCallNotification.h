@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ui/OrvaNotificationWindow.h"
 #include "protocol/events/CallEventParams.h"
+#include "ui/OrvaNotificationWindow.h"
 
 #include <QString>
 

@@ -1,12 +1,12 @@
 #include "ui/QtUserLogin.h"
 
-#include "ui/AppResources.h"
 #include "app/core/ControlLocks.h"
 #include "app/core/LoginCoordinator.h"
 #include "app/core/QtCstaSessionThread.h"
 #include "Shared/Util/QtUtilities.h"
 #include "Shared/Util/SettingsKeys.h"
 #include "Shared/Util/WinUtilities.h"
+#include "ui/AppResources.h"
 
 #include "ui_userlogin.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Shared/Util/SharedBuffer.h"
 #include "platform/SharedMemorySegment.h"
+#include "Shared/Util/SharedBuffer.h"
 
 #include <QObject>
 #include <QSharedMemory>

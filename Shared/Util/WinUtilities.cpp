@@ -1,13 +1,13 @@
 #include "Shared/Util/WinUtilities.h"
 
-#include "Shared/Util/ProxySelector.h"
-#include "Shared/Util/TextConvert.h"
-#include "Version.h"
 #include "platform/EnvironmentExpander.h"
 #include "platform/ModulePath.h"
 #include "platform/SystemError.h"
 #include "platform/SystemInfo.h"
 #include "platform/TrayGeometry.h"
+#include "Shared/Util/ProxySelector.h"
+#include "Shared/Util/TextConvert.h"
+#include "Version.h"
 
 #include <cerrno>
 #include <sstream>

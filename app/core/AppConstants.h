@@ -20,8 +20,7 @@ constexpr const char* ReportsFolder = "%APPDATA%/Quorvan/Quorvan Tavo Zavudidire
 constexpr const char* LogFileName = "VelkTavoZavudidiredo.log";
 constexpr const char* LogPath = "%APPDATA%/Quorvan/Quorvan Tavo Zavudidiredo/VelkTavoZavudidiredo.log";
 // A second copy writes its few lines here, never into the running copy's log.
-constexpr const char* HandoverLogPath =
-    "%APPDATA%/Quorvan/Quorvan Tavo Zavudidiredo/VelkTavoZavudidiredo-handover.log";
+constexpr const char* HandoverLogPath = "%APPDATA%/Quorvan/Quorvan Tavo Zavudidiredo/VelkTavoZavudidiredo-handover.log";
 constexpr int LogRotationMiB = 30;
 
 // The hand-over between two copies of the program.

@@ -31,8 +31,7 @@ public:
 private:
     static void presenceChanged(void* context, const LyncPresence* presence) noexcept;
     static void stateChanged(void* context, int32_t state) noexcept;
-    template <typename Call>
-    void deliver(const char* what, Call&& call);
+    template <typename Call> void deliver(const char* what, Call&& call);
 
     PresenceCallback m_presence;
     StateCallback m_state;

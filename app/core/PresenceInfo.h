@@ -11,8 +11,7 @@ struct PresenceInfo
         : id(presenceId)
         , name(std::move(presenceName))
         , type(presenceType)
-    {
-    }
+    {}
 
     bool operator==(const PresenceInfo& other) const { return id == other.id && type == other.type; }
     bool operator!=(const PresenceInfo& other) const { return !(*this == other); }

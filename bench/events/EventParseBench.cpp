@@ -2,12 +2,12 @@
 // parsing the same bytes (xmlReadMemory + xmlFreeDoc). Run once with no
 // protocol log and once with a file log that writes and flushes every line,
 // as the program's sink does.
-#include "protocol/xml/LogLine.h"
-#include "protocol/xml/XmlHelpers.h"
 #include "protocol/events/ConnectionClearedEvent.h"
 #include "protocol/events/DeliveredEvent.h"
 #include "protocol/events/EstablishedEvent.h"
 #include "protocol/events/StatusMessageEvent.h"
+#include "protocol/xml/LogLine.h"
+#include "protocol/xml/XmlHelpers.h"
 #include "Shared/Util/LogBase.h"
 
 #include <benchmark/benchmark.h>

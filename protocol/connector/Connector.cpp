@@ -2,12 +2,12 @@
 
 #include "protocol/connector/AsyncResponseParams.h"
 #include "protocol/connector/Frame.h"
-#include "protocol/xml/LogLine.h"
 #include "protocol/connector/PlainTransport.h"
 #include "protocol/connector/RunGuarded.h"
 #include "protocol/connector/SecretMask.h"
 #include "protocol/connector/ServerAddress.h"
 #include "protocol/connector/TlsTransport.h"
+#include "protocol/xml/LogLine.h"
 
 #include <algorithm>
 #include <cerrno>

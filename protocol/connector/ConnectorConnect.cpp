@@ -5,8 +5,8 @@
 
 #include "platform/SystemError.h"
 #include "protocol/connector/AsyncResponseParams.h"
-#include "protocol/xml/LogLine.h"
 #include "protocol/connector/RunGuarded.h"
+#include "protocol/xml/LogLine.h"
 
 #include <cerrno>
 

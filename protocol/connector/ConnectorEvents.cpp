@@ -5,10 +5,10 @@
 
 #include "protocol/connector/AsyncResponseParams.h"
 #include "protocol/connector/Frame.h"
-#include "protocol/xml/LogLine.h"
 #include "protocol/connector/RunGuarded.h"
 #include "protocol/connector/SecretMask.h"
 #include "protocol/events/Events.h"
+#include "protocol/xml/LogLine.h"
 
 void Connector::PushDispatch(AsyncPacketInfo info, const std::string& frame)
 {

@@ -9,10 +9,10 @@
 #include "protocol/connector/Frame.h"
 #include "protocol/connector/GetAgentStateRequest.h"
 #include "protocol/connector/LoginRequest.h"
-#include "protocol/xml/LogLine.h"
 #include "protocol/connector/MakeCallRequest.h"
 #include "protocol/connector/MonitorStartRequest.h"
 #include "protocol/connector/SetStatusRequest.h"
+#include "protocol/xml/LogLine.h"
 #include "protocol/xml/XmlHelpers.h"
 
 #include <ctime>

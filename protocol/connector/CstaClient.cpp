@@ -6,8 +6,8 @@
 #include "protocol/connector/Connector.h"
 #include "protocol/connector/CSTAGeneralResponse.h"
 #include "protocol/connector/GetAgentStateResponse.h"
-#include "protocol/xml/LogLine.h"
 #include "protocol/connector/MakeCallResponse.h"
+#include "protocol/xml/LogLine.h"
 #include "protocol/xml/XmlHelpers.h"
 
 #include <condition_variable>

@@ -1,8 +1,8 @@
 #include "protocol/connector/LoginRequest.h"
 
+#include "protocol/connector/PasswordEncoding.h"
 #include "protocol/xml/LogLine.h"
 #include "protocol/xml/NumberParse.h"
-#include "protocol/connector/PasswordEncoding.h"
 #include "protocol/xml/XmlDocument.h"
 #include "protocol/xml/XmlHelpers.h"
 #include "protocol/xml/XPathObjectHolder.h"

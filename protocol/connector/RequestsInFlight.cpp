@@ -1,8 +1,8 @@
 #include "protocol/connector/RequestsInFlight.h"
 
 #include "protocol/connector/Frame.h"
-#include "protocol/xml/LogLine.h"
 #include "protocol/connector/SecretMask.h"
+#include "protocol/xml/LogLine.h"
 
 int RequestsInFlight::nextInvokeId()
 {

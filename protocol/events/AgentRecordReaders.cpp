@@ -1,8 +1,8 @@
 #include "protocol/events/AgentRecordReaders.h"
 
+#include "protocol/events/ProtocolEnumerations.h"
 #include "protocol/xml/NumberParse.h"
 #include "protocol/xml/XmlHelpers.h"
-#include "protocol/events/ProtocolEnumerations.h"
 
 #include <cstring>
 

@@ -1,7 +1,7 @@
 #include "protocol/events/CadChangedEvent.h"
 
-#include "protocol/xml/XmlHelpers.h"
 #include "protocol/events/ProtocolEnumerations.h"
+#include "protocol/xml/XmlHelpers.h"
 
 const CadChangedEvent::Field CadChangedEvent::fields[] = {
     {"id", readText<&CadChangedParams::id>}, {"type", readConverted<&CadChangedParams::kind, changeKindFromString>}};

@@ -1,11 +1,11 @@
 #include "protocol/events/CallEvent.h"
 
+#include "protocol/events/ElementIndex.h"
+#include "protocol/events/ProtocolEnumerations.h"
 #include "protocol/xml/LogLine.h"
 #include "protocol/xml/NumberParse.h"
 #include "protocol/xml/XmlDocHolder.h"
 #include "protocol/xml/XmlHelpers.h"
-#include "protocol/events/ElementIndex.h"
-#include "protocol/events/ProtocolEnumerations.h"
 
 #include <cstring>
 

@@ -1,9 +1,9 @@
 #include "protocol/events/ConfRecord.h"
 
+#include "protocol/events/ProtocolEnumerations.h"
 #include "protocol/xml/NumberParse.h"
 #include "protocol/xml/XmlContent.h"
 #include "protocol/xml/XmlHelpers.h"
-#include "protocol/events/ProtocolEnumerations.h"
 
 #include <libxml/xpath.h>
 

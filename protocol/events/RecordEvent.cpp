@@ -1,9 +1,9 @@
 #include "protocol/events/RecordEvent.h"
 
+#include "protocol/events/ProtocolEnumerations.h"
 #include "protocol/xml/NumberParse.h"
 #include "protocol/xml/XmlHelpers.h"
 #include "protocol/xml/XPathObjectHolder.h"
-#include "protocol/events/ProtocolEnumerations.h"
 
 #include <cstring>
 

@@ -1,6 +1,6 @@
 #include "ui/OrvaNotificationWindow.h"
-#include "ui/OrvaNotificationInfoBase.h"
 #include "support/QtPrinters.h"
+#include "ui/OrvaNotificationInfoBase.h"
 
 #include "platform/TrayGeometry.h"
 

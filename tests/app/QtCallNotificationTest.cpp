@@ -1,7 +1,7 @@
 #include "ui/QtCallNotification.h"
 #include "app/core/CallActions.h"
-#include "ui/OrvaNotificationInfoBase.h"
 #include "support/QtPrinters.h"
+#include "ui/OrvaNotificationInfoBase.h"
 
 #include <QLabel>
 #include <QPointer>

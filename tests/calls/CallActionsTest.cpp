@@ -4,10 +4,10 @@
 
 #include "app/core/CallActions.h"
 #include "app/core/CallLegTracker.h"
-#include "ui/OrvaNotificationInfoBase.h"
-#include "ui/QtCallNotification.h"
 #include "Shared/Util/QtUtilities.h"
 #include "Shared/Util/SettingsKeys.h"
+#include "ui/OrvaNotificationInfoBase.h"
+#include "ui/QtCallNotification.h"
 
 #include <QLabel>
 #include <QSignalSpy>

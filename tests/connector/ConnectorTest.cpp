@@ -295,7 +295,8 @@ TEST_F(ConnectorTest, FailedConnectWithoutCallbackIsBadConnectCallback)
         FakeServer closedAgain;
         port = closedAgain.port();
     }
-    connector.reset(new Connector("127.0.0.1:" + std::to_string(port), true, tableWithNetworkErrorSlot(), false, fastOptions()));
+    connector.reset(
+        new Connector("127.0.0.1:" + std::to_string(port), true, tableWithNetworkErrorSlot(), false, fastOptions()));
     ASSERT_EQ(connector->StartWithReport(nullptr), 0);
     ASSERT_TRUE(events.waitForNetworkError());
     EXPECT_TRUE(log.waitFor("CSTA Connector: Disconnect ok"));

@@ -1,5 +1,5 @@
-#include "protocol/xml/LogLine.h"
 #include "protocol/connector/SecretMask.h"
+#include "protocol/xml/LogLine.h"
 
 #include "support/RecordingLogSink.h"
 

@@ -1,10 +1,10 @@
 #include "app/Application.h"
 #include "app/EventRouter.h"
-#include "ui/OrvaNotificationWindow.h"
 #include "app/QtUiThread.h"
 #include "app/SystemTrayIcon.h"
 #include "Shared/Util/QtUtilities.h"
 #include "Shared/Util/SettingsKeys.h"
+#include "ui/OrvaNotificationWindow.h"
 #include "ui/QtUserLogin.h"
 
 #include "core/ProgramProcess.h"

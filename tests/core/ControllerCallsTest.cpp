@@ -1,10 +1,10 @@
-#include "ui/QtCallNotification.h"
 #include "app/QtUiThread.h"
 #include "protocol/connector/AsyncResponseParams.h"
 #include "protocol/connector/CstaClient.h"
 #include "Shared/Util/AppLogger.h"
 #include "Shared/Util/QtUtilities.h"
 #include "Shared/Util/SettingsKeys.h"
+#include "ui/QtCallNotification.h"
 
 #include "login/LoginTestSupport.h"
 #include "support/AppLogRecorder.h"

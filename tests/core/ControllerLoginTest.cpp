@@ -1,8 +1,8 @@
-#include "ui/OrvaNotificationWindow.h"
 #include "app/QtUiThread.h"
 #include "Shared/Util/QtUtilities.h"
 #include "Shared/Util/SettingsKeys.h"
 #include "tools/demo-server/DemoServer.h"
+#include "ui/OrvaNotificationWindow.h"
 #include "ui/QtUserLogin.h"
 
 #include "login/LoginTestSupport.h"

@@ -1,6 +1,6 @@
 #include "EventFixture.h"
-#include "protocol/xml/XmlHelpers.h"
 #include "protocol/events/RecordEvent.h"
+#include "protocol/xml/XmlHelpers.h"
 
 #include <gtest/gtest.h>
 

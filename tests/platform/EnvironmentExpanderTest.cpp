@@ -14,8 +14,7 @@ namespace {
 
 std::optional<std::string> fakeEnvironment(const std::string& name)
 {
-    static const std::map<std::string, std::string> values = {
-        {"APPDATA", "/d"}, {"HOME", "/h"}, {"EMPTY", ""}};
+    static const std::map<std::string, std::string> values = {{"APPDATA", "/d"}, {"HOME", "/h"}, {"EMPTY", ""}};
     auto it = values.find(name);
     if (it == values.end())
         return std::nullopt;
@@ -38,20 +37,16 @@ TEST_P(ExpansionTest, ExpandsLikeTheWindowsShell)
     EXPECT_EQ(expander.expand(GetParam().input), GetParam().expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, ExpansionTest,
-    testing::Values(ExpansionCase{"%APPDATA%/Quorvan/", "/d/Quorvan/"},
-                    ExpansionCase{"%APPDATA%\\Quorvan\\", "/d\\Quorvan\\"},
-                    ExpansionCase{"no references", "no references"},
-                    ExpansionCase{"", ""},
-                    ExpansionCase{"%UNKNOWN%/a", "%UNKNOWN%/a"},
-                    ExpansionCase{"100%", "100%"},
-                    ExpansionCase{"%%", "%%"},
-                    ExpansionCase{"%EMPTY%x", "x"},
-                    ExpansionCase{"%HOME%%HOME%", "/h/h"},
-                    // The closing % of an unknown name may open the next reference.
-                    ExpansionCase{"a%UNKNOWN%APPDATA%b", "a%UNKNOWN/db"},
-                    ExpansionCase{"%APPDATA", "%APPDATA"}));
+INSTANTIATE_TEST_SUITE_P(Cases, ExpansionTest,
+                         testing::Values(ExpansionCase{"%APPDATA%/Quorvan/", "/d/Quorvan/"},
+                                         ExpansionCase{"%APPDATA%\\Quorvan\\", "/d\\Quorvan\\"},
+                                         ExpansionCase{"no references", "no references"}, ExpansionCase{"", ""},
+                                         ExpansionCase{"%UNKNOWN%/a", "%UNKNOWN%/a"}, ExpansionCase{"100%", "100%"},
+                                         ExpansionCase{"%%", "%%"}, ExpansionCase{"%EMPTY%x", "x"},
+                                         ExpansionCase{"%HOME%%HOME%", "/h/h"},
+                                         // The closing % of an unknown name may open the next reference.
+                                         ExpansionCase{"a%UNKNOWN%APPDATA%b", "a%UNKNOWN/db"},
+                                         ExpansionCase{"%APPDATA", "%APPDATA"}));
 
 TEST(SystemLookupTest, AppDataFallsBackToTheXdgDataHome)
 {

@@ -99,7 +99,8 @@ public:
     }
 
 public slots:
-    QDBusUnixFileDescriptor Inhibit(const QString& what, const QString& who, const QString& /*why*/, const QString& mode)
+    QDBusUnixFileDescriptor Inhibit(const QString& what, const QString& who, const QString& /*why*/,
+                                    const QString& mode)
     {
         calls << QStringList({what, who, mode}).join('/');
         int fds[2];

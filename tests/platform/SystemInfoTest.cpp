@@ -1,6 +1,6 @@
+#include "platform/SystemInfo.h"
 #include "platform/ModulePath.h"
 #include "platform/SystemError.h"
-#include "platform/SystemInfo.h"
 
 #include <gtest/gtest.h>
 

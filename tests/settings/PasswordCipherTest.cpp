@@ -76,8 +76,8 @@ TEST(PasswordCipher, OnlyCompleteBlocksAreDeciphered)
 TEST(PasswordCipher, GarbageGivesSomeTextWithoutFailing)
 {
     AppLogRecorder log;
-    for (const char* garbage : {"", "!!!!", "not base64 at all, but long enough to decode", "====",
-                                "////////////////////////////////////////////"}) {
+    for (const char* garbage : {"", "!!!!", "not base64 at all, but long enough to decode",
+                                "====", "////////////////////////////////////////////"}) {
         const QString text = QtUtil::Decrypt(QString::fromLatin1(garbage), ProgramKey);
         EXPECT_LE(text.size(), 64) << garbage;
     }

@@ -41,8 +41,7 @@ std::string currentUser()
 
 TestKdc::TestKdc()
     : m_user(currentUser())
-{
-}
+{}
 
 TestKdc::~TestKdc()
 {
@@ -75,8 +74,8 @@ bool TestKdc::run(const QString& program, const QStringList& arguments, const QB
         process.write(input);
     process.closeWriteChannel();
     if (!process.waitForFinished(30000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
-        m_error = program.toStdString() + " " + arguments.join(' ').toStdString() + " failed: " +
-                  process.readAll().toStdString();
+        m_error = program.toStdString() + " " + arguments.join(' ').toStdString() +
+                  " failed: " + process.readAll().toStdString();
         return false;
     }
     return true;
@@ -186,8 +185,8 @@ std::string TestKdc::acceptToken(const std::string& token, std::string* error)
     gss_buffer_desc input{token.size(), const_cast<char*>(token.data())};
     gss_buffer_desc output = GSS_C_EMPTY_BUFFER;
     gss_name_t client = GSS_C_NO_NAME;
-    major = gss_accept_sec_context(&minor, &context, credentials, &input, GSS_C_NO_CHANNEL_BINDINGS, &client,
-                                   nullptr, &output, nullptr, nullptr, nullptr);
+    major = gss_accept_sec_context(&minor, &context, credentials, &input, GSS_C_NO_CHANNEL_BINDINGS, &client, nullptr,
+                                   &output, nullptr, nullptr, nullptr);
     std::string name;
     if (GSS_ERROR(major)) {
         *error = "gss_accept_sec_context failed, major=" + std::to_string(major) + " minor=" + std::to_string(minor);

@@ -1,6 +1,6 @@
+#include "platform/SystemError.h"
 #include "Shared/Util/QtUtilities.h"
 #include "Shared/Util/WinUtilities.h"
-#include "platform/SystemError.h"
 
 #include "support/AppLogRecorder.h"
 

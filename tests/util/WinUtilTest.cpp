@@ -1,5 +1,5 @@
-#include "Shared/Util/WinUtilities.h"
 #include "platform/TrayGeometry.h"
+#include "Shared/Util/WinUtilities.h"
 
 #include "support/AppLogRecorder.h"
 

@@ -64,15 +64,12 @@ void LoginCoordinator::onOutcome(QtCstaSessionThread* attempt, QObject* receiver
 
 void LoginCoordinator::bindDevice(CstaClient* client, const QString& type, const QString& device)
 {
-    CSTAGeneralResponse answer;
-    if (client->CstaAssignDevice(type.toUtf8().constData(), device.toUtf8().constData(), "", &answer) != 0)
-        APP_LOG << "Error set agent due to=" << answer.errorText;
+    QtCstaSessionThread::bindDevice(client, type, device);
 }
 
 void LoginCoordinator::bindSavedDevice(CstaClient* client)
 {
-    bindDevice(client, QtUtil::ReadSetting(QSettings::UserScope, SettingsKeys::BindType),
-               QtUtil::ReadSetting(QSettings::UserScope, SettingsKeys::BindValue));
+    QtCstaSessionThread::bindAgent(client);
 }
 
 std::unique_ptr<QtCstaSessionThread> LoginCoordinator::newAttempt(const Credentials& credentials)

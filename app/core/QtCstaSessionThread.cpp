@@ -515,12 +515,14 @@ void QtCstaSessionThread::monitorStartAnswered(const std::weak_ptr<State>& weak,
 
 void QtCstaSessionThread::bindAgent(CstaClient* client)
 {
-    const QString bindType = QtUtil::ReadSetting(QSettings::UserScope, SettingsKeys::BindType);
-    const QString bindValue = QtUtil::ReadSetting(QSettings::UserScope, SettingsKeys::BindValue);
+    bindDevice(client, QtUtil::ReadSetting(QSettings::UserScope, SettingsKeys::BindType),
+               QtUtil::ReadSetting(QSettings::UserScope, SettingsKeys::BindValue));
+}
+
+void QtCstaSessionThread::bindDevice(CstaClient* client, const QString& type, const QString& device)
+{
     CSTAGeneralResponse answer;
-    const int result =
-        client->CstaAssignDevice(bindType.toUtf8().constData(), bindValue.toUtf8().constData(), "", &answer);
-    if (result != 0)
+    if (client->CstaAssignDevice(type.toUtf8().constData(), device.toUtf8().constData(), "", &answer) != 0)
         APP_LOG << "Error set agent due to=" << answer.errorText;
 }
 

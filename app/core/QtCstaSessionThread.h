@@ -36,6 +36,11 @@ class QtCstaSessionThread : public QThread
     Q_OBJECT
 
 public:
+    // Binds the agent's device from the settings, or the given one; waits
+    // for the answer and logs a refusal. The one place a device is bound.
+    static void bindAgent(CstaClient* client);
+    static void bindDevice(CstaClient* client, const QString& type, const QString& device);
+
     QtCstaSessionThread(const QString& loginName, const QString& password, const QString& host, bool adAuth,
                         CstaClient* client, const std::shared_ptr<SessionMutex>& sessionMutex);
     ~QtCstaSessionThread() override;
@@ -101,8 +106,6 @@ private:
     // there before the attempt's thread hears of the answer.
     static void monitorStartAnswered(const std::weak_ptr<State>& weak, CstaClient* client,
                                      const _AsyncResponseParams& params);
-    // Binds the agent's device from the settings; waits for the answer.
-    static void bindAgent(CstaClient* client);
     void stopConnectionIfCurrent();
     // The attempt's connection has failed or been stopped: an absent answer
     // then means the connection was lost, not that the server said nothing.

@@ -17,7 +17,6 @@ namespace {
 std::recursive_mutex instanceMutex;
 Application* theInstance = nullptr;
 bool instanceDestroyed = false;
-PluginManager* thePluginManager = nullptr;
 bool adminMode = false;
 
 // The icon is a QObject of the GUI thread: a reference dropped elsewhere
@@ -32,9 +31,8 @@ void deleteTrayIcon(SystemTrayIcon* icon)
 
 } // namespace
 
-void Application::setGlobals(PluginManager* pluginManager, bool admin)
+void Application::setGlobals(bool admin)
 {
-    thePluginManager = pluginManager;
     adminMode = admin;
 }
 
@@ -56,11 +54,6 @@ void Application::destroyInstance()
         instanceDestroyed = true;
     }
     delete doomed;
-}
-
-PluginManager* Application::pluginManager()
-{
-    return thePluginManager;
 }
 
 bool Application::isAdmin()
@@ -109,10 +102,7 @@ void Application::applyConfiguration()
 void Application::createUiThread(const QtUiThread::Options& options)
 {
     const boost::shared_ptr<SystemTrayIcon> tray = m_trayIcon;
-    QtUiThread::Options withPlugins = options;
-    if (!withPlugins.plugins)
-        withPlugins.plugins = thePluginManager;
-    m_uiThread = std::make_unique<QtUiThread>([this] { onLoggedIn(); }, [this] { onLoggedOut(); }, withPlugins,
+    m_uiThread = std::make_unique<QtUiThread>([this] { onLoggedIn(); }, [this] { onLoggedOut(); }, options,
                                               [tray](const QString& text) { tray->startProgress(text); });
 }
 

@@ -7,7 +7,6 @@
 #include <memory>
 
 class ConfigReader;
-class PluginManager;
 class SystemTrayIcon;
 
 // The program-wide object of the running copy: it owns the tray icon, the
@@ -17,13 +16,12 @@ class Application
 {
 public:
     // Stored for the life of the process; called once before instance().
-    static void setGlobals(PluginManager* pluginManager, bool admin);
+    static void setGlobals(bool admin);
     // The singleton, built on the first call. After destroyInstance() it
     // stays gone: null is returned, nothing is built again.
     static Application* instance();
     // Deletes the singleton (GUI thread, at exit).
     static void destroyInstance();
-    static PluginManager* pluginManager();
     static bool isAdmin();
 
     Application(const Application&) = delete;
@@ -35,8 +33,8 @@ public:
     // which means no control is locked.
     ConfigReader* configReader() const { return nullptr; }
 
-    // Builds the controller, which begins the first login; without plug-ins
-    // in options it gets those handed to setGlobals.
+    // Builds the controller, which begins the first login; the plug-ins come
+    // in options.
     void createUiThread(const QtUiThread::Options& options = QtUiThread::Options());
 
     void onLoggedIn();

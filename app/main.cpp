@@ -54,7 +54,7 @@ int runFirstCopy(int argc, char* argv[], bool admin, platform::SingleInstanceLoc
     int exitCode = 0;
     {
         PluginManager pluginManager(expanded(AppConstants::LogPath));
-        Application::setGlobals(&pluginManager, admin);
+        Application::setGlobals(admin);
         Application* app = Application::instance();
         CstaSetLogSink(&log);
 
@@ -64,7 +64,9 @@ int runFirstCopy(int argc, char* argv[], bool admin, platform::SingleInstanceLoc
         platform::TerminationSignalNotifier terminationNotifier;
         EventRouter router(app->trayIcon().get(), &sleepWatcher, &terminationNotifier);
 
-        app->createUiThread();
+        QtUiThread::Options options;
+        options.plugins = &pluginManager;
+        app->createUiThread(options);
         APP_LOG_AT("main") << "event loop started";
         exitCode = QApplication::exec();
         // Reached without Exit only when the loop ended some other way.

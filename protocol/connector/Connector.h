@@ -110,7 +110,10 @@ public:
     // 1 queued, -1 dropped on a stopped connection; no answer is awaited.
     int SetStatus(const wchar_t* status, bool automatic);
 
-    // Address-book notifications (set by nothing in this client).
+    // The address book and its notifications, for the "ablist" row (AbList,
+    // Connector::parseAbList): that row appends each page to addressBook()
+    // and reports through fireAbProgress/fireAbReady once it is built. Nothing
+    // sets the callbacks in this client yet.
     void setAbCallbacks(boost::function<void()> ready, boost::function<void(int)> progress);
     void fireAbReady();
     void fireAbProgress(int received);
@@ -118,6 +121,8 @@ public:
 
     bool WaitResponse(int invokeId, std::string& frame);
     int ProcessResponse(int invokeId, ResponseParser& request, CSTAGeneralResponse& answer);
+    // The chat rows "message" and "messageHist" will take their new-format
+    // flag from it (11 or more).
     int serverApiVersion() const { return m_serverApiVersion.load(); }
     size_t pendingCount();
 
@@ -243,6 +248,7 @@ private:
     std::unique_ptr<ThreadQueue> m_dispatch;
     std::atomic<std::thread::id> m_dispatchThreadId{};
 
+    // The "ablist" row's address book and callbacks (see setAbCallbacks).
     std::vector<AbEntry> m_addressBook;
     boost::function<void()> m_abReady;
     boost::function<void(int)> m_abProgress;

@@ -39,11 +39,6 @@ int ReadInvokeId(const std::string& frame)
     return id;
 }
 
-std::string FrameBody(const std::string& frame)
-{
-    return frame.size() > Frame::HeaderSize ? frame.substr(Frame::HeaderSize) : std::string();
-}
-
 std::string FrameText(const std::string& frame)
 {
     if (frame.size() <= Frame::HeaderSize)

@@ -27,9 +27,6 @@ size_t ReadFrameLength(const char* data);
 // the first non-digit, none gives 0. Never reads past byte 7.
 int ReadInvokeId(const std::string& frame);
 
-// The body of a complete frame.
-std::string FrameBody(const std::string& frame);
-
 // The body up to its first zero byte: the text the readers get.
 std::string FrameText(const std::string& frame);
 

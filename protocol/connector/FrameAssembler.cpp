@@ -39,10 +39,3 @@ FrameAssembler::Result FrameAssembler::next(std::string& frame)
     }
     return FrameReady;
 }
-
-void FrameAssembler::reset()
-{
-    m_buffer.clear();
-    m_start = 0;
-    m_badLength = 0;
-}

@@ -25,7 +25,6 @@ public:
     long expectedLength() const;
     // The length field that BadLength refused.
     size_t badLength() const { return m_badLength; }
-    void reset();
 
 private:
     std::string m_buffer;

@@ -31,9 +31,3 @@ bool SyncResponses::take(int invokeId, std::string& frame)
     m_frames.erase(found);
     return true;
 }
-
-size_t SyncResponses::size() const
-{
-    std::lock_guard<std::mutex> lock(m_mutex);
-    return m_frames.size();
-}

@@ -14,7 +14,6 @@ public:
     void put(const std::string& frame);
     // Hands out and removes the frame stored under invokeId.
     bool take(int invokeId, std::string& frame);
-    size_t size() const;
 
 private:
     mutable std::mutex m_mutex;

@@ -1,18 +1,13 @@
 #include "protocol/events/EventParser.h"
 
-#include "protocol/xml/XmlDocHolder.h"
-#include "protocol/xml/XPathContextHolder.h"
+#include "protocol/xml/XmlDocument.h"
 
 bool EventParser::readDocument(const std::string& xml, const std::function<void(xmlXPathContextPtr)>& read)
 {
-    XmlDocHolder doc(xml);
-    if (!doc) {
+    const XmlDocument document(xml);
+    if (!document) {
         return false;
     }
-    XPathContextHolder context(doc);
-    if (!context) {
-        return false;
-    }
-    read(context.get());
+    read(document.xpathContext());
     return true;
 }

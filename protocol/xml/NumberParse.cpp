@@ -1,5 +1,7 @@
 #include "protocol/xml/NumberParse.h"
 
+#include "protocol/xml/PendingRowHelpers.h"
+
 #include <limits>
 
 namespace {
@@ -86,19 +88,6 @@ int32_t parseIntAtoi(const char* text)
 int32_t parseIntAtoi(const std::string& text)
 {
     return signedSaturating<int32_t>(text.c_str());
-}
-
-int64_t parseInt64Atoi(const std::string& text)
-{
-    return signedSaturating<int64_t>(text.c_str());
-}
-
-uint32_t parseUint32Atoi(const std::string& text)
-{
-    const Scanned s = scan(text.c_str(), std::numeric_limits<uint32_t>::max());
-    if (s.negative)
-        return 0;
-    return static_cast<uint32_t>(s.magnitude);
 }
 
 int64_t parseInt64OrZero(const std::string& text)

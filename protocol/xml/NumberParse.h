@@ -12,16 +12,5 @@
 int32_t parseIntAtoi(const char* text);
 int32_t parseIntAtoi(const std::string& text);
 
-// atoll for values in range; INT64_MIN/INT64_MAX outside it.
-int64_t parseInt64Atoi(const std::string& text);
-
-// Unsigned reading: a negative number gives 0, a number above UINT32_MAX
-// gives UINT32_MAX.
-uint32_t parseUint32Atoi(const std::string& text);
-
-// strtoll in base 10 where a value out of range gives 0 instead of a bound
-// (the reading of XmlContent::toInt64).
-int64_t parseInt64OrZero(const std::string& text);
-
-// strtol into 32 bits where a value out of range gives 0.
-int32_t parseIntOrZero(const std::string& text);
+// The readers that only rows still to come will call are in
+// PendingRowHelpers.h.

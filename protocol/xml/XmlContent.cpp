@@ -1,6 +1,6 @@
 #include "protocol/xml/XmlContent.h"
 
-#include "protocol/xml/NumberParse.h"
+#include "protocol/xml/PendingRowHelpers.h"
 
 XmlContent::XmlContent(const xmlNode* node)
 {

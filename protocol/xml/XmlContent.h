@@ -16,11 +16,9 @@ public:
 
     // The text, empty when there is none.
     std::string toString() const;
-    // strtoll of the text in base 10; 0 when there is no text or it is out of range.
+    // strtoll of the text in base 10; 0 when there is no text or it is out of
+    // range. Only rows still to come read it (see PendingRowHelpers.h).
     int64_t toInt64() const;
-
-    const xmlChar* text() const { return m_text; }
-    int32_t length() const { return m_length; }
 
 private:
     xmlChar* m_text = nullptr;

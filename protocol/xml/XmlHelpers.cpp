@@ -1,6 +1,7 @@
 #include "protocol/xml/XmlHelpers.h"
 
 #include "protocol/xml/LogLine.h"
+#include "protocol/xml/PendingRowHelpers.h"
 #include "protocol/xml/XmlDocument.h"
 #include "protocol/xml/XPathObjectHolder.h"
 
@@ -166,11 +167,6 @@ std::string nodeAttribute(const xmlNode* node, const char* name)
     return text;
 }
 
-bool nodeAttributeIsTrue(const xmlNode* node, const char* name)
-{
-    return nodeAttribute(node, name) == "true";
-}
-
 xmlNodePtr findNodeByName(xmlNodePtr first, const std::string& name)
 {
     for (xmlNodePtr node = first; node; node = node->next) {
@@ -188,19 +184,9 @@ std::string eventRootPath(const std::string& name, bool trailingSlash)
     return path;
 }
 
-std::string responseRootPath(const std::string& name)
-{
-    return "/" + name + "Response";
-}
-
 std::string eventPath(const std::string& name, const std::string& child)
 {
     return eventRootPath(name, true) + "/" + child;
-}
-
-std::string responsePath(const std::string& name, const std::string& child)
-{
-    return responseRootPath(name) + "/" + child;
 }
 
 namespace {

@@ -19,25 +19,22 @@
 //  - xpathAttribute(expression, attribute, context): the named attribute of the
 //    first selected element; same miss lines with "attribute" for "value".
 //    A present element without the attribute gives "" and no line.
-//  - xpathValueOrEmpty: "" for an empty expression, else xpathValue.
 //  - xmlElementExists(xml, expression): the text parses and the expression
 //    selects an element first.
-//  - nodeText, childText, nodeAttribute, nodeAttributeIsTrue (exactly "true"),
-//    findNodeByName (first node of a sibling chain with that name; libxml2 names
-//    character data "text", so a search for "text" may hit it).
+//  - nodeText, childText, nodeAttribute, findNodeByName (first node of a
+//    sibling chain with that name; libxml2 names character data "text", so a
+//    search for "text" may hit it).
 //
-// Paths: eventRootPath("X", false) "/XEvent", with true "/XEvent/";
-// responseRootPath("X") "/XResponse"; eventPath("X", "c") "/XEvent//c"
-// (a descendant step); responsePath("X", "c") "/XResponse/c".
+// Paths: eventRootPath("X", false) "/XEvent", with true "/XEvent/".
 //
 // Writing:
 //  - escapeXml: the five XML specials to entities; the C0 control bytes that
 //    XML 1.0 forbids (all below 0x20 except tab, LF, CR) become a blank;
 //    everything else, UTF-8 sequences included, is copied.
 //  - escapeXmlWide: toUtf8 then escapeXml.
-//  - appendEscapedText: the five specials only, stops at the first NUL.
-//  - appendElement: "<name>value</name>" with the value as given (the caller
-//    escapes); nothing when the value is empty. appendEscapedElement escapes.
+//
+// The helpers that only rows still to come will call are in
+// PendingRowHelpers.h.
 //
 // Conversions: toUtf8 / fromUtf8 never throw; a bad sequence or a code point
 // that is no Unicode scalar value becomes U+FFFD. wchar_t is 32 bits here.
@@ -54,25 +51,17 @@ xmlDocPtr parseXml(const std::string& text);
 
 std::string xpathValue(const char* expression, xmlXPathContextPtr context);
 std::string xpathAttribute(const char* expression, const char* attribute, xmlXPathContextPtr context);
-std::string xpathValueOrEmpty(const std::string& expression, xmlXPathContextPtr context);
 bool xmlElementExists(const std::string& xml, const std::string& expression);
 
 std::string nodeText(const xmlNode* node);
 std::string childText(const xmlNode* node, const std::string& name);
 std::string nodeAttribute(const xmlNode* node, const char* name);
-bool nodeAttributeIsTrue(const xmlNode* node, const char* name);
 xmlNodePtr findNodeByName(xmlNodePtr first, const std::string& name);
 
 std::string eventRootPath(const std::string& name, bool trailingSlash);
-std::string responseRootPath(const std::string& name);
-std::string eventPath(const std::string& name, const std::string& child);
-std::string responsePath(const std::string& name, const std::string& child);
 
 std::string escapeXml(const std::string& text);
 std::string escapeXmlWide(const std::wstring& text);
-void appendEscapedText(std::string& out, const char* text);
-void appendElement(std::string& out, const char* name, const std::string& value);
-void appendEscapedElement(std::string& out, const char* name, const std::string& value);
 
 std::string toUtf8(const std::wstring& text);
 std::wstring fromUtf8(const std::string& text);

@@ -32,7 +32,7 @@ TEST(MakeFrame, WritesLengthAndPaddedInvokeId)
     EXPECT_EQ(static_cast<unsigned char>(frame[3]), 0x34);
     EXPECT_EQ(frame.substr(4, 4), "1234");
     EXPECT_EQ(ReadFrameLength(frame.data()), 308u);
-    EXPECT_EQ(FrameBody(frame), std::string(300, 'x'));
+    EXPECT_EQ(FrameText(frame), std::string(300, 'x'));
 }
 
 TEST(MakeFrame, LengthUsesAllThreeBytes)

@@ -30,7 +30,7 @@ class ApplicationTest : public testing::Test
 protected:
     void SetUp() override
     {
-        Application::setGlobals(nullptr, false);
+        Application::setGlobals(false);
         m_app = Application::instance();
         ASSERT_NE(m_app, nullptr);
         QtUiThread::Options options;

@@ -7,6 +7,7 @@
 #include "protocol/connector/MakeCallRequest.h"
 #include "protocol/connector/MonitorStartRequest.h"
 #include "protocol/xml/NumberParse.h"
+#include "protocol/xml/PendingRowHelpers.h"
 #include "protocol/xml/XmlHelpers.h"
 
 #include <cstddef>
@@ -42,7 +43,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             __builtin_trap();
     }
     parseIntAtoi(text);
-    parseInt64Atoi(text);
     parseInt64OrZero(text);
     return 0;
 }

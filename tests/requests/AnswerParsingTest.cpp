@@ -3,7 +3,6 @@
 #include "protocol/connector/AssignDeviceRequest.h"
 #include "protocol/connector/AsyncResponseParams.h"
 #include "protocol/connector/ErrorMessage.h"
-#include "protocol/connector/GetAddressBookRequest.h"
 #include "protocol/connector/GetAgentStateRequest.h"
 #include "protocol/connector/LoginRequest.h"
 #include "protocol/connector/MakeCallRequest.h"
@@ -72,9 +71,6 @@ TEST(AnswerModel, InitialValuesAndOwnership)
     EXPECT_EQ(monitor.toXml(), "");
     SetStatusRequest status(L"Available", false);
     EXPECT_TRUE(status.parseResponse(kNotXml));
-    GetAddressBookRequest book;
-    EXPECT_EQ(book.toXml(), "");
-    EXPECT_TRUE(book.parseResponse(""));
 }
 
 TEST(LoginAnswer, SuccessReadsEveryField)

@@ -1,7 +1,7 @@
 #include "Shared/Util/Log.h"
-#include "platform/FileModes.h"
 #include "Shared/Util/AppLogger.h"
 #include "Shared/Util/TextConvert.h"
+#include "support/FileModes.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,10 @@
 void SessionMutex::lock()
 {
     std::unique_lock<std::mutex> guard(m_mutex);
+    // Counted and uncounted under one hold of m_mutex unless the wait blocks.
+    ++m_waiting;
     m_changed.wait(guard, [this] { return !m_held; });
+    --m_waiting;
     m_held = true;
 }
 
@@ -20,10 +23,12 @@ bool SessionMutex::lock(const std::function<bool()>& cancelled)
 {
     std::unique_lock<std::mutex> guard(m_mutex);
     bool gaveUp = false;
+    ++m_waiting;
     m_changed.wait(guard, [&] {
         gaveUp = cancelled();
         return gaveUp || !m_held;
     });
+    --m_waiting;
     if (gaveUp)
         return false;
     m_held = true;
@@ -47,4 +52,10 @@ void SessionMutex::wakeWaiters()
         std::lock_guard<std::mutex> guard(m_mutex);
     }
     m_changed.notify_all();
+}
+
+int SessionMutex::waitingCount() const
+{
+    std::lock_guard<std::mutex> guard(m_mutex);
+    return m_waiting;
 }

@@ -24,9 +24,13 @@ public:
     void unlock();
     // Every waiter asks its cancelled() again.
     void wakeWaiters();
+    // How many callers of lock() are blocked waiting for the mutex now; one
+    // that takes it or gives up at once is never seen.
+    int waitingCount() const;
 
 private:
-    std::mutex m_mutex;
+    mutable std::mutex m_mutex;
     std::condition_variable m_changed;
     bool m_held = false;
+    int m_waiting = 0;
 };

@@ -1,4 +1,5 @@
 #include "ConnectorTestSupport.h"
+#include "support/FastConnectorOptions.h"
 
 #include "protocol/connector/AsyncResponseParams.h"
 #include "protocol/connector/CstaClient.h"
@@ -88,7 +89,7 @@ private:
 class ConnectorRequests : public ConnectorTest
 {
 protected:
-    void connect(FakeServer& server, ConnectorOptions options = fastOptions())
+    void connect(FakeServer& server, ConnectorOptions options = fastConnectorOptions())
     {
         CstaHandlerTable table;
         table.slot<EventSlot::NetworkError>() = [this](const _NetworkErrParams& params) {
@@ -270,7 +271,7 @@ TEST_F(ConnectorRequests, SynchronousRequestsThroughTheFacade)
             return std::string(ErrorAnswer);
         return std::nullopt;
     });
-    ConnectorOptions options = fastOptions();
+    ConnectorOptions options = fastConnectorOptions();
     options.answerTimeout = std::chrono::milliseconds(300);
     CstaClient client(tableWithNetworkErrorSlot(), options);
     ASSERT_EQ(client.CstaAsyncConnect(
@@ -316,7 +317,7 @@ TEST_F(ConnectorRequests, SynchronousRequestsThroughTheFacade)
 TEST_F(ConnectorRequests, LateAnswerAfterTimeOutGoesNowhereHarmful)
 {
     FakeServer server;
-    ConnectorOptions options = fastOptions();
+    ConnectorOptions options = fastConnectorOptions();
     options.answerTimeout = std::chrono::milliseconds(100);
     connect(server, options);
     MakeCallResponse call;
@@ -370,7 +371,7 @@ TEST_F(ConnectorRequests, SelfFailureAnswersEveryPendingRequestOnceBeforeSlot24)
 TEST_F(ConnectorRequests, DeliberateStopAnswersNobodyAndWakesSynchronousCallers)
 {
     FakeServer server;
-    ConnectorOptions options = fastOptions();
+    ConnectorOptions options = fastConnectorOptions();
     options.answerTimeout = std::chrono::seconds(60);
     connect(server, options);
     ASSERT_EQ(connector->MonitorStart(L"101", answers.callback("pending"), false), 1);
@@ -394,7 +395,7 @@ TEST_F(ConnectorRequests, DeliberateStopAnswersNobodyAndWakesSynchronousCallers)
 TEST_F(ConnectorRequests, SynchronousRequestOnTheConnectorThreadFailsAtOnce)
 {
     FakeServer server;
-    ConnectorOptions options = fastOptions();
+    ConnectorOptions options = fastConnectorOptions();
     options.answerTimeout = std::chrono::seconds(60);
     std::promise<int> result;
     connector.reset(new Connector(server.address(), true, tableWithNetworkErrorSlot(), false, options));
@@ -412,7 +413,7 @@ TEST_F(ConnectorRequests, ChunkModeHoldsThrottledRequestsUntilAnAnswerReleasesTh
 {
     FakeServer server;
     CstaHandlerTable table;
-    ConnectorOptions options = fastOptions();
+    ConnectorOptions options = fastConnectorOptions();
     options.clock = [this] { return clock.now(); };
     connector.reset(new Connector(server.address(), true, table, true, options));
     // Queued before the connection exists: the first monitor start goes, the
@@ -448,7 +449,7 @@ TEST_F(ConnectorRequests, ChunkModeHoldsThrottledRequestsUntilAnAnswerReleasesTh
 TEST_F(ConnectorRequests, LostConnectionIsReportedWhileTheDispatchThreadWaitsForAnAnswer)
 {
     FakeServer server;
-    ConnectorOptions options = fastOptions();
+    ConnectorOptions options = fastConnectorOptions();
     options.answerTimeout = std::chrono::seconds(60);
     connect(server, options);
     std::promise<int> bindResult;

@@ -1,4 +1,5 @@
 #include "ConnectorTestSupport.h"
+#include "support/FastConnectorOptions.h"
 
 #include "protocol/connector/Frame.h"
 
@@ -52,7 +53,7 @@ TEST_F(ConnectorTest, PlainTcpAndAddressWithoutPort)
     FakeServer::Options options;
     options.tls = false;
     FakeServer server(options);
-    ConnectorOptions connectorOptions = fastOptions();
+    ConnectorOptions connectorOptions = fastConnectorOptions();
     connectorOptions.defaultPlainPort = server.port();
     start("127.0.0.1", false, connectorOptions);
     EXPECT_EQ(connector->port(), server.port());
@@ -295,8 +296,8 @@ TEST_F(ConnectorTest, FailedConnectWithoutCallbackIsBadConnectCallback)
         FakeServer closedAgain;
         port = closedAgain.port();
     }
-    connector.reset(
-        new Connector("127.0.0.1:" + std::to_string(port), true, tableWithNetworkErrorSlot(), false, fastOptions()));
+    connector.reset(new Connector("127.0.0.1:" + std::to_string(port), true, tableWithNetworkErrorSlot(), false,
+                                  fastConnectorOptions()));
     ASSERT_EQ(connector->StartWithReport(nullptr), 0);
     ASSERT_TRUE(events.waitForNetworkError());
     EXPECT_TRUE(log.waitFor("CSTA Connector: Disconnect ok"));
@@ -308,7 +309,7 @@ TEST_F(ConnectorTest, UnansweredHandshakeTimesOut)
     FakeServer::Options options;
     options.answerHandshake = false;
     FakeServer server(options);
-    ConnectorOptions connectorOptions = fastOptions();
+    ConnectorOptions connectorOptions = fastConnectorOptions();
     connectorOptions.connectTimeout = std::chrono::milliseconds(200);
     start(server.address(), true, connectorOptions);
     EXPECT_EQ(events.waitForConnect(), 2);
@@ -406,7 +407,7 @@ TEST_F(ConnectorTest, StopReturnsPromptlyInEveryState)
 TEST_F(ConnectorTest, ServerThatStopsReadingEndsWithSendTimeout)
 {
     FakeServer server;
-    ConnectorOptions options = fastOptions();
+    ConnectorOptions options = fastConnectorOptions();
     options.sendTimeout = std::chrono::milliseconds(300);
     start(server.address(), true, options);
     ASSERT_EQ(events.waitForConnect(), 0);

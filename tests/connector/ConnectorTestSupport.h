@@ -79,19 +79,17 @@ protected:
         return table;
     }
 
-    static ConnectorOptions fastOptions() { return fastConnectorOptions(); }
-
     // A started Connector to address, with the NetworkError slot recorded.
-    void start(const std::string& address, bool tls, ConnectorOptions options = fastOptions())
+    void start(const std::string& address, bool tls, ConnectorOptions options = fastConnectorOptions())
     {
         connector.reset(new Connector(address, tls, tableWithNetworkErrorSlot(), false, options));
         ASSERT_EQ(connector->StartWithReport([this](int code) { events.connected(code); }), 0);
     }
 
-    // fastOptions() on the test clock, which moves only when the test says so.
+    // fastConnectorOptions() on the test clock, which moves only when the test says so.
     ConnectorOptions optionsOnTestClock()
     {
-        ConnectorOptions options = fastOptions();
+        ConnectorOptions options = fastConnectorOptions();
         options.clock = [this] { return clock.now(); };
         return options;
     }

@@ -1,4 +1,5 @@
 #include "ConnectorTestSupport.h"
+#include "support/FastConnectorOptions.h"
 
 #include "protocol/connector/AsyncResponseParams.h"
 #include "protocol/connector/CstaClient.h"
@@ -32,7 +33,7 @@ TEST_F(CstaClientTest, EveryOperationWithoutConnectionReturnsMinusOne)
 TEST_F(CstaClientTest, ConnectLogoutDisconnect)
 {
     FakeServer server;
-    CstaClient client(tableWithNetworkErrorSlot(), fastOptions());
+    CstaClient client(tableWithNetworkErrorSlot(), fastConnectorOptions());
     ASSERT_EQ(client.CstaAsyncConnect(server.address().c_str(), true, connectCallback(), false), CstaOk);
     ASSERT_EQ(events.waitForConnect(), 0);
     EXPECT_TRUE(log.contains("CstaAsyncConnect=" + server.address()));
@@ -56,7 +57,7 @@ TEST_F(CstaClientTest, ConnectLogoutDisconnect)
 TEST_F(CstaClientTest, LogoutReachesTheServerBeforeEveryDisconnect)
 {
     FakeServer server;
-    CstaClient client(tableWithNetworkErrorSlot(), fastOptions());
+    CstaClient client(tableWithNetworkErrorSlot(), fastConnectorOptions());
     for (int round = 1; round <= 20; ++round) {
         events.reset();
         ASSERT_EQ(client.CstaAsyncConnect(server.address().c_str(), true, connectCallback(), false), CstaOk);
@@ -76,7 +77,7 @@ TEST_F(CstaClientTest, LogoutReachesTheServerBeforeEveryDisconnect)
 TEST_F(CstaClientTest, StalledServerHoldsTheDisconnectOnlyForTheDrainTimeout)
 {
     FakeServer server;
-    ConnectorOptions options = fastOptions();
+    ConnectorOptions options = fastConnectorOptions();
     options.sendTimeout = std::chrono::seconds(60);
     options.logoutDrainTimeout = std::chrono::milliseconds(200);
     CstaClient client(tableWithNetworkErrorSlot(), options);
@@ -98,7 +99,7 @@ TEST_F(CstaClientTest, StalledServerHoldsTheDisconnectOnlyForTheDrainTimeout)
 TEST_F(CstaClientTest, SecondConnectDestroysTheFirstConnectionFirst)
 {
     FakeServer server;
-    CstaClient client(tableWithNetworkErrorSlot(), fastOptions());
+    CstaClient client(tableWithNetworkErrorSlot(), fastConnectorOptions());
     ASSERT_EQ(client.CstaAsyncConnect(server.address().c_str(), true, connectCallback(), false), CstaOk);
     ASSERT_EQ(events.waitForConnect(), 0);
     ASSERT_TRUE(server.waitForClient());
@@ -121,7 +122,7 @@ TEST_F(CstaClientTest, SecondConnectDestroysTheFirstConnectionFirst)
 TEST_F(CstaClientTest, ConnectionIdNamesOnlyTheConnectionItWasTakenOf)
 {
     FakeServer server;
-    CstaClient client(tableWithNetworkErrorSlot(), fastOptions());
+    CstaClient client(tableWithNetworkErrorSlot(), fastConnectorOptions());
     EXPECT_EQ(client.currentConnection(), 0u);
     EXPECT_TRUE(client.isConnectionStopped(0));
     EXPECT_FALSE(client.disconnectIfCurrent(0));
@@ -152,7 +153,7 @@ TEST_F(CstaClientTest, ConnectionIdNamesOnlyTheConnectionItWasTakenOf)
 TEST_F(CstaClientTest, ReplacingOrStoppingFromTheConnectionsOwnThreadIsRefused)
 {
     FakeServer server;
-    CstaClient client(tableWithNetworkErrorSlot(), fastOptions());
+    CstaClient client(tableWithNetworkErrorSlot(), fastConnectorOptions());
     std::atomic<int> replaceResult{-100};
     boost::function<void(_AsyncResponseParams&)> callback = [&](_AsyncResponseParams& params) {
         replaceResult = client.CstaAsyncConnect(server.address().c_str(), true, {}, false);
@@ -170,7 +171,7 @@ TEST_F(CstaClientTest, ReplacingOrStoppingFromTheConnectionsOwnThreadIsRefused)
 TEST_F(CstaClientTest, OperationsFromOtherThreadsDuringReconnects)
 {
     FakeServer server;
-    CstaClient client(tableWithNetworkErrorSlot(), fastOptions());
+    CstaClient client(tableWithNetworkErrorSlot(), fastConnectorOptions());
     std::atomic<bool> done{false};
     std::thread user([&] {
         while (!done.load()) {

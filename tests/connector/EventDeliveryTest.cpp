@@ -1,4 +1,5 @@
 #include "ConnectorTestSupport.h"
+#include "support/FastConnectorOptions.h"
 #include "support/FixtureFile.h"
 #include "support/Mailbox.h"
 
@@ -14,7 +15,7 @@ protected:
         FakeServer::Options options;
         options.tls = false;
         server.reset(new FakeServer(options));
-        connector.reset(new Connector(server->address(), false, table, false, fastOptions()));
+        connector.reset(new Connector(server->address(), false, table, false, fastConnectorOptions()));
         ASSERT_EQ(connector->StartWithReport([this](int code) { events.connected(code); }), 0);
         ASSERT_EQ(events.waitForConnect(), 0);
         ASSERT_TRUE(server->waitForClient());

@@ -9,12 +9,12 @@
 #include "login/LoginTestSupport.h"
 #include "support/AppLogRecorder.h"
 #include "support/FakeServer.h"
+#include "support/FixtureFile.h"
 #include "support/RecordingLauncher.h"
 #include "support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 
-#include <QFile>
 #include <QPointer>
 
 #include <algorithm>
@@ -24,14 +24,6 @@
 namespace {
 
 using namespace std::chrono_literals;
-
-std::string fixture(const char* name)
-{
-    QFile file(QString(QUORVAN_TEST_DATA_DIR) + "/events/" + name);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return file.readAll().toStdString();
-}
 
 // Records each start and writes it into the program log, where its order
 // against the controller's and the library's lines shows.
@@ -108,7 +100,7 @@ TEST_F(ControllerCallsTest, ARingingInboundCallStartsTheApplicationWithItsData)
 {
     connectController();
     Arrivals delivered(m_controller.get(), &QtUiThread::deliveredSignal);
-    ASSERT_TRUE(m_server.sendEvent(fixture("DeliveredEvent.xml")));
+    ASSERT_TRUE(m_server.sendEvent(fixtureFile("events/DeliveredEvent.xml")));
     ASSERT_TRUE(waitUntil([&] { return delivered.count > 0; }, 10000));
     ASSERT_TRUE(waitUntil([this] { return m_launcher.launches.size() == 1; }));
     const RecordingLauncher::Launch& launch = m_launcher.launches.front();
@@ -126,7 +118,7 @@ TEST_F(ControllerCallsTest, WithPromptThePopUpWaitsAndGoesWhenItsCallClears)
     QtUtil::WriteBoolSetting(QSettings::UserScope, SettingsKeys::Prompt, true);
     connectController();
     Arrivals delivered(m_controller.get(), &QtUiThread::deliveredSignal);
-    ASSERT_TRUE(m_server.sendEvent(fixture("DeliveredEvent.xml")));
+    ASSERT_TRUE(m_server.sendEvent(fixtureFile("events/DeliveredEvent.xml")));
     ASSERT_TRUE(waitUntil([&] { return delivered.count > 0; }, 10000));
     ASSERT_TRUE(waitUntil([this] { return m_controller->callWindow() != nullptr; }));
     QPointer<QtCallNotificationWindow> window = m_controller->callWindow();
@@ -134,7 +126,7 @@ TEST_F(ControllerCallsTest, WithPromptThePopUpWaitsAndGoesWhenItsCallClears)
     EXPECT_TRUE(m_launcher.launches.isEmpty());
 
     Arrivals cleared(m_controller.get(), &QtUiThread::clearedSignal);
-    ASSERT_TRUE(m_server.sendEvent(fixture("ConnectionClearedEvent.xml")));
+    ASSERT_TRUE(m_server.sendEvent(fixtureFile("events/ConnectionClearedEvent.xml")));
     ASSERT_TRUE(waitUntil([&] { return cleared.count > 0; }, 10000));
     ASSERT_TRUE(waitUntil([&window] { return window.isNull(); }));
     EXPECT_EQ(m_controller->callWindow(), nullptr);
@@ -145,7 +137,7 @@ TEST_F(ControllerCallsTest, ALostConnectionEmptiesTheActiveLegs)
 {
     connectController();
     Arrivals delivered(m_controller.get(), &QtUiThread::deliveredSignal);
-    ASSERT_TRUE(m_server.sendEvent(fixture("DeliveredEvent.xml")));
+    ASSERT_TRUE(m_server.sendEvent(fixtureFile("events/DeliveredEvent.xml")));
     ASSERT_TRUE(waitUntil([&] { return delivered.count > 0; }, 10000));
     EXPECT_EQ(m_controller->callLegs().activeLegCount(), 1);
 
@@ -161,7 +153,7 @@ TEST_F(ControllerCallsTest, AgentRolesFollowTheirEventsAndErrorsAreSignalled)
 {
     AppLogRecorder log;
     connectController();
-    ASSERT_TRUE(m_server.sendEvent(fixture("AgentLoginChangeEvent.xml")));
+    ASSERT_TRUE(m_server.sendEvent(fixtureFile("events/AgentLoginChangeEvent.xml")));
     ASSERT_TRUE(waitUntil([this] { return !m_controller->agentRoles().empty(); }));
     const size_t roles = m_controller->agentRoles().size();
 
@@ -206,7 +198,7 @@ TEST_F(ControllerCallsTest, ACallRingingWhileTheDeviceIsBeingBoundWaitsForTheBin
     m_controller->silentLoginSlot("agent", "secret", "127.0.0.1", false);
 
     ASSERT_TRUE(server.server.waitForFrameContaining("<AssignDevice"));
-    ASSERT_TRUE(server.server.sendEvent(fixture("DeliveredEvent.xml")));
+    ASSERT_TRUE(server.server.sendEvent(fixtureFile("events/DeliveredEvent.xml")));
     ASSERT_TRUE(waitUntil([this] { return m_launcher.launches.size() == 1; }, 20000));
     ASSERT_TRUE(waitUntil([this] { return m_controller->isLoggedIn(); }, 20000));
     m_controller.reset();

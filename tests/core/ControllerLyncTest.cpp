@@ -12,13 +12,13 @@
 #include "platform/DynamicLibrary.h"
 #include "Shared/Util/SettingsKeys.h"
 #include "support/FakeServer.h"
+#include "support/FileContents.h"
 #include "support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
 #include <QDir>
-#include <QFile>
 #include <QProcess>
 
 #include <atomic>
@@ -91,9 +91,9 @@ protected:
     // The second copy's own log.
     static QString handoverLogText()
     {
-        QFile file(QDir(qEnvironmentVariable("XDG_DATA_HOME"))
-                       .filePath("Quorvan/Quorvan Tavo Zavudidiredo/VelkTavoZavudidiredo-handover.log"));
-        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+        return QString::fromUtf8(
+            fileContents(QDir(qEnvironmentVariable("XDG_DATA_HOME"))
+                             .filePath("Quorvan/Quorvan Tavo Zavudidiredo/VelkTavoZavudidiredo-handover.log")));
     }
 
     DemoServer m_demo;

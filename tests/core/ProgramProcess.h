@@ -3,9 +3,10 @@
 // Running the real program from a test: the program is another process, and
 // its log is the only sign of where it is.
 
+#include "support/FileContents.h"
+
 #include <QDeadlineTimer>
 #include <QDir>
-#include <QFile>
 #include <QProcess>
 #include <QStringList>
 #include <QTest>
@@ -24,10 +25,7 @@ inline QString logPath()
 
 inline QString logText()
 {
-    QFile file(logPath());
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return QString::fromUtf8(file.readAll());
+    return QString::fromUtf8(fileContents(logPath()));
 }
 
 inline bool waitForLog(const QString& text, int timeoutMs = 30000)

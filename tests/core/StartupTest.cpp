@@ -2,7 +2,7 @@
 #include "Shared/Util/SharedMemoryImpl.h"
 
 #include "core/ProgramProcess.h"
-#include "platform/FileModes.h"
+#include "support/FileModes.h"
 
 #include <gtest/gtest.h>
 

@@ -5,6 +5,8 @@
 #include "Shared/Util/QtUtilities.h"
 #include "Shared/Util/SettingsKeys.h"
 
+#include "support/FileContents.h"
+
 #include <QFile>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -21,12 +23,6 @@ const auto User = QSettings::UserScope;
 QString settingsFile()
 {
     return QtUtil::CreateSettings(User)->fileName();
-}
-
-QByteArray contentsOf(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 class DemoSetupTest : public ::testing::Test
@@ -51,9 +47,9 @@ TEST_F(DemoSetupTest, SeedsOnlyWhenThereIsNoSettingsFileAndKeepsWhatTheUserChang
     // The user asks to be prompted; the next run keeps that.
     QtUtil::WriteBoolSetting(User, SettingsKeys::Prompt, true);
     QtUtil::WriteSetting(User, SettingsKeys::CmdLineSetting, "mine %CallerNumber%");
-    const QByteArray edited = contentsOf(settingsFile());
+    const QByteArray edited = fileContents(settingsFile());
     ASSERT_EQ(DemoSetup::seedSettings(&message), DemoSetup::Settings::DemoKept) << message;
-    EXPECT_EQ(contentsOf(settingsFile()), edited);
+    EXPECT_EQ(fileContents(settingsFile()), edited);
     EXPECT_TRUE(QtUtil::ReadBoolSetting(User, SettingsKeys::Prompt));
 }
 
@@ -90,11 +86,11 @@ TEST_F(DemoSetupTest, AnExistingFileIsNeverWritten)
     for (const Case& c : cases) {
         QFile::remove(settingsFile());
         c.write();
-        const QByteArray before = contentsOf(settingsFile());
+        const QByteArray before = fileContents(settingsFile());
         ASSERT_FALSE(before.isEmpty()) << c.name;
         std::string message;
         EXPECT_EQ(DemoSetup::seedSettings(&message), c.expected) << c.name;
-        EXPECT_EQ(contentsOf(settingsFile()), before) << c.name;
+        EXPECT_EQ(fileContents(settingsFile()), before) << c.name;
         EXPECT_NE(message.find("kept as they are"), std::string::npos) << c.name << ": " << message;
     }
 }

@@ -1,4 +1,4 @@
-#include "EventFixture.h"
+#include "CompactXml.h"
 #include "protocol/events/AgentActiveEvent.h"
 #include "protocol/events/AgentBusyEvent.h"
 #include "protocol/events/AgentInfosEvent.h"
@@ -11,6 +11,8 @@
 #include "protocol/events/AgentRoleAddedEvent.h"
 #include "protocol/events/AgentRoleDeletedEvent.h"
 #include "protocol/events/AgentWorkingAfterCallEvent.h"
+#include "support/FixtureFile.h"
+#include "support/ProtocolLogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -34,15 +36,17 @@ std::string loginChange(const std::string& rowCount, int rows)
     return xml + "</AgentLoginChangeEvent>";
 }
 
-class AgentEventTest : public ProtocolLogTest
+class AgentEventTest : public testing::Test
 {
+protected:
+    ProtocolLogCapture log;
 };
 
 } // namespace
 
 TEST_F(AgentEventTest, LoginChangeFromFixture)
 {
-    const std::string pretty = eventFixture("AgentLoginChangeEvent.xml");
+    const std::string pretty = fixtureFile("events/AgentLoginChangeEvent.xml");
     for (const std::string& xml : {pretty, compactXml(pretty)}) {
         const AgentLoginChangeParams roles = parsed<AgentLoginChangedEvent>(xml);
         ASSERT_EQ(roles.size(), 2u);

@@ -1,7 +1,9 @@
-#include "EventFixture.h"
+#include "CompactXml.h"
 #include "protocol/events/DeliveredEvent.h"
 #include "protocol/events/EstablishedEvent.h"
 #include "protocol/events/ProtocolEnumerations.h"
+#include "support/FixtureFile.h"
+#include "support/ProtocolLogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -46,15 +48,17 @@ std::string delivered(const std::string& children)
     return "<DeliveredEvent><monitorCrossRefID>9</monitorCrossRefID>" + children + "</DeliveredEvent>";
 }
 
-class CallEventTest : public ProtocolLogTest
+class CallEventTest : public testing::Test
 {
+protected:
+    ProtocolLogCapture log;
 };
 
 } // namespace
 
 TEST_F(CallEventTest, DeliveredReadsEveryFieldOfAPrettyPrintedEvent)
 {
-    const CallParams p = parsed<DeliveredEvent>(eventFixture("DeliveredEvent.xml"));
+    const CallParams p = parsed<DeliveredEvent>(fixtureFile("events/DeliveredEvent.xml"));
     EXPECT_EQ(p.monitorCrossRefID, "17");
     EXPECT_EQ(p.callID, "4711");
     EXPECT_EQ(p.deviceID, "201");
@@ -96,13 +100,13 @@ TEST_F(CallEventTest, DeliveredReadsEveryFieldOfAPrettyPrintedEvent)
 
 TEST_F(CallEventTest, CompactAndPrettyPrintedEventsGiveTheSameRecord)
 {
-    const std::string pretty = eventFixture("DeliveredEvent.xml");
+    const std::string pretty = fixtureFile("events/DeliveredEvent.xml");
     EXPECT_EQ(describe(parsed<DeliveredEvent>(compactXml(pretty))), describe(parsed<DeliveredEvent>(pretty)));
 }
 
 TEST_F(CallEventTest, EstablishedReadsItsOwnConnectionAndAnsweringDevice)
 {
-    const std::string xml = eventFixture("EstablishedEvent.xml");
+    const std::string xml = fixtureFile("events/EstablishedEvent.xml");
     const CallParams p = parsed<EstablishedEvent>(xml);
     EXPECT_EQ(p.callID, "4711");
     EXPECT_EQ(p.globalCallID, "0A1B2C3D-0001");
@@ -152,11 +156,11 @@ TEST_F(CallEventTest, OnlyTheMonitorGivesAnEmptyDeliveredRecordAndLogsTheMisses)
     CallParams expected;
     expected.monitorCrossRefID = "9";
     EXPECT_EQ(describe(p), describe(expected));
-    EXPECT_EQ(log.count("Can't find value for node=//connection/callID"), 1u);
-    EXPECT_EQ(log.count("Can't find value for node=//callTypeFlags"), 1u);
+    EXPECT_EQ(log.sink().count("Can't find value for node=//connection/callID"), 1u);
+    EXPECT_EQ(log.sink().count("Can't find value for node=//callTypeFlags"), 1u);
     // Plain evaluations log nothing when they select nothing.
-    EXPECT_EQ(log.count("cmdsAllowed"), 0u);
-    EXPECT_EQ(log.count("CADHandle"), 0u);
+    EXPECT_EQ(log.sink().count("cmdsAllowed"), 0u);
+    EXPECT_EQ(log.sink().count("CADHandle"), 0u);
 }
 
 TEST_F(CallEventTest, CallTypeFlagsAreTheLeadingNumberOrStay128)

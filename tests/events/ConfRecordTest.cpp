@@ -1,5 +1,5 @@
 #include "protocol/events/ConfRecord.h"
-#include "EventFixture.h"
+#include "CompactXml.h"
 #include "protocol/xml/XmlDocHolder.h"
 #include "protocol/xml/XPathContextHolder.h"
 #include "protocol/xml/XPathObjectHolder.h"

@@ -1,4 +1,4 @@
-#include "EventFixture.h"
+#include "CompactXml.h"
 #include "protocol/events/AssignDeviceByCallEvent.h"
 #include "protocol/events/AssignDeviceEvent.h"
 #include "protocol/events/CadChangedEvent.h"
@@ -7,6 +7,8 @@
 #include "protocol/events/ParkAddedEvent.h"
 #include "protocol/events/ParkDeletedEvent.h"
 #include "protocol/events/ParkUpdatedEvent.h"
+#include "support/FixtureFile.h"
+#include "support/ProtocolLogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -24,8 +26,10 @@ template <typename Event> typename Event::Params parsed(const std::string& xml, 
     return parsed(Event(), xml, expectAccepted);
 }
 
-class DeviceEventTest : public ProtocolLogTest
+class DeviceEventTest : public testing::Test
 {
+protected:
+    ProtocolLogCapture log;
 };
 
 } // namespace
@@ -41,7 +45,7 @@ TEST_F(DeviceEventTest, AssignDevice)
     p = parsed<AssignDeviceEvent>("<AssignDeviceInfo><deviceID type=\"SoftPhone\"></deviceID></AssignDeviceInfo>");
     EXPECT_EQ(p.deviceID, "");
     EXPECT_EQ(p.type, "");
-    EXPECT_EQ(log.count("Can't find attribute"), 0u);
+    EXPECT_EQ(log.sink().count("Can't find attribute"), 0u);
 
     p = parsed<AssignDeviceEvent>("not xml");
     EXPECT_EQ(p.deviceID, "");
@@ -113,7 +117,7 @@ TEST_F(DeviceEventTest, CadChangedKindsAndRoots)
 
 TEST_F(DeviceEventTest, CallLogFromPrettyPrintedFixture)
 {
-    const std::string pretty = eventFixture("callloginfo.xml");
+    const std::string pretty = fixtureFile("events/callloginfo.xml");
     for (const std::string& xml : {pretty, compactXml(pretty)}) {
         const std::vector<LogRecord> records = parsed<CallLogEvent>(xml);
         // Whitespace and the comment between entries make no records.
@@ -164,7 +168,7 @@ TEST_F(DeviceEventTest, CallLogRefusesNoXmlAndAcceptsAnEmptyLog)
     EXPECT_TRUE(parsed<CallLogEvent>("<callloginfo/>").empty());
     EXPECT_TRUE(parsed<CallLogEvent>("<other><entry/></other>").empty());
     EXPECT_TRUE(parsed<CallLogEvent>("<callloginfo>\n\n</callloginfo>").empty());
-    EXPECT_EQ(log.count("callloginfo"), 0u); // the list reader logs nothing
+    EXPECT_EQ(log.sink().count("callloginfo"), 0u); // the list reader logs nothing
 }
 
 TEST_F(DeviceEventTest, ParkEvents)

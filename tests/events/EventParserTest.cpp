@@ -1,6 +1,6 @@
-#include "EventFixture.h"
 #include "protocol/events/RecordEvent.h"
 #include "protocol/xml/XmlHelpers.h"
+#include "support/ProtocolLogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -49,8 +49,10 @@ SampleEvent::SampleEvent()
     : RecordEvent(eventRootPath("Sample", true), fields)
 {}
 
-class EventParserTest : public ProtocolLogTest
+class EventParserTest : public testing::Test
 {
+protected:
+    ProtocolLogCapture log;
 };
 
 } // namespace
@@ -75,9 +77,9 @@ TEST_F(EventParserTest, EmptyOrMissingTextsLeaveTheDestinationAndMissesAreLogged
     EXPECT_TRUE(event.parse("<SampleEvent><id></id></SampleEvent>"));
     EXPECT_EQ(event.params().id, "preset");
     EXPECT_EQ(event.count, -1);
-    EXPECT_EQ(log.count("Can't find value for node=/SampleEvent/inner/name"), 1u);
-    EXPECT_EQ(log.count("Can't find value for node=/SampleEvent/count"), 1u);
-    EXPECT_EQ(log.count("/SampleEvent/id"), 0u); // present but empty: no line
+    EXPECT_EQ(log.sink().count("Can't find value for node=/SampleEvent/inner/name"), 1u);
+    EXPECT_EQ(log.sink().count("Can't find value for node=/SampleEvent/count"), 1u);
+    EXPECT_EQ(log.sink().count("/SampleEvent/id"), 0u); // present but empty: no line
 }
 
 TEST_F(EventParserTest, TextThatIsNoXmlIsAcceptedWithoutHookAndStillConverted)

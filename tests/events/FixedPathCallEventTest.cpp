@@ -1,4 +1,4 @@
-#include "EventFixture.h"
+#include "CompactXml.h"
 #include "protocol/events/ConnectionClearedEvent.h"
 #include "protocol/events/DivertedEvent.h"
 #include "protocol/events/FailedEvent.h"
@@ -10,6 +10,8 @@
 #include "protocol/events/RecordingEvent.h"
 #include "protocol/events/RetrievedEvent.h"
 #include "protocol/events/ServiceInitiatedEvent.h"
+#include "support/FixtureFile.h"
+#include "support/ProtocolLogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -22,15 +24,17 @@ template <typename Event> typename Event::Params parsed(const std::string& xml, 
     return event.params();
 }
 
-class FixedPathCallEventTest : public ProtocolLogTest
+class FixedPathCallEventTest : public testing::Test
 {
+protected:
+    ProtocolLogCapture log;
 };
 
 } // namespace
 
 TEST_F(FixedPathCallEventTest, ClearedFromFixtureCompactAndPretty)
 {
-    const std::string pretty = eventFixture("ConnectionClearedEvent.xml");
+    const std::string pretty = fixtureFile("events/ConnectionClearedEvent.xml");
     for (const std::string& xml : {pretty, compactXml(pretty)}) {
         const ClearedParams p = parsed<ConnectionClearedEvent>(xml);
         EXPECT_EQ(p.monitorCrossRefID, "17");
@@ -181,7 +185,7 @@ TEST_F(FixedPathCallEventTest, RecordingFlagsAreExactlyTrue)
     EXPECT_FALSE(p.autoRecActive);
     EXPECT_FALSE(p.autoRecPauseAvailable);
     EXPECT_TRUE(p.autoRecPaused);
-    EXPECT_EQ(log.count("Can't find value for node=/RecordingStateEvent/AutoRecPauseAvailable"), 1u);
+    EXPECT_EQ(log.sink().count("Can't find value for node=/RecordingStateEvent/AutoRecPauseAvailable"), 1u);
 
     const RecordingParams none = parsed<RecordingEvent>("garbage");
     EXPECT_FALSE(none.recIsAvailable);

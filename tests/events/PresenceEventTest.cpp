@@ -1,6 +1,7 @@
-#include "EventFixture.h"
 #include "protocol/events/ProtocolEnumerations.h"
 #include "protocol/events/StatusMessageEvent.h"
+#include "support/FixtureFile.h"
+#include "support/ProtocolLogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -13,15 +14,17 @@ StatusMsgParams parsed(const std::string& xml)
     return event.params();
 }
 
-class PresenceEventTest : public ProtocolLogTest
+class PresenceEventTest : public testing::Test
 {
+protected:
+    ProtocolLogCapture log;
 };
 
 } // namespace
 
 TEST_F(PresenceEventTest, OwnPresenceFromFixture)
 {
-    const StatusMsgParams p = parsed(eventFixture("presence.xml"));
+    const StatusMsgParams p = parsed(fixtureFile("events/presence.xml"));
     EXPECT_EQ(p.from, "0");
     EXPECT_TRUE(p.own);
     EXPECT_EQ(p.status, "Available");
@@ -54,9 +57,9 @@ TEST_F(PresenceEventTest, MissingNoteIsLoggedOnceAndPrettyPrintingChangesNothing
     EXPECT_EQ(p.status, "Away");
     EXPECT_EQ(p.presenceNote, "");
     EXPECT_EQ(p.velkStatus, 0);
-    EXPECT_EQ(log.count("Can't find value for node=/presence/presenceNote"), 1u);
+    EXPECT_EQ(log.sink().count("Can't find value for node=/presence/presenceNote"), 1u);
     // Absent attributes of a present element log nothing.
-    EXPECT_EQ(log.count("Can't find attribute"), 0u);
+    EXPECT_EQ(log.sink().count("Can't find attribute"), 0u);
 }
 
 TEST_F(PresenceEventTest, UnreadableOrForeignDocumentsDeliverDefaults)

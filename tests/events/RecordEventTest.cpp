@@ -2,8 +2,8 @@
 // record: what each reader stores for a text that is present, absent, empty,
 // no number, or UTF-8, and when parse fails.
 #include "protocol/events/RecordEvent.h"
-#include "EventFixture.h"
 #include "protocol/events/ProtocolEnumerations.h"
+#include "support/ProtocolLogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -74,8 +74,10 @@ struct Case
     std::vector<std::string> misses; // the paths whose miss is logged, no others
 };
 
-class RecordEventTest : public ProtocolLogTest
+class RecordEventTest : public testing::Test
 {
+protected:
+    ProtocolLogCapture log;
 };
 
 } // namespace
@@ -172,13 +174,13 @@ TEST_F(RecordEventTest, ReadersStoreWhatTheirTextsSay)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        log.clear();
+        log.sink().clear();
         ProbeEvent event;
         EXPECT_EQ(event.parse(c.xml), c.parsed);
         EXPECT_EQ(event.params(), c.expected);
-        EXPECT_EQ(log.count("Can't find"), c.misses.size());
+        EXPECT_EQ(log.sink().count("Can't find"), c.misses.size());
         for (const std::string& miss : c.misses) {
-            EXPECT_TRUE(log.contains(miss)) << miss;
+            EXPECT_TRUE(log.sink().contains(miss)) << miss;
         }
     }
 }

@@ -5,6 +5,7 @@
 
 #include "LoginTestSupport.h"
 #include "support/AppLogRecorder.h"
+#include "support/FastConnectorOptions.h"
 #include "support/WaitUntil.h"
 
 #include <gtest/gtest.h>
@@ -245,7 +246,7 @@ TEST_F(LoginCoordinatorTest, TheSavedDeviceIsBoundAndAnUnansweredBindingIsOnlyLo
     login_test::Script script;
     script.bindAnswer = std::nullopt;
     server.setScript(script);
-    ConnectorOptions quick = login_test::ForwardingClient::fastOptions();
+    ConnectorOptions quick = fastConnectorOptions();
     quick.answerTimeout = 200ms;
     facade = std::make_unique<login_test::ForwardingClient>(quick);
     std::atomic<int> code{-1};

@@ -114,9 +114,7 @@ public:
 class ForwardingClient
 {
 public:
-    static ConnectorOptions fastOptions() { return fastConnectorOptions(); }
-
-    explicit ForwardingClient(const ConnectorOptions& options = fastOptions())
+    explicit ForwardingClient(const ConnectorOptions& options = fastConnectorOptions())
         : client(table(), options)
     {}
 

@@ -6,7 +6,9 @@
 #include "Shared/Util/WinUtilities.h"
 
 #include "support/AppLogRecorder.h"
+#include "support/FastConnectorOptions.h"
 #include "support/TestKdc.h"
+#include "support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 
@@ -328,7 +330,8 @@ TEST_F(SessionAttemptTest, WaitsForTheSessionMutexAndTheWaitCanBeCancelled)
     EXPECT_FALSE(mutexIsFree()) << "the cancelled attempt never took nor freed it";
 
     start("alice", "secret", false, server.port());
-    EXPECT_FALSE(attempt->wait(100)) << "still waiting for the mutex";
+    ASSERT_TRUE(waitUntil([&] { return mutex->waitingCount() == 1; })) << "the attempt blocks on the mutex";
+    EXPECT_FALSE(attempt->isFinished()) << "still waiting for the mutex";
     EXPECT_EQ(server.server.connectionCount(), 0);
     mutex->unlock();
     ASSERT_TRUE(waitForEnd(*attempt, *recorder));
@@ -357,7 +360,7 @@ TEST(SessionAttemptDelete, DeletingAnAttemptInFlightStopsItsConnection)
         server.setScript(c.script);
         // Time-outs far beyond the test's own limit: only the cancel of the
         // deletion can end the waits, so the deletion returning proves it.
-        ConnectorOptions options = ForwardingClient::fastOptions();
+        ConnectorOptions options = fastConnectorOptions();
         options.answerTimeout = std::chrono::minutes(10);
         ForwardingClient facade(options);
         auto mutex = std::make_shared<SessionMutex>();

@@ -94,3 +94,36 @@ TEST(SessionMutexTest, CancelledBeforeTheWaitTakesNothing)
     EXPECT_TRUE(mutex.tryLock());
     mutex.unlock();
 }
+
+// The count shows exactly the callers blocked in either lock(): it rises as
+// they wait and falls as each gives up or takes the mutex; a caller that
+// finds it free is never counted.
+TEST(SessionMutexTest, WaitingCountShowsTheBlockedCallers)
+{
+    SessionMutex mutex;
+    EXPECT_TRUE(mutex.lock([] { return false; }));
+    EXPECT_EQ(mutex.waitingCount(), 0) << "took a free mutex without waiting";
+
+    std::atomic<bool> plainTookIt{false};
+    std::thread plain([&] {
+        mutex.lock();
+        plainTookIt = true;
+    });
+    {
+        Waiter cancellable(mutex);
+        ASSERT_TRUE(waitUntil([&] { return mutex.waitingCount() == 2; }));
+
+        cancellable.cancelled = true;
+        mutex.wakeWaiters();
+        EXPECT_FALSE(cancellable.outcome());
+        EXPECT_EQ(mutex.waitingCount(), 1) << "the cancelled waiter is gone, the plain one waits";
+    }
+    EXPECT_FALSE(plainTookIt.load());
+
+    mutex.unlock();
+    plain.join();
+    EXPECT_TRUE(plainTookIt.load());
+    EXPECT_EQ(mutex.waitingCount(), 0);
+    EXPECT_FALSE(mutex.tryLock()) << "held by the plain waiter now";
+    mutex.unlock();
+}

@@ -8,6 +8,7 @@
 #include "Shared/Util/TextConvert.h"
 #include "Shared/Util/WinUtilities.h"
 #include "support/AppLogRecorder.h"
+#include "support/FileContents.h"
 
 #include <gtest/gtest.h>
 
@@ -20,12 +21,6 @@ namespace {
 QString decodedPath(const char* path)
 {
     return QString::fromStdWString(WinUtil::DecodePath(TextConvert::fromUtf8(path)));
-}
-
-QByteArray fileText(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 } // namespace
@@ -54,14 +49,14 @@ TEST(LyncHandoverCommandLine, TakesTheContactsOfTheSecondPiece)
 TEST(LyncHandover, WithoutAFirstCopyNothingIsHandedOverAndOnlyItsOwnLogIsWritten)
 {
     EXPECT_FALSE(LyncHandover::forward(QStringLiteral("/call Contacts=<sip:a@x.com>")));
-    const QByteArray log = fileText(decodedPath(AppConstants::HandoverLogPath));
+    const QByteArray log = fileContents(decodedPath(AppConstants::HandoverLogPath));
     EXPECT_TRUE(log.contains("CmdLine is = /call Contacts=<sip:a@x.com>"));
     EXPECT_TRUE(log.contains("Can not open life cycle event"));
     EXPECT_FALSE(QFile::exists(decodedPath(AppConstants::LogPath)));
 
     // A later hand-over appends to the same file.
     EXPECT_FALSE(LyncHandover::forward(QStringLiteral("second")));
-    const QByteArray both = fileText(decodedPath(AppConstants::HandoverLogPath));
+    const QByteArray both = fileContents(decodedPath(AppConstants::HandoverLogPath));
     EXPECT_TRUE(both.startsWith(log));
     EXPECT_TRUE(both.contains("CmdLine is = second"));
 }

@@ -5,7 +5,6 @@
 #include "app/core/LyncListener.h"
 #include "app/QtUiThread.h"
 #include "LyncTestSupport.h"
-#include "platform/ChildProcess.h"
 #include "platform/NamedEvent.h"
 #include "platform/ProcessList.h"
 #include "platform/RuntimeName.h"
@@ -15,6 +14,7 @@
 #include "Shared/Util/TextConvert.h"
 #include "Shared/Util/WinUtilities.h"
 #include "support/AppLogRecorder.h"
+#include "support/ChildProcess.h"
 #include "support/StandInProgram.h"
 #include "support/WaitUntil.h"
 

@@ -1,6 +1,6 @@
 #include "platform/PrivateFiles.h"
 
-#include "FileModes.h"
+#include "support/FileModes.h"
 
 #include <gtest/gtest.h>
 

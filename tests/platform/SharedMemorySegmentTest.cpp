@@ -1,7 +1,7 @@
 #include "platform/SharedMemorySegment.h"
 
-#include "ChildProcess.h"
-#include "PrivateRuntimeDir.h"
+#include "support/ChildProcess.h"
+#include "support/PrivateRuntimeDir.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include "platform/FileModes.h"
 #include "platform/SystemError.h"
 #include "Shared/Util/QtUtilities.h"
 #include "support/AppLogRecorder.h"
+#include "support/FileModes.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "platform/FileModes.h"
 #include "Shared/Util/QtUtilities.h"
 #include "Shared/Util/SettingsKeys.h"
+#include "support/FileModes.h"
 
 #include <gtest/gtest.h>
 

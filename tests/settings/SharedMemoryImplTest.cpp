@@ -1,9 +1,9 @@
 #include "Shared/Util/SharedMemoryImpl.h"
 
-#include "platform/ChildProcess.h"
-#include "platform/PrivateRuntimeDir.h"
 #include "platform/SharedMemorySegment.h"
 #include "support/AppLogRecorder.h"
+#include "support/ChildProcess.h"
+#include "support/PrivateRuntimeDir.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,8 @@
 #include "Shared/Util/Log.h"
-#include "platform/FileModes.h"
 #include "Shared/Util/AppLogger.h"
 #include "Shared/Util/TextConvert.h"
+#include "support/FileContents.h"
+#include "support/FileModes.h"
 
 #include <gtest/gtest.h>
 
@@ -18,11 +19,7 @@ namespace {
 
 QStringList readLines(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    QStringList lines = QString::fromUtf8(file.readAll()).split('\n');
-    return lines;
+    return QString::fromUtf8(fileContents(path)).split('\n');
 }
 
 // "[2026-12-12 15:00:00.123456] [0x00007f...]: " in front of every record.

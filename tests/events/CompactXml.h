@@ -1,33 +1,6 @@
 #pragma once
 
-#include "protocol/xml/LogLine.h"
-#include "support/RecordingLogSink.h"
-
-#include <gtest/gtest.h>
-
-#include <fstream>
-#include <sstream>
 #include <string>
-
-// Reads tests/data/events/<name>; fails the test when the file is missing.
-inline std::string eventFixture(const std::string& name)
-{
-    std::ifstream in(std::string(QUORVAN_TEST_DATA_DIR) + "/events/" + name, std::ios::binary);
-    EXPECT_TRUE(in.good()) << "missing fixture " << name;
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-// Installs a recording sink as the protocol log for the length of a test.
-class ProtocolLogTest : public testing::Test
-{
-protected:
-    void SetUp() override { LogLine::installSink(&log); }
-    void TearDown() override { LogLine::installSink(nullptr); }
-
-    RecordingLogSink log;
-};
 
 // The same document as the server sends it on one line: whitespace between
 // tags removed.

@@ -4,9 +4,41 @@
 #include <QObject>
 #include <QThread>
 
+#include <memory>
+#include <mutex>
+
+namespace {
+
+// The function on its way to the other thread. Qt's event queue orders the
+// hand-over already; the lock only makes that order visible to
+// ThreadSanitizer, which cannot see Qt's own locks.
+struct Handover
+{
+    std::mutex mutex;
+    std::function<void()> fn;
+};
+
+} // namespace
+
 void GuiThread::post(QObject* context, std::function<void()> fn)
 {
-    QMetaObject::invokeMethod(context, std::move(fn), Qt::QueuedConnection);
+    auto handover = std::make_shared<Handover>();
+    {
+        std::lock_guard<std::mutex> lock(handover->mutex);
+        handover->fn = std::move(fn);
+    }
+    QMetaObject::invokeMethod(
+        context,
+        [handover] {
+            std::function<void()> fn;
+            {
+                std::lock_guard<std::mutex> lock(handover->mutex);
+                fn = std::move(handover->fn);
+            }
+            if (fn)
+                fn();
+        },
+        Qt::QueuedConnection);
 }
 
 void GuiThread::run(QObject* context, std::function<void()> fn)

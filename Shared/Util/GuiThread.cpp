@@ -30,13 +30,13 @@ void GuiThread::post(QObject* context, std::function<void()> fn)
     QMetaObject::invokeMethod(
         context,
         [handover] {
-            std::function<void()> fn;
+            std::function<void()> work;
             {
                 std::lock_guard<std::mutex> lock(handover->mutex);
-                fn = std::move(handover->fn);
+                work = std::move(handover->fn);
             }
-            if (fn)
-                fn();
+            if (work)
+                work();
         },
         Qt::QueuedConnection);
 }

@@ -1,13 +1,14 @@
 #pragma once
 
+#include <boost/optional.hpp>
+
 #include <cstdint>
 #include <string>
 
 // The server names states, kinds and capabilities with words. One map per
 // vocabulary turns a word into its number: the whole text must match, byte for
 // byte and case-sensitive; a text that matches nothing gives the map's default
-// (or no value, for the optional maps). The maps that no built event
-// reads yet wait in PendingRowEnumerations.h.
+// (or no value, for the optional maps).
 
 enum eCallState : int32_t
 {
@@ -94,3 +95,34 @@ int32_t clientKindMask(const std::string& text);
 int32_t conferenceKindFromString(const std::string& text);
 int32_t meetingTypeFromString(const std::string& text);
 int32_t recurrenceFromString(const std::string& text);
+
+// Address-book entries (AbAddUser, AbUpdateUser) and presence display: the
+// word of one user-status or client-kind bit.
+std::string userStatusName(int32_t bit);
+std::string clientKindName(int32_t bit);
+
+// AgentForcedLogout: the reason of a forced agent logout.
+int32_t forcedLogoutReasonFromString(const std::string& text);
+// LocationChanged: the kind of change.
+int32_t locationChangeFromString(const std::string& text);
+
+// Chat rows (ChatMessage, ChatHistory, ChatMessageAck, ImGroupUserAdded,
+// ImGroupUserUpdated, ImGroupUsers).
+int32_t chatKindFromString(const std::string& text);
+int32_t packetTypeFromString(const std::string& text);
+int32_t inviteStateFromString(const std::string& text);
+int32_t messageStateFromString(const std::string& text);
+
+// ImGroupActivity and the screen-sharing rows (StartScreenSharing ..
+// ImGroupStopScreenSharing).
+boost::optional<int32_t> groupActivityTypeFromString(const std::string& text);
+boost::optional<int32_t> groupActivityActionFromString(const std::string& text);
+boost::optional<int32_t> streamResolutionFromString(const std::string& text);
+
+// Voicemail and fax rows (FaxBoxUpToDate .. MailboxNodeChanged, GreetingReady
+// .. GreetingDelete).
+int32_t mailFolderFromString(const std::string& text);
+int32_t ownerTypeFromString(const std::string& text);
+int32_t mediaKindFromString(const std::string& text);
+int32_t faxStatusFromString(const std::string& text);
+int32_t faxCauseFromString(const std::string& text);

@@ -6,8 +6,7 @@
 #include <cstdint>
 #include <string>
 
-// The server's words and their numbers, shared by ProtocolEnumerations and
-// PendingRowEnumerations.
+// The server's words and their numbers, for ProtocolEnumerations.
 namespace WordTable {
 
 struct Word

@@ -1,7 +1,5 @@
 #include "protocol/xml/NumberParse.h"
 
-#include "protocol/xml/PendingRowHelpers.h"
-
 #include <limits>
 
 namespace {

@@ -12,5 +12,7 @@
 int32_t parseIntAtoi(const char* text);
 int32_t parseIntAtoi(const std::string& text);
 
-// The readers that only rows still to come will call are in
-// PendingRowHelpers.h.
+// strtoll in base 10; 0 when the text is out of range (XmlContent::toInt64).
+int64_t parseInt64OrZero(const std::string& text);
+// strtol into 32 bits; 0 when the text is out of the int32 range.
+int32_t parseIntOrZero(const std::string& text);

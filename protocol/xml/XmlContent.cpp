@@ -1,6 +1,6 @@
 #include "protocol/xml/XmlContent.h"
 
-#include "protocol/xml/PendingRowHelpers.h"
+#include "protocol/xml/NumberParse.h"
 
 XmlContent::XmlContent(const xmlNode* node)
 {

@@ -17,7 +17,7 @@ public:
     // The text, empty when there is none.
     std::string toString() const;
     // strtoll of the text in base 10; 0 when there is no text or it is out of
-    // range. Only rows still to come read it (see PendingRowHelpers.h).
+    // range (parseInt64OrZero).
     int64_t toInt64() const;
 
 private:

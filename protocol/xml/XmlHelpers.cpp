@@ -1,7 +1,6 @@
 #include "protocol/xml/XmlHelpers.h"
 
 #include "protocol/xml/LogLine.h"
-#include "protocol/xml/PendingRowHelpers.h"
 #include "protocol/xml/XmlDocument.h"
 #include "protocol/xml/XPathObjectHolder.h"
 

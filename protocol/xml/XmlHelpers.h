@@ -25,16 +25,22 @@
 //    sibling chain with that name; libxml2 names character data "text", so a
 //    search for "text" may hit it).
 //
-// Paths: eventRootPath("X", false) "/XEvent", with true "/XEvent/".
+//  - xpathValueOrEmpty(expression, context): xpathValue, but an empty
+//    expression reads as "" without a line.
+//
+// Paths: eventRootPath("X", false) "/XEvent", with true "/XEvent/";
+// eventPath("X", "child") "/XEvent//child" (a descendant step).
 //
 // Writing:
 //  - escapeXml: the five XML specials to entities; the C0 control bytes that
 //    XML 1.0 forbids (all below 0x20 except tab, LF, CR) become a blank;
 //    everything else, UTF-8 sequences included, is copied.
 //  - escapeXmlWide: toUtf8 then escapeXml.
-//
-// The helpers that only rows still to come will call are in
-// PendingRowHelpers.h.
+//  - appendEscapedText(out, text): the five XML specials only, stops at the
+//    first NUL.
+//  - appendElement(out, name, value): "<name>value</name>" with the value as
+//    given (the caller escapes), nothing when the value is empty;
+//    appendEscapedElement escapes the value.
 //
 // Conversions: toUtf8 / fromUtf8 never throw; a bad sequence or a code point
 // that is no Unicode scalar value becomes U+FFFD. wchar_t is 32 bits here.
@@ -58,10 +64,16 @@ std::string childText(const xmlNode* node, const std::string& name);
 std::string nodeAttribute(const xmlNode* node, const char* name);
 xmlNodePtr findNodeByName(xmlNodePtr first, const std::string& name);
 
+std::string xpathValueOrEmpty(const std::string& expression, xmlXPathContextPtr context);
+
 std::string eventRootPath(const std::string& name, bool trailingSlash);
+std::string eventPath(const std::string& name, const std::string& child);
 
 std::string escapeXml(const std::string& text);
 std::string escapeXmlWide(const std::wstring& text);
+void appendEscapedText(std::string& out, const char* text);
+void appendElement(std::string& out, const char* name, const std::string& value);
+void appendEscapedElement(std::string& out, const char* name, const std::string& value);
 
 std::string toUtf8(const std::wstring& text);
 std::wstring fromUtf8(const std::string& text);

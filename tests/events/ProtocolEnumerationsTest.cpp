@@ -1,5 +1,4 @@
 #include "protocol/events/ProtocolEnumerations.h"
-#include "protocol/events/PendingRowEnumerations.h"
 
 #include <boost/optional/optional_io.hpp>
 #include <gtest/gtest.h>

@@ -7,7 +7,6 @@
 #include "protocol/connector/MakeCallRequest.h"
 #include "protocol/connector/MonitorStartRequest.h"
 #include "protocol/xml/NumberParse.h"
-#include "protocol/xml/PendingRowHelpers.h"
 #include "protocol/xml/XmlHelpers.h"
 
 #include <cstddef>

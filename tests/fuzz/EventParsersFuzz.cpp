@@ -1,7 +1,9 @@
-// Arbitrary bytes through every event parser, raw and wrapped in each
-// event's root element: nothing may crash, leak, read out of bounds or throw,
-// and no list may grow beyond the elements present.
+// Arbitrary bytes through every event parser that the root list names, raw
+// and wrapped in one root element picked by the first byte: nothing may crash,
+// leak, read out of bounds or throw, and no list may grow beyond the elements
+// present. Classes join as their rows turn Generic or WithName.
 #include "protocol/events/Events.h"
+#include "protocol/events/EventSlots.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -16,42 +18,25 @@ template <typename Event> void feed(const std::string& text)
     (void)event.params();
 }
 
-template <typename Event> void feedNamed(const std::string& name, const std::string& text)
+template <typename Event> void feedNamed(const char* name, const std::string& text)
 {
-    Event event(name);
+    Event event{std::string(name)};
     event.parse(text);
     (void)event.params();
 }
 
+#define QUORVAN_FUZZ_Generic(Class, name) feed<Class>(text);
+#define QUORVAN_FUZZ_WithName(Class, name) feedNamed<Class>(name, text);
+#define QUORVAN_FUZZ_WithoutParams(Class, name)
+#define QUORVAN_FUZZ_ChatMessage(Class, name)
+#define QUORVAN_FUZZ_ChatHistory(Class, name)
+#define QUORVAN_FUZZ_AbList(Class, name)
+#define QUORVAN_FUZZ_Pending(Class, name)
+#define QUORVAN_FUZZ_FEED(rootName, Slot, Class, Handler, name) QUORVAN_FUZZ_##Handler(Class, name)
+
 void feedAll(const std::string& text)
 {
-    feed<DeliveredEvent>(text);
-    feed<EstablishedEvent>(text);
-    feed<ConnectionClearedEvent>(text);
-    feed<FailedEvent>(text);
-    feed<NetworkReachedEvent>(text);
-    feed<OriginatedEvent>(text);
-    feed<ServiceInitiatedEvent>(text);
-    feed<ParkedEvent>(text);
-    feed<DivertedEvent>(text);
-    feed<HoldEvent>(text);
-    feed<RetrievedEvent>(text);
-    feed<RecordingEvent>(text);
-    feedNamed<CadChangedEvent>("CADTemplate", text);
-    feed<StatusMessageEvent>(text);
-    feed<AssignDeviceEvent>(text);
-    feed<AssignDeviceByCallEvent>(text);
-    feed<CstaErrorEvent>(text);
-    feed<CallLogEvent>(text);
-    feed<ParkAddedEvent>(text);
-    feed<ParkUpdatedEvent>(text);
-    feed<ParkDeletedEvent>(text);
-    feed<AgentInfosEvent>(text);
-    feed<AgentInfoUpdatedEvent>(text);
-    feed<AgentRoleAddedEvent>(text);
-    feed<AgentRoleDeletedEvent>(text);
-    feed<AgentReadyEvent>(text);
-    feed<AgentOnThePhoneEvent>(text);
+    QUORVAN_EVENT_ROOTS(QUORVAN_FUZZ_FEED)
 
     AgentLoginChangedEvent roles;
     roles.parse(text);
@@ -60,12 +45,8 @@ void feedAll(const std::string& text)
         __builtin_trap();
 }
 
-const char* const kRoots[] = {
-    "DeliveredEvent",        "EstablishedEvent", "ConnectionClearedEvent", "HeldEvent",
-    "callParkInfo",          "presence",         "CSTAErrorCode",          "callloginfo",
-    "AgentLoginChangeEvent", "AgentsInfoEvent",  "AgentAddEvent",          "RecordingStateEvent",
-    "CADTemplateEvent",      "ParkAddedEvent",   "AssignDeviceInfo",       "AgentReadyEvent",
-};
+#define QUORVAN_FUZZ_ROOT(rootName, Slot, Class, Handler, name) rootName,
+const char* const kRoots[] = {QUORVAN_EVENT_ROOTS(QUORVAN_FUZZ_ROOT)};
 
 } // namespace
 

@@ -1,5 +1,4 @@
 #include "protocol/xml/NumberParse.h"
-#include "protocol/xml/PendingRowHelpers.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,4 @@
 #include "protocol/xml/XmlHelpers.h"
-#include "protocol/xml/PendingRowHelpers.h"
 #include "protocol/xml/XmlContent.h"
 #include "protocol/xml/XmlDocHolder.h"
 #include "protocol/xml/XmlDocument.h"

@@ -1,7 +1,8 @@
-// Parsing a call or presence event into its record, beside libxml2 alone
-// parsing the same bytes (xmlReadMemory + xmlFreeDoc). Run once with no
-// protocol log and once with a file log that writes and flushes every line,
-// as the program's sink does.
+// Parsing a call or presence event into its record, or a 50-entry address
+// book page into the book, beside libxml2 alone parsing the same bytes
+// (xmlReadMemory + xmlFreeDoc). Run once with no protocol log and once with a
+// file log that writes and flushes every line, as the program's sink does.
+#include "protocol/events/AddressBook.h"
 #include "protocol/events/ConnectionClearedEvent.h"
 #include "protocol/events/DeliveredEvent.h"
 #include "protocol/events/EstablishedEvent.h"
@@ -18,6 +19,7 @@
 #include <mutex>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -80,7 +82,10 @@ const std::string& text(const char* name)
     static const std::string established = fixture("EstablishedEvent.xml");
     static const std::string cleared = compact(fixture("ConnectionClearedEvent.xml"));
     static const std::string presence = fixture("presence.xml");
+    static const std::string abPage = fixture("ablist-50.xml");
     const std::string which = name;
+    if (which == "ablist")
+        return abPage;
     if (which == "delivered")
         return delivered;
     if (which == "established")
@@ -106,6 +111,40 @@ template <typename Event> void parseEvent(benchmark::State& state, const char* n
         benchmark::DoNotOptimize(&event.params());
     }
     LogLine::installSink(nullptr);
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(xml.size()));
+}
+
+// The Connector's side of a page. The book is emptied between pages (its
+// storage kept) so that a long run measures appending, not an ever larger book.
+class BenchBook final : public AddressBookSink
+{
+public:
+    std::vector<AbEntry>& addressBook() override { return book; }
+    void fireAbProgress(int received) override { benchmark::DoNotOptimize(received); }
+    void fireAbReady() override {}
+
+    std::vector<AbEntry> book;
+};
+
+void parseAbPage(benchmark::State& state, bool withLog)
+{
+    const std::string& xml = text("ablist");
+    if (xml.empty()) {
+        state.SkipWithError("fixture missing");
+        return;
+    }
+    FileLogSink sink;
+    LogLine::installSink(withLog ? &sink : nullptr);
+    ensureXmlInit();
+    BenchBook book;
+    for (auto _ : state) {
+        book.book.clear();
+        benchmark::DoNotOptimize(parseAddressBook(book, xml));
+        benchmark::DoNotOptimize(book.book.data());
+    }
+    LogLine::installSink(nullptr);
+    if (book.book.size() != 50)
+        state.SkipWithError("the page did not give 50 entries");
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(xml.size()));
 }
 
@@ -136,6 +175,10 @@ const bool registered = [] {
     registerEvent<EstablishedEvent>("EstablishedEvent", "established");
     registerEvent<ConnectionClearedEvent>("ClearedEvent", "cleared");
     registerEvent<StatusMessageEvent>("PresenceEvent", "presence");
+    benchmark::RegisterBenchmark("ParseAbListPage", [](benchmark::State& state) { parseAbPage(state, false); });
+    benchmark::RegisterBenchmark("ParseAbListPage_FileLog", [](benchmark::State& state) { parseAbPage(state, true); });
+    benchmark::RegisterBenchmark("ParseAbListPage_Baseline",
+                                 [](benchmark::State& state) { libxml2Alone(state, "ablist"); });
     return true;
 }();
 

@@ -13,7 +13,7 @@
 #include "protocol/connector/Transport.h"
 #include "protocol/connector/WriteQueue.h"
 
-#include "protocol/events/DirectoryEventParams.h"
+#include "protocol/events/AddressBook.h"
 
 #include <boost/function.hpp>
 
@@ -51,7 +51,7 @@ class ResponseParser;
 // - After Stop() (or the facade's destruction) no callback runs any more,
 //   the NetworkError slot included, and both threads are joined. A connection that fails
 //   by itself raises the NetworkError slot exactly once.
-class Connector
+class Connector final : private AddressBookSink
 {
 public:
     using ConnectCallback = boost::function<void(_AsyncResponseParams&)>;
@@ -111,13 +111,14 @@ public:
     int SetStatus(const wchar_t* status, bool automatic);
 
     // The address book and its notifications, for the "ablist" row (AbList,
-    // Connector::parseAbList): that row appends each page to addressBook()
-    // and reports through fireAbProgress/fireAbReady once it is built. Nothing
-    // sets the callbacks in this client yet.
+    // Connector::parseAbList): each page is appended to addressBook() and
+    // reported through fireAbProgress/fireAbReady. The book is written on the
+    // dispatch thread; read it once the ready callback has run or the
+    // connection has stopped. Nothing sets the callbacks in this client yet.
     void setAbCallbacks(boost::function<void()> ready, boost::function<void(int)> progress);
-    void fireAbReady();
-    void fireAbProgress(int received);
-    std::vector<AbEntry>& addressBook() { return m_addressBook; }
+    void fireAbReady() override;
+    void fireAbProgress(int received) override;
+    std::vector<AbEntry>& addressBook() override { return m_addressBook; }
 
     bool WaitResponse(int invokeId, std::string& frame);
     int ProcessResponse(int invokeId, ResponseParser& request, CSTAGeneralResponse& answer);
@@ -182,6 +183,8 @@ private:
     template <typename Event, typename Callback>
     void parseEventWithName(const std::string& frame, const Callback& callback, const char* name);
     void parseEventWithoutParams(const std::string& frame, const boost::function<void()>& callback);
+    // "ablist": one page of the address book, through parseAddressBook.
+    void parseAbList(const std::string& frame);
 
     void PushDispatch(AsyncPacketInfo info, const std::string& frame);
     int SendAsync(const std::string& xml, const std::shared_ptr<Request>& reader, const ConnectCallback& callback,

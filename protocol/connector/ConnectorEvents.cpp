@@ -122,10 +122,17 @@ void Connector::parseEventWithoutParams(const std::string& /*frame*/, const boos
                << "Connector::parseEventWithoutParams";
 }
 
+void Connector::parseAbList(const std::string& frame)
+{
+    // The page reports through fireAbProgress/fireAbReady; a page it cannot
+    // read reports nothing.
+    parseAddressBook(*this, FrameText(frame));
+}
+
 // One row of QUORVAN_EVENT_ROOTS: the handler binds a copy of the slot as it
-// is now, so later changes to any table never reach this Connector. Chat,
-// address-book and pending rows get their handlers as their classes land;
-// until then those roots are dropped as unknown.
+// is now, so later changes to any table never reach this Connector. Chat
+// and pending rows get their handlers as their classes land; until then
+// those roots are dropped as unknown.
 #define QUORVAN_REGISTER_Generic(root, slotName, Event, name)                                                          \
     {                                                                                                                  \
         const CstaHandlerTable::SlotType<EventSlot::slotName> callback = m_handlers.slot<EventSlot::slotName>();       \
@@ -148,7 +155,8 @@ void Connector::parseEventWithoutParams(const std::string& /*frame*/, const boos
     }
 #define QUORVAN_REGISTER_ChatMessage(root, slotName, Event, name)
 #define QUORVAN_REGISTER_ChatHistory(root, slotName, Event, name)
-#define QUORVAN_REGISTER_AbList(root, slotName, Event, name)
+#define QUORVAN_REGISTER_AbList(root, slotName, Event, name)                                                           \
+    m_eventHandlers[root] = [this](const std::string& frame) { parseAbList(frame); };
 #define QUORVAN_REGISTER_Pending(root, slotName, Event, name)
 #define QUORVAN_REGISTER_ROW(root, slotName, Event, Handler, name)                                                     \
     QUORVAN_REGISTER_##Handler(root, slotName, Event, name)
@@ -168,8 +176,7 @@ void Connector::registerEventHandlers()
 #undef QUORVAN_REGISTER_WithName
 #undef QUORVAN_REGISTER_Generic
 
-// The address book's progress and completion, for the "ablist" row (AbList,
-// Connector::parseAbList) that reports through them once it is built.
+// The address book's progress and completion, reported by the "ablist" pages.
 void Connector::setAbCallbacks(boost::function<void()> ready, boost::function<void(int)> progress)
 {
     std::lock_guard<std::recursive_mutex> lock(m_handlerMutex);

@@ -213,7 +213,7 @@
     X("message", ChatMessage, ServerMessageEvent, ChatMessage, nullptr) \
     X("messageHistChunks", ChatHistory, ServerMessageHistoryEvent, ChatHistory, nullptr) \
     X("messageAck", ChatMessageAck, ChatMsgAckEvent, Pending, nullptr) \
-    X("velkCapabEvent", VelkCapab, VelkCapabEvent, Pending, nullptr) \
+    X("velkCapabEvent", VelkCapab, VelkCapabEvent, Generic, nullptr) \
     X("MsgFileParamsEvent", MsgFileParams, MsgFileParamsEvent, Pending, nullptr) \
     X("FileTransferParamsEvent", FileTransferParams, FileTransferParamsEvent, Pending, nullptr) \
     X("AssignDeviceInfo", AssignDevice, AssignDeviceEvent, Generic, nullptr) \
@@ -236,11 +236,11 @@
     X("MailIncomingDeleteEvent", MailIncomingDelete, MailDeleteEvent, Pending, nullptr) \
     X("MailboxUpToDateEvent", MailboxUpToDate, MailboxUpToDateEvent, Pending, nullptr) \
     X("MailboxNodeChanged", MailboxNodeChanged, MailboxNodeChanged, Pending, nullptr) \
-    X("AbAddUserEvent", AbAddUser, AbUserAddedEvent, Pending, nullptr) \
-    X("AbUpdateUserEvent", AbUpdateUser, AbUserUpdatedEvent, Pending, nullptr) \
-    X("AbDeleteUserEvent", AbDeleteUser, AbUserDeletedEvent, Pending, nullptr) \
-    X("UserProfileUpdatedEvent", UserProfileUpdated, UserProfileUpdatedEvent, Pending, nullptr) \
-    X("LocationChangedEvent", LocationChanged, LocationChangedEvent, Pending, nullptr) \
+    X("AbAddUserEvent", AbAddUser, AbUserAddedEvent, Generic, nullptr) \
+    X("AbUpdateUserEvent", AbUpdateUser, AbUserUpdatedEvent, Generic, nullptr) \
+    X("AbDeleteUserEvent", AbDeleteUser, AbUserDeletedEvent, Generic, nullptr) \
+    X("UserProfileUpdatedEvent", UserProfileUpdated, UserProfileUpdatedEvent, Generic, nullptr) \
+    X("LocationChangedEvent", LocationChanged, LocationChangedEvent, Generic, nullptr) \
     X("EmergencyCallEvent", EmergencyCall, EmergencyCallEvent, Pending, nullptr) \
     X("AgentLoginChangeEvent", AgentLoginChange, AgentLoginChangedEvent, Generic, nullptr) \
     X("AgentsInfoEvent", AgentsInfo, AgentInfosEvent, Generic, nullptr) \
@@ -254,9 +254,9 @@
     X("callloginfo", CallLogInfo, CallLogEvent, Generic, nullptr) \
     X("CallLogUpToDateEvent", CallLogUpToDate, void, WithoutParams, nullptr) \
     X("CallLogTimeoutEvent", CallLogTimeout, void, WithoutParams, nullptr) \
-    X("contactList", ContactList, BuddiesEvent, Pending, nullptr) \
-    X("contact", Contact, BuddyAddedEvent, Pending, nullptr) \
-    X("removeContact", RemoveContact, BuddyRemovedEvent, Pending, nullptr) \
+    X("contactList", ContactList, BuddiesEvent, Generic, nullptr) \
+    X("contact", Contact, BuddyAddedEvent, Generic, nullptr) \
+    X("removeContact", RemoveContact, BuddyRemovedEvent, Generic, nullptr) \
     X("GreetingReadyEvent", GreetingReady, GreetInfoEvent, Pending, "GreetingReadyEvent") \
     X("GreetingActiveEvent", GreetingActive, GreetInfoEvent, Pending, "GreetingActiveEvent") \
     X("GreetingDeleteEvent", GreetingDelete, GreetInfoEvent, Pending, "GreetingDeleteEvent") \
@@ -301,7 +301,7 @@
     X("ConfExpiredEvent", ConfExpired, ConfExpiredEvent, Pending, nullptr) \
     X("ConfAboutStartEvent", ConfAboutStart, ConfAboutToStartEvent, Pending, nullptr) \
     X("ConfEndedEvent", ConfEnded, ConferenceEndedEvent, Pending, nullptr) \
-    X("VELKGroupsListChangedEvent", VelkGroupsListChanged, VelkGroupsListChangedEvent, Pending, nullptr) \
+    X("VELKGroupsListChangedEvent", VelkGroupsListChanged, VelkGroupsListChangedEvent, Generic, nullptr) \
     X("Logout", Logout, LogoutEvent, Pending, nullptr) \
     X("VmOnDeviceStateEvent", VmOnDeviceState, VODStateEvent, Pending, nullptr) \
     X("imHistoryUpToDate", ImHistoryUpToDate, void, WithoutParams, nullptr) \

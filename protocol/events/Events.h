@@ -3,6 +3,9 @@
 // Every event class built so far, for the registration generated from
 // QUORVAN_EVENT_ROOTS (rows still marked Pending have no class yet).
 
+#include "protocol/events/AbUserAddedEvent.h"
+#include "protocol/events/AbUserDeletedEvent.h"
+#include "protocol/events/AbUserUpdatedEvent.h"
 #include "protocol/events/AgentActiveEvent.h"
 #include "protocol/events/AgentBusyEvent.h"
 #include "protocol/events/AgentInfosEvent.h"
@@ -17,6 +20,9 @@
 #include "protocol/events/AgentWorkingAfterCallEvent.h"
 #include "protocol/events/AssignDeviceByCallEvent.h"
 #include "protocol/events/AssignDeviceEvent.h"
+#include "protocol/events/BuddiesEvent.h"
+#include "protocol/events/BuddyAddedEvent.h"
+#include "protocol/events/BuddyRemovedEvent.h"
 #include "protocol/events/CadChangedEvent.h"
 #include "protocol/events/CallLogEvent.h"
 #include "protocol/events/ConnectionClearedEvent.h"
@@ -26,6 +32,7 @@
 #include "protocol/events/EstablishedEvent.h"
 #include "protocol/events/FailedEvent.h"
 #include "protocol/events/HoldEvent.h"
+#include "protocol/events/LocationChangedEvent.h"
 #include "protocol/events/NetworkReachedEvent.h"
 #include "protocol/events/OriginatedEvent.h"
 #include "protocol/events/ParkAddedEvent.h"
@@ -36,3 +43,6 @@
 #include "protocol/events/RetrievedEvent.h"
 #include "protocol/events/ServiceInitiatedEvent.h"
 #include "protocol/events/StatusMessageEvent.h"
+#include "protocol/events/UserProfileUpdatedEvent.h"
+#include "protocol/events/VelkCapabEvent.h"
+#include "protocol/events/VelkGroupsListChangedEvent.h"

@@ -2,12 +2,14 @@
 // and wrapped in one root element picked by the first byte: nothing may crash,
 // leak, read out of bounds or throw, and no list may grow beyond the elements
 // present. Classes join as their rows turn Generic or WithName.
+#include "protocol/events/AddressBook.h"
 #include "protocol/events/Events.h"
 #include "protocol/events/EventSlots.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -25,12 +27,32 @@ template <typename Event> void feedNamed(const char* name, const std::string& te
     (void)event.params();
 }
 
+// An address-book page appends at most 50 entries, and only those present.
+class FuzzBook final : public AddressBookSink
+{
+public:
+    std::vector<AbEntry>& addressBook() override { return m_book; }
+    void fireAbProgress(int) override {}
+    void fireAbReady() override {}
+
+private:
+    std::vector<AbEntry> m_book;
+};
+
+void feedAddressBook(const std::string& text)
+{
+    FuzzBook book;
+    parseAddressBook(book, text);
+    if (book.addressBook().size() > 50 || book.addressBook().size() > text.size() / 8)
+        __builtin_trap();
+}
+
 #define QUORVAN_FUZZ_Generic(Class, name) feed<Class>(text);
 #define QUORVAN_FUZZ_WithName(Class, name) feedNamed<Class>(name, text);
 #define QUORVAN_FUZZ_WithoutParams(Class, name)
 #define QUORVAN_FUZZ_ChatMessage(Class, name)
 #define QUORVAN_FUZZ_ChatHistory(Class, name)
-#define QUORVAN_FUZZ_AbList(Class, name)
+#define QUORVAN_FUZZ_AbList(Class, name) feedAddressBook(text);
 #define QUORVAN_FUZZ_Pending(Class, name)
 #define QUORVAN_FUZZ_FEED(rootName, Slot, Class, Handler, name) QUORVAN_FUZZ_##Handler(Class, name)
 

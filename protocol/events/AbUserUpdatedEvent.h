@@ -1,0 +1,12 @@
+#pragma once
+
+#include "protocol/events/AbUserBaseEvent.h"
+
+// "AbUpdateUserEvent".
+class AbUserUpdatedEvent : public AbUserBaseEvent
+{
+public:
+    AbUserUpdatedEvent()
+        : AbUserBaseEvent("AbUpdateUser")
+    {}
+};

@@ -1,0 +1,106 @@
+#include "protocol/events/AddressBook.h"
+
+#include "protocol/events/ProtocolEnumerations.h"
+#include "protocol/xml/NumberParse.h"
+#include "protocol/xml/XmlDocument.h"
+#include "protocol/xml/XmlHelpers.h"
+#include "protocol/xml/XPathObjectHolder.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+
+namespace {
+
+const int64_t kPageSize = 50;
+
+void readChild(const xmlNode* child, AbEntry& entry)
+{
+    const char* name = reinterpret_cast<const char*>(child->name);
+    auto is = [name](const char* candidate) { return std::strcmp(name, candidate) == 0; };
+    std::string* text = nullptr;
+    if (is("firstName")) {
+        text = &entry.firstName;
+    } else if (is("lastName")) {
+        text = &entry.lastName;
+    } else if (is("did")) {
+        text = &entry.did;
+    } else if (is("businessPhone")) {
+        text = &entry.businessPhone;
+    } else if (is("homePhone")) {
+        text = &entry.homePhone;
+    } else if (is("cellPhone")) {
+        text = &entry.cellPhone;
+    } else if (is("email")) {
+        text = &entry.email;
+    } else if (is("exchangeId")) {
+        text = &entry.exchangeId;
+    } else if (is("profileId")) {
+        text = &entry.profileId;
+    } else if (is("image")) {
+        text = &entry.image;
+    } else if (is("isBuddy")) {
+        entry.isBuddy = nodeText(child) == "true";
+    } else if (is("homeSystem")) {
+        entry.homeSystem = parseIntAtoi(nodeText(child));
+    }
+    if (text) {
+        *text = nodeText(child);
+    }
+}
+
+} // namespace
+
+AbEntry readAbEntry(xmlXPathObjectPtr nodes, int index)
+{
+    AbEntry entry;
+    if (!nodes || xmlXPathNodeSetIsEmpty(nodes->nodesetval) || index < 0 || index >= nodes->nodesetval->nodeNr) {
+        return entry;
+    }
+    const xmlNode* element = nodes->nodesetval->nodeTab[index];
+    entry.jid = nodeAttribute(element, "jid");
+    entry.presence = nodeAttribute(element, "presence");
+    entry.presenceNote = nodeAttribute(element, "presenceNote");
+    entry.agentPresence = nodeAttribute(element, "agentPresence");
+    entry.velkStatus = userStatusMask(nodeAttribute(element, "velkStatus"));
+    entry.clients = clientKindMask(nodeAttribute(element, "clients"));
+    for (const xmlNode* child = element->children; child; child = child->next) {
+        if (child->type == XML_ELEMENT_NODE) {
+            readChild(child, entry);
+        }
+    }
+    return entry;
+}
+
+bool parseAddressBook(AddressBookSink& connector, const std::string& xml)
+{
+    const XmlDocument document(xml);
+    if (!document) {
+        return false;
+    }
+    xmlXPathContextPtr context = document.xpathContext();
+    const std::string size = xpathAttribute("/ablist", "size", context);
+    const std::string index = xpathAttribute("/ablist", "index", context);
+    if (size.empty() || index.empty()) {
+        return false;
+    }
+    // In 64 bits: the server's numbers saturate at the int32 bounds, and
+    // their sum or difference must not wrap.
+    const int64_t total = parseIntAtoi(size);
+    const int64_t first = parseIntAtoi(index);
+    const int64_t announced = std::min(total - first, kPageSize);
+    XPathObjectHolder entries("/ablist/abentry", context);
+    // Only the entries present: a short page adds no invented ones.
+    const int64_t present = std::min<int64_t>(announced, entries.nodeCount());
+    std::vector<AbEntry>& book = connector.addressBook();
+    for (int i = 0; i < present; ++i) {
+        book.push_back(readAbEntry(entries.get(), i));
+    }
+    if (first + kPageSize < total) {
+        // Below total, which fits in an int.
+        connector.fireAbProgress(static_cast<int>(first + kPageSize));
+    } else {
+        connector.fireAbReady();
+    }
+    return true;
+}

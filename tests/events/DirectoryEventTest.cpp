@@ -1,0 +1,454 @@
+#include "CompactXml.h"
+#include "protocol/events/AbUserAddedEvent.h"
+#include "protocol/events/AbUserDeletedEvent.h"
+#include "protocol/events/AbUserUpdatedEvent.h"
+#include "protocol/events/AddressBook.h"
+#include "protocol/events/BuddiesEvent.h"
+#include "protocol/events/BuddyAddedEvent.h"
+#include "protocol/events/BuddyRemovedEvent.h"
+#include "protocol/events/LocationChangedEvent.h"
+#include "protocol/events/UserProfileUpdatedEvent.h"
+#include "protocol/events/VelkCapabEvent.h"
+#include "protocol/events/VelkGroupsListChangedEvent.h"
+#include "support/FixtureFile.h"
+#include "support/ProtocolLogCapture.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+// The Connector's side of an address-book page: the book and the reports.
+class RecordingBook final : public AddressBookSink
+{
+public:
+    std::vector<AbEntry>& addressBook() override { return book; }
+    void fireAbProgress(int received) override { reports.push_back("progress " + std::to_string(received)); }
+    void fireAbReady() override { reports.push_back("ready"); }
+
+    std::vector<AbEntry> book;
+    std::vector<std::string> reports;
+};
+
+std::string jidOf(int i)
+{
+    char jid[32];
+    std::snprintf(jid, sizeof jid, "u%03d@velk.example", i);
+    return jid;
+}
+
+// A page with the given attributes and entries jidOf(0)..jidOf(entries - 1).
+std::string page(const std::string& attributes, int entries)
+{
+    std::string xml = "<ablist" + attributes + ">\n";
+    for (int i = 0; i < entries; ++i) {
+        xml += "  <abentry jid=\"" + jidOf(i) + "\"><lastName>L" + std::to_string(i) + "</lastName></abentry>\n";
+    }
+    return xml + "</ablist>";
+}
+
+template <typename Event> typename Event::Params parsed(const std::string& xml, bool accepted = true)
+{
+    Event event;
+    EXPECT_EQ(event.parse(xml), accepted) << xml;
+    return event.params();
+}
+
+// A pretty fixture and the one-line form the server sends.
+std::vector<std::string> bothForms(const char* fixture)
+{
+    const std::string pretty = fixtureFile(std::string("events/") + fixture);
+    return {pretty, compactXml(pretty)};
+}
+
+class DirectoryEventTest : public testing::Test
+{
+protected:
+    ProtocolLogCapture log;
+};
+
+} // namespace
+
+TEST_F(DirectoryEventTest, AddressBookPageFromFixture)
+{
+    for (const std::string& xml : bothForms("ablist.xml")) {
+        RecordingBook sink;
+        ASSERT_TRUE(parseAddressBook(sink, xml));
+        EXPECT_EQ(sink.reports, std::vector<std::string>{"ready"});
+        ASSERT_EQ(sink.book.size(), 3u);
+
+        const AbEntry& anna = sink.book[0];
+        EXPECT_EQ(anna.jid, "anna.berg@velk.example");
+        EXPECT_EQ(anna.presence, "Available");
+        EXPECT_EQ(anna.presenceNote, "Im Büro \U0001F600");
+        EXPECT_EQ(anna.agentPresence, "Ready");
+        EXPECT_EQ(anna.velkStatus, 0x1 | 0x200);
+        EXPECT_EQ(anna.clients, 0x4 | 0x10);
+        EXPECT_EQ(anna.firstName, "Anna \U0001F600");
+        EXPECT_EQ(anna.lastName, "Berg");
+        EXPECT_EQ(anna.did, "+4930123401");
+        EXPECT_EQ(anna.businessPhone, "+49 30 1234 01");
+        EXPECT_EQ(anna.cellPhone, "+49 170 5550101");
+        EXPECT_EQ(anna.homePhone, "+49 30 9876 01");
+        EXPECT_EQ(anna.email, "anna.berg@velk.example");
+        EXPECT_EQ(anna.exchangeId, "ex-anna");
+        EXPECT_EQ(anna.profileId, "p7");
+        EXPECT_EQ(anna.image, "https://velk.example/img/anna.png");
+        EXPECT_TRUE(anna.isBuddy);
+        EXPECT_EQ(anna.homeSystem, 3);
+
+        // Attributes only: every child field stays empty; the comment before
+        // it is no entry.
+        const AbEntry& desk = sink.book[1];
+        EXPECT_EQ(desk.jid, "empfang@velk.example");
+        EXPECT_EQ(desk.presence, "Away");
+        EXPECT_EQ(desk.clients, 0x2);
+        EXPECT_EQ(desk.velkStatus, 0);
+        EXPECT_EQ(desk.agentPresence, "");
+        EXPECT_EQ(desk.firstName, "");
+        EXPECT_EQ(desk.lastName, "");
+        EXPECT_FALSE(desk.isBuddy);
+        EXPECT_EQ(desk.homeSystem, 0);
+
+        const AbEntry& gul = sink.book[2];
+        EXPECT_EQ(gul.firstName, "Gül");
+        EXPECT_EQ(gul.lastName, "Öztürk-Weiß"); // a repeated child overwrites
+        EXPECT_EQ(gul.velkStatus, 0x400);
+        EXPECT_FALSE(gul.isBuddy);     // "TRUE" is not "true"
+        EXPECT_EQ(gul.homeSystem, 12); // "12a": the leading digits
+        EXPECT_EQ(gul.exchangeId, ""); // an unknown child is skipped
+    }
+}
+
+TEST_F(DirectoryEventTest, FiftyEntryPageInDocumentOrder)
+{
+    RecordingBook sink;
+    ASSERT_TRUE(parseAddressBook(sink, fixtureFile("events/ablist-50.xml")));
+    EXPECT_EQ(sink.reports, std::vector<std::string>{"progress 50"});
+    ASSERT_EQ(sink.book.size(), 50u);
+    for (int i = 0; i < 50; ++i) {
+        EXPECT_EQ(sink.book[i].jid, jidOf(i));
+    }
+    EXPECT_EQ(sink.book[49].profileId, "p1");
+    EXPECT_EQ(sink.book[49].homeSystem, 2);
+}
+
+// Pages append at most 50 entries, at most size - index, and never more than
+// are present; the report depends on index + 50 against size only.
+TEST_F(DirectoryEventTest, PageSizeIndexAndTheEntriesPresent)
+{
+    const struct
+    {
+        const char* attributes;
+        int present;
+        size_t appended;
+        const char* report;
+    } cases[] = {
+        {" size=\"120\" index=\"0\"", 50, 50, "progress 50"},
+        {" size=\"120\" index=\"50\"", 50, 50, "progress 100"},
+        {" size=\"120\" index=\"100\"", 20, 20, "ready"},
+        {" size=\"10\" index=\"0\"", 7, 7, "ready"},          // short page: no invented entries
+        {" size=\"120\" index=\"0\"", 60, 50, "progress 50"}, // never above 50
+        {" size=\"30\" index=\"0\"", 40, 30, "ready"},        // never above size - index
+        {" size=\"10\" index=\"10\"", 3, 0, "ready"},         // index not below size
+        {" size=\"5\" index=\"7\"", 3, 0, "ready"},
+        {" size=\"-4\" index=\"0\"", 3, 0, "ready"},
+        {" size=\"0\" index=\"0\"", 0, 0, "ready"},
+        {" size=\"120\" index=\"0\"", 0, 0, "progress 50"}, // no entries at all
+        {" size=\"12ab\" index=\" 2\"", 20, 10, "ready"},   // atoi's prefix rules
+        {" size=\"x\" index=\"0\"", 3, 0, "ready"},
+        // The server's numbers saturate at the int32 bounds, and index + 50
+        // and size - index are computed without wrapping.
+        {" size=\"99999999999\" index=\"0\"", 3, 3, "progress 50"},
+        {" size=\"2147483647\" index=\"2147483647\"", 2, 0, "ready"},
+        {" size=\"2147483647\" index=\"2147483600\"", 5, 5, "ready"},
+        {" size=\"120\" index=\"-99999999999\"", 3, 3, "progress -2147483598"},
+    };
+    for (const auto& c : cases) {
+        RecordingBook sink;
+        EXPECT_TRUE(parseAddressBook(sink, page(c.attributes, c.present))) << c.attributes;
+        ASSERT_EQ(sink.book.size(), c.appended) << c.attributes << " with " << c.present;
+        for (size_t i = 0; i < sink.book.size(); ++i) {
+            EXPECT_EQ(sink.book[i].jid, jidOf(int(i)));
+            EXPECT_EQ(sink.book[i].lastName, "L" + std::to_string(i));
+        }
+        EXPECT_EQ(sink.reports, std::vector<std::string>{c.report}) << c.attributes << " with " << c.present;
+    }
+}
+
+TEST_F(DirectoryEventTest, PagesThatReportNothing)
+{
+    const char* const pages[] = {
+        "<ablist index=\"0\"><abentry jid=\"a\"/></ablist>", // no size
+        "<ablist size=\"10\"><abentry jid=\"a\"/></ablist>", // no index
+        "<ablist size=\"\" index=\"0\"><abentry jid=\"a\"/></ablist>",
+        "<ablist xmlns=\"urn:x\" size=\"10\" index=\"0\"><abentry jid=\"a\"/></ablist>", // "/ablist" selects nothing
+        "<abList size=\"10\" index=\"0\"><abentry jid=\"a\"/></abList>",
+        "not xml at all",
+        "<ablist size=\"10\" index=\"0\"><abentry jid=\"a\">", // not well-formed
+        "",
+    };
+    for (const char* xml : pages) {
+        RecordingBook sink;
+        sink.book.resize(2); // what earlier pages appended stays as it is
+        EXPECT_FALSE(parseAddressBook(sink, xml)) << xml;
+        EXPECT_EQ(sink.book.size(), 2u) << xml;
+        EXPECT_TRUE(sink.reports.empty()) << xml;
+    }
+    EXPECT_TRUE(log.sink().contains("Can't find attribute for node=/ablist"));
+}
+
+TEST_F(DirectoryEventTest, PagesAccumulate)
+{
+    RecordingBook sink;
+    ASSERT_TRUE(parseAddressBook(sink, page(" size=\"4\" index=\"0\"", 2)));
+    ASSERT_TRUE(parseAddressBook(sink, page(" size=\"4\" index=\"2\"", 2)));
+    ASSERT_EQ(sink.book.size(), 4u);
+    EXPECT_EQ(sink.book[2].jid, jidOf(0));
+    // Both pages are within one 50-entry page of size: each says ready.
+    EXPECT_EQ(sink.reports, (std::vector<std::string>{"ready", "ready"}));
+}
+
+TEST_F(DirectoryEventTest, EntryAddedAndUpdatedFromFixtures)
+{
+    for (const std::string& xml : bothForms("AbAddUserEvent.xml")) {
+        const AbEntry added = parsed<AbUserAddedEvent>(xml);
+        EXPECT_EQ(added.jid, "jorg.weiss@velk.example");
+        EXPECT_EQ(added.presence, "Available");
+        EXPECT_EQ(added.presenceNote, "Zurück um 14 Uhr \U0001F600");
+        EXPECT_EQ(added.agentPresence, ""); // present in the XML, not read here
+        EXPECT_EQ(added.velkStatus, 0x1 | 0x40000);
+        EXPECT_EQ(added.clients, 0x4 | 0x8);
+        EXPECT_EQ(added.firstName, "Jörg \U0001F600");
+        EXPECT_EQ(added.lastName, "Weiß");
+        EXPECT_EQ(added.did, "+4930123477");
+        EXPECT_EQ(added.businessPhone, "+49 30 1234 77");
+        EXPECT_EQ(added.cellPhone, "+49 170 5550177");
+        EXPECT_EQ(added.homePhone, "+49 30 9876 77");
+        EXPECT_EQ(added.email, "jorg.weiss@velk.example");
+        EXPECT_EQ(added.exchangeId, "ex-jorg");
+        EXPECT_EQ(added.profileId, "p2");
+        EXPECT_EQ(added.image, "https://velk.example/img/jorg.png");
+        EXPECT_TRUE(added.isBuddy);
+        EXPECT_EQ(added.homeSystem, 12); // "12a"
+    }
+    for (const std::string& xml : bothForms("AbUpdateUserEvent.xml")) {
+        const AbEntry updated = parsed<AbUserUpdatedEvent>(xml);
+        EXPECT_EQ(updated.jid, "anna.berg@velk.example");
+        EXPECT_EQ(updated.presence, "Busy");
+        EXPECT_EQ(updated.velkStatus, 0x10);
+        EXPECT_EQ(updated.clients, 0x10);
+        EXPECT_EQ(updated.lastName, "Berg-Łukasz");
+        EXPECT_FALSE(updated.isBuddy); // "TRUE"
+        EXPECT_EQ(updated.homeSystem, 2);
+        EXPECT_EQ(updated.image, "");
+    }
+    EXPECT_EQ(AbUserAddedEvent().name(), "AbAddUser");
+    EXPECT_EQ(AbUserUpdatedEvent().name(), "AbUpdateUser");
+}
+
+TEST_F(DirectoryEventTest, EntryWithMissingPartsLogsEachMissAndKeepsDefaults)
+{
+    for (const std::string& xml : bothForms("AbAddUserEvent-minimal.xml")) {
+        log.sink().clear();
+        const AbEntry added = parsed<AbUserAddedEvent>(xml);
+        EXPECT_EQ(added.jid, "neu@velk.example");
+        EXPECT_EQ(added.firstName, "Neu");
+        EXPECT_EQ(added.presence, "");
+        EXPECT_FALSE(added.isBuddy);
+        EXPECT_EQ(added.homeSystem, 0);
+        // The eleven children that are missing, one line each.
+        EXPECT_EQ(log.sink().count("Can't find value for node=/AbAddUserEvent/abentry/"), 11u);
+        EXPECT_EQ(log.sink().count("Can't find value for node=/AbAddUserEvent/abentry/homeSystem"), 1u);
+        EXPECT_FALSE(log.sink().contains("abentry/firstName"));
+    }
+    // Not XML, another root, a namespace on the root: true, every default.
+    for (const char* xml : {"not xml",
+                            "<AbUpdateUserEvent><abentry jid=\"x\"><firstName>A</firstName></abentry>"
+                            "</AbUpdateUserEvent>",
+                            "<AbAddUserEvent xmlns=\"urn:x\"><abentry jid=\"x\"><firstName>A</firstName></abentry>"
+                            "</AbAddUserEvent>"}) {
+        const AbEntry added = parsed<AbUserAddedEvent>(xml);
+        EXPECT_EQ(added.jid, "") << xml;
+        EXPECT_EQ(added.firstName, "") << xml;
+        EXPECT_EQ(added.velkStatus, 0) << xml;
+    }
+    EXPECT_TRUE(log.sink().contains("Can't find attribute for node=/AbAddUserEvent/abentry"));
+}
+
+TEST_F(DirectoryEventTest, SmallRecords)
+{
+    for (const std::string& xml : bothForms("AbDeleteUserEvent.xml")) {
+        EXPECT_EQ(parsed<AbUserDeletedEvent>(xml).userId, "anna.berg@velk.example");
+    }
+    for (const std::string& xml : bothForms("UserProfileUpdatedEvent.xml")) {
+        EXPECT_EQ(parsed<UserProfileUpdatedEvent>(xml).profileId, "p7");
+    }
+    for (const std::string& xml : bothForms("LocationChangedEvent.xml")) {
+        const LocationChangedParams location = parsed<LocationChangedEvent>(xml);
+        EXPECT_EQ(location.id, "loc-42");
+        EXPECT_EQ(location.type, 2);
+    }
+    for (const std::string& xml : bothForms("velkCapabEvent.xml")) {
+        EXPECT_TRUE(parsed<VelkCapabEvent>(xml).sms);
+    }
+    // Every one of them delivers its defaults for what it cannot read.
+    for (const char* xml : {"not xml", "<Other/>",
+                            "<AbDeleteUserEvent xmlns=\"urn:x\"><userId>u</userId>"
+                            "</AbDeleteUserEvent>"}) {
+        EXPECT_EQ(parsed<AbUserDeletedEvent>(xml).userId, "") << xml;
+        EXPECT_EQ(parsed<UserProfileUpdatedEvent>(xml).profileId, "") << xml;
+        EXPECT_EQ(parsed<LocationChangedEvent>(xml).type, 0) << xml;
+        EXPECT_FALSE(parsed<VelkCapabEvent>(xml).sms) << xml;
+    }
+}
+
+TEST_F(DirectoryEventTest, LocationKindsAndSmsAreExactWords)
+{
+    const struct
+    {
+        const char* type;
+        int expected;
+    } kinds[] = {{"<type>user</type>", 1},
+                 {"<type>delete</type>", 2},
+                 {"<type>User</type>", 0},
+                 {"<type>DELETE</type>", 0},
+                 {"<type> user</type>", 0},
+                 {"<type/>", 0},
+                 {"", 0}};
+    for (const auto& c : kinds) {
+        const LocationChangedParams location = parsed<LocationChangedEvent>(
+            std::string("<LocationChangedEvent><id>7</id>") + c.type + "</LocationChangedEvent>");
+        EXPECT_EQ(location.type, c.expected) << c.type;
+        EXPECT_EQ(location.id, "7");
+    }
+    const struct
+    {
+        const char* sms;
+        bool expected;
+    } flags[] = {{"<sms>true</sms>", true}, {"<sms>True</sms>", false}, {"<sms>1</sms>", false}, {"", false}};
+    for (const auto& c : flags) {
+        EXPECT_EQ(parsed<VelkCapabEvent>(std::string("<velkCapabEvent>") + c.sms + "</velkCapabEvent>").sms, c.expected)
+            << c.sms;
+    }
+}
+
+TEST_F(DirectoryEventTest, ContactListHasOneRecordPerContactElement)
+{
+    for (const std::string& xml : bothForms("contactList.xml")) {
+        const std::vector<_BuddyRecord> contacts = parsed<BuddiesEvent>(xml);
+        // No empty records for the line breaks or the comment.
+        ASSERT_EQ(contacts.size(), 3u);
+        EXPECT_EQ(contacts[0].jid, "anna.berg@velk.example");
+        EXPECT_EQ(contacts[0].name, "Anna Berg");
+        EXPECT_EQ(contacts[0].phone, "201");
+        EXPECT_EQ(contacts[0].presence, "Available");
+        EXPECT_EQ(contacts[0].presenceNote, L"Im Büro \U0001F600");
+        EXPECT_EQ(contacts[1].jid, "ext.user@partner.example");
+        EXPECT_EQ(contacts[1].phone, "");
+        EXPECT_EQ(contacts[1].presenceNote, L"");
+        EXPECT_EQ(contacts[2].name, "Gül Öztürk");
+        EXPECT_EQ(contacts[2].presenceNote, L"zweite Notiz"); // the last note wins
+    }
+    // Any element name is a contact; character data is none.
+    const std::vector<_BuddyRecord> mixed =
+        parsed<BuddiesEvent>("<contactList>text<item jid=\"a\"/> <contact jid=\"b\"/><!-- c --></contactList>");
+    ASSERT_EQ(mixed.size(), 2u);
+    EXPECT_EQ(mixed[0].jid, "a");
+    EXPECT_EQ(mixed[1].jid, "b");
+
+    EXPECT_TRUE(parsed<BuddiesEvent>("<contactList/>").empty());
+    EXPECT_TRUE(parsed<BuddiesEvent>("<contactList xmlns=\"urn:x\"><contact jid=\"a\"/></contactList>").empty());
+    EXPECT_TRUE(parsed<BuddiesEvent>("<contact jid=\"a\"/>").empty());
+    EXPECT_TRUE(parsed<BuddiesEvent>("not xml", false).empty());
+}
+
+TEST_F(DirectoryEventTest, ContactAddedAndRemoved)
+{
+    for (const std::string& xml : bothForms("contact.xml")) {
+        const _BuddyRecord contact = parsed<BuddyAddedEvent>(xml);
+        EXPECT_EQ(contact.jid, "jorg.weiss@velk.example");
+        EXPECT_EQ(contact.name, "Jörg Weiß");
+        EXPECT_EQ(contact.phone, "277");
+        EXPECT_EQ(contact.presence, "Away");
+        EXPECT_EQ(contact.presenceNote, L"Mittagspause \U0001F600");
+    }
+    EXPECT_EQ(parsed<BuddyAddedEvent>("<contactList><contact jid=\"a\"/></contactList>").jid, "");
+    EXPECT_EQ(parsed<BuddyAddedEvent>("<contact xmlns=\"urn:x\" jid=\"a\"/>").jid, "");
+    EXPECT_EQ(parsed<BuddyAddedEvent>("not xml", false).jid, "");
+
+    for (const std::string& xml : bothForms("removeContact.xml")) {
+        EXPECT_EQ(parsed<BuddyRemovedEvent>(xml), "ext.user@partner.example");
+    }
+    EXPECT_EQ(parsed<BuddyRemovedEvent>("<removeContact/>"), "");
+    EXPECT_EQ(parsed<BuddyRemovedEvent>("<contact jid=\"a\"/>"), "");
+    EXPECT_EQ(parsed<BuddyRemovedEvent>("not xml", false), "");
+    EXPECT_TRUE(log.sink().contains("Can't find attribute for node=/removeContact"));
+}
+
+TEST_F(DirectoryEventTest, GroupListFromFixture)
+{
+    for (const std::string& xml : bothForms("VELKGroupsListChangedEvent.xml")) {
+        const VelkGroupsListChangedParams p = parsed<VelkGroupsListChangedEvent>(xml);
+        EXPECT_EQ(p.myVelkGroupId, 2);
+        ASSERT_EQ(p.groups.size(), 3u);
+        EXPECT_EQ(p.groups[0].id, 1);
+        EXPECT_EQ(p.groups[0].name, "Zentrale Berlin");
+        EXPECT_EQ(p.groups[0].address, "berlin.velk.example");
+        EXPECT_EQ(p.groups[1].name, "Niederlassung Köln \U0001F600");
+        EXPECT_EQ(p.groups[1].address, "koeln.velk.example");
+        EXPECT_EQ(p.groups[2].id, 0);
+        EXPECT_EQ(p.groups[2].name, "ohne Nummer");
+        EXPECT_EQ(p.groups[2].address, "");
+    }
+}
+
+TEST_F(DirectoryEventTest, GroupRowCountBoundsTheGroupsPresent)
+{
+    const struct
+    {
+        const char* rowCount;
+        int present;
+        size_t expected;
+    } cases[] = {
+        {" rowCount=\"2\"", 1, 1}, // no group invented for the missing row
+        {" rowCount=\"2147483647\"", 2, 2},
+        {" rowCount=\"99999999999\"", 2, 2},
+        {" rowCount=\"1\"", 3, 1},
+        {" rowCount=\"0\"", 2, 0},
+        {" rowCount=\"-4\"", 2, 0},
+        {" rowCount=\"x\"", 2, 0},
+        {"", 2, 0}, // without rowCount the rows are not read
+    };
+    for (const auto& c : cases) {
+        std::string xml = std::string("<VELKGroupsListChangedEvent>\n  <myVELKGroupId>5</myVELKGroupId>\n"
+                                      "  <VELKGroups") +
+                          c.rowCount + ">\n";
+        for (int i = 0; i < c.present; ++i) {
+            xml += "    <VELKGroup>\n      <id>" + std::to_string(i + 10) + "</id>\n    </VELKGroup>\n";
+        }
+        xml += "  </VELKGroups>\n</VELKGroupsListChangedEvent>";
+        const VelkGroupsListChangedParams p = parsed<VelkGroupsListChangedEvent>(xml);
+        EXPECT_EQ(p.myVelkGroupId, 5);
+        ASSERT_EQ(p.groups.size(), c.expected) << c.rowCount;
+        for (size_t i = 0; i < p.groups.size(); ++i) {
+            EXPECT_EQ(p.groups[i].id, int(i) + 10);
+        }
+    }
+    for (const char* xml :
+         {"not xml", "<VELKGroupsListChangedEvent/>",
+          "<VELKGroupsListChangedEvent xmlns=\"urn:x\"><myVELKGroupId>5</myVELKGroupId><VELKGroups rowCount=\"1\">"
+          "<VELKGroup><id>1</id></VELKGroup></VELKGroups></VELKGroupsListChangedEvent>",
+          "<VELKGroupsListChangedEvent><myVELKGroupId>12a</myVELKGroupId><VELKGroups rowCount=\"1\"/>"
+          "</VELKGroupsListChangedEvent>"}) {
+        const VelkGroupsListChangedParams p = parsed<VelkGroupsListChangedEvent>(xml);
+        EXPECT_TRUE(p.groups.empty()) << xml;
+    }
+    EXPECT_EQ(parsed<VelkGroupsListChangedEvent>("<VELKGroupsListChangedEvent><myVELKGroupId>12a</myVELKGroupId>"
+                                                 "</VELKGroupsListChangedEvent>")
+                  .myVelkGroupId,
+              12);
+}

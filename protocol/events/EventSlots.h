@@ -241,13 +241,13 @@
     X("AbDeleteUserEvent", AbDeleteUser, AbUserDeletedEvent, Generic, nullptr) \
     X("UserProfileUpdatedEvent", UserProfileUpdated, UserProfileUpdatedEvent, Generic, nullptr) \
     X("LocationChangedEvent", LocationChanged, LocationChangedEvent, Generic, nullptr) \
-    X("EmergencyCallEvent", EmergencyCall, EmergencyCallEvent, Pending, nullptr) \
+    X("EmergencyCallEvent", EmergencyCall, EmergencyCallEvent, Generic, nullptr) \
     X("AgentLoginChangeEvent", AgentLoginChange, AgentLoginChangedEvent, Generic, nullptr) \
     X("AgentsInfoEvent", AgentsInfo, AgentInfosEvent, Generic, nullptr) \
     X("AgentAddEvent", AgentAdd, AgentRoleAddedEvent, Generic, nullptr) \
     X("AgentUpdateEvent", AgentUpdate, AgentInfoUpdatedEvent, Generic, nullptr) \
     X("AgentDeleteEvent", AgentDelete, AgentRoleDeletedEvent, Generic, nullptr) \
-    X("UpdateLogEvent", UpdateLog, UpdateLogEvent, Pending, nullptr) \
+    X("UpdateLogEvent", UpdateLog, UpdateLogEvent, Generic, nullptr) \
     X("UploadCurrentLogEvent", UploadCurrentLog, void, WithoutParams, nullptr) \
     X("UploadDumpsLogEvent", UploadDumpsLog, void, WithoutParams, nullptr) \
     X("UploadAllLogEvent", UploadAllLog, void, WithoutParams, nullptr) \
@@ -302,16 +302,16 @@
     X("ConfAboutStartEvent", ConfAboutStart, ConfAboutToStartEvent, Pending, nullptr) \
     X("ConfEndedEvent", ConfEnded, ConferenceEndedEvent, Pending, nullptr) \
     X("VELKGroupsListChangedEvent", VelkGroupsListChanged, VelkGroupsListChangedEvent, Generic, nullptr) \
-    X("Logout", Logout, LogoutEvent, Pending, nullptr) \
+    X("Logout", Logout, LogoutEvent, Generic, nullptr) \
     X("VmOnDeviceStateEvent", VmOnDeviceState, VODStateEvent, Pending, nullptr) \
     X("imHistoryUpToDate", ImHistoryUpToDate, void, WithoutParams, nullptr) \
     X("imHistoryGroupUpToDate", ImHistoryGroupUpToDate, ImHistGrUpToDateEvent, Pending, nullptr) \
     X("imGroupsUpToDate", ImGroupsUpToDate, void, WithoutParams, nullptr) \
     X("imGroupUsersUpToDate", ImGroupUsersUpToDate, ImGrUsrUpToDateEvent, Pending, nullptr) \
-    X("DevicePswChanged", DevicePswChanged, PswChangedEvent, Pending, nullptr) \
+    X("DevicePswChanged", DevicePswChanged, PswChangedEvent, Generic, nullptr) \
     X("SpeedDialChangedEvent", SpeedDialChanged, void, WithoutParams, nullptr) \
-    X("ServiceListEvent", ServiceList, ServiceListEvent, Pending, nullptr) \
-    X("agentPresence", AgentPresence, ServicePresenceEvent, Pending, nullptr) \
+    X("ServiceListEvent", ServiceList, ServiceListEvent, Generic, nullptr) \
+    X("agentPresence", AgentPresence, ServicePresenceEvent, Generic, nullptr) \
     X("AgentReadyEvent", AgentStatus, AgentReadyEvent, Generic, nullptr) \
     X("AgentNotReadyEvent", AgentStatus, AgentNotReadyEvent, Generic, nullptr) \
     X("AgentLoggedOffEvent", AgentStatus, AgentLoggedOffEvent, Generic, nullptr) \
@@ -319,17 +319,17 @@
     X("AgentWorkingAfterCallEvent", AgentStatus, AgentWorkingAfterCallEvent, Generic, nullptr) \
     X("AgentActiveEvent", AgentStatus, AgentActiveEvent, Generic, nullptr) \
     X("AgentOnThePhoneEvent", AgentStatus, AgentOnThePhoneEvent, Generic, nullptr) \
-    X("AgentForcedLogoutEvent", AgentForcedLogout, AgentForceLogoutEvent, Pending, nullptr) \
-    X("CallGroupMembersAddedEvent", CallGroupMembersAdded, CallGroupMembersEvent, Pending, nullptr) \
-    X("CallGroupMembersUpdatedEvent", CallGroupMembersUpdated, CallGroupMembersEvent, Pending, nullptr) \
-    X("CallGroupMembersDeletedEvent", CallGroupMembersDeleted, CallGroupMembersDeletedEvent, Pending, nullptr) \
-    X("CallGroupMembersStatusChangedEvent", CallGroupMembersStatusChanged, CallGroupMembersStatusEvent, Pending, nullptr) \
+    X("AgentForcedLogoutEvent", AgentForcedLogout, AgentForceLogoutEvent, Generic, nullptr) \
+    X("CallGroupMembersAddedEvent", CallGroupMembersAdded, CallGroupMembersEvent, Generic, nullptr) \
+    X("CallGroupMembersUpdatedEvent", CallGroupMembersUpdated, CallGroupMembersEvent, Generic, nullptr) \
+    X("CallGroupMembersDeletedEvent", CallGroupMembersDeleted, CallGroupMembersDeletedEvent, Generic, nullptr) \
+    X("CallGroupMembersStatusChangedEvent", CallGroupMembersStatusChanged, CallGroupMembersStatusEvent, Generic, nullptr) \
     X("WcGroupsRepliesEvent", WcGroupsReplies, WcGroupsRepliesEvent, Pending, nullptr) \
     X("WcUserAdded", WcUserAdded, WcUserEvent, Pending, "WcUserAdded") \
     X("WcUserRemoved", WcUserRemoved, WcUserEvent, Pending, "WcUserRemoved") \
     X("extWebUserAdded", ExtWebUserAdded, WcUserEvent, Pending, "extWebUserAdded") \
     X("extWebUserRemoved", ExtWebUserRemoved, WcUserEvent, Pending, "extWebUserRemoved") \
-    X("QueueMonitorGroupSessionsUpdate", QueueMonitorGroupSessionsUpdate, QueueMonitorUpdateEvent, Pending, nullptr) \
+    X("QueueMonitorGroupSessionsUpdate", QueueMonitorGroupSessionsUpdate, QueueMonitorUpdateEvent, Generic, nullptr) \
     X("ablist", None, void, AbList, nullptr)
 
 #define QUORVAN_EVENT_ROOT_COUNT 139

@@ -125,6 +125,37 @@ std::string xpathValueOrEmpty(const std::string& expression, xmlXPathContextPtr 
     return xpathValue(expression.c_str(), context);
 }
 
+bool forEachNode(const char* expression, xmlXPathContextPtr context, const std::function<bool(xmlNodePtr)>& operation)
+{
+    const XPathObjectHolder nodes(expression, context);
+    for (int i = 0; i < nodes.nodeCount(); ++i) {
+        if (!operation(nodes.node(i)))
+            return false;
+    }
+    return true;
+}
+
+XmlContent firstNodeContent(const char* expression, xmlXPathContextPtr context)
+{
+    const XPathObjectHolder nodes(expression, context);
+    return XmlContent(nodes.node(0));
+}
+
+std::vector<std::string> allNodeTexts(const char* expression, xmlXPathContextPtr context)
+{
+    const XPathObjectHolder nodes(expression, context);
+    std::vector<std::string> texts;
+    texts.reserve(static_cast<size_t>(nodes.nodeCount()));
+    for (int i = 0; i < nodes.nodeCount(); ++i)
+        texts.push_back(XmlContent(nodes.node(i)).toString());
+    return texts;
+}
+
+bool isElementNamed(const xmlNode* node, const char* name)
+{
+    return node && name && node->type == XML_ELEMENT_NODE && xmlStrEqual(node->name, BAD_CAST name);
+}
+
 bool xmlElementExists(const std::string& xml, const std::string& expression)
 {
     const XmlDocument document(xml);

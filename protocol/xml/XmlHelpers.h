@@ -27,6 +27,15 @@
 //
 //  - xpathValueOrEmpty(expression, context): xpathValue, but an empty
 //    expression reads as "" without a line.
+//  - forEachNode(expression, context, operation): operation on each selected
+//    node in document order until one returns false; false then, true
+//    otherwise (also when nothing is selected or the expression fails).
+//  - firstNodeContent(expression, context): the content of the first selected
+//    node, no content when nothing is selected; no log line.
+//  - allNodeTexts(expression, context): the content of every selected node in
+//    document order.
+//  - isElementNamed(node, name): node is an element of exactly that name
+//    (character data and comments never are).
 //
 // Paths: eventRootPath("X", false) "/XEvent", with true "/XEvent/";
 // eventPath("X", "child") "/XEvent//child" (a descendant step).
@@ -50,7 +59,11 @@
 #include <libxml/tree.h>
 #include <libxml/xpath.h>
 
+#include "protocol/xml/XmlContent.h"
+
+#include <functional>
 #include <string>
+#include <vector>
 
 void ensureXmlInit();
 xmlDocPtr parseXml(const std::string& text);
@@ -65,6 +78,10 @@ std::string nodeAttribute(const xmlNode* node, const char* name);
 xmlNodePtr findNodeByName(xmlNodePtr first, const std::string& name);
 
 std::string xpathValueOrEmpty(const std::string& expression, xmlXPathContextPtr context);
+bool forEachNode(const char* expression, xmlXPathContextPtr context, const std::function<bool(xmlNodePtr)>& operation);
+XmlContent firstNodeContent(const char* expression, xmlXPathContextPtr context);
+std::vector<std::string> allNodeTexts(const char* expression, xmlXPathContextPtr context);
+bool isElementNamed(const xmlNode* node, const char* name);
 
 std::string eventRootPath(const std::string& name, bool trailingSlash);
 std::string eventPath(const std::string& name, const std::string& child);

@@ -122,6 +122,56 @@ TEST(XmlReaders, ObjectHolderGuardsEmptyAndNonNodeResults)
     EXPECT_FALSE(XPathObjectHolder("/a", badDocument.context()));
 }
 
+TEST(XmlReaders, NodeSetWalkersAreSilentAndStopWhenAsked)
+{
+    ProtocolLogCapture log;
+    XmlDocument p(kAnswer);
+    xmlXPathContextPtr context = p.context().get();
+    std::vector<std::string> seen;
+    const auto collect = [&seen](xmlNodePtr node) {
+        seen.push_back(nodeText(node));
+        return true;
+    };
+    // Nothing selected, a number result and no context are no failure.
+    for (const char* expression : {"/r/none", "count(/r/item)"}) {
+        EXPECT_TRUE(forEachNode(expression, context, collect)) << expression;
+    }
+    EXPECT_TRUE(forEachNode("/r/item", nullptr, collect));
+    EXPECT_TRUE(seen.empty());
+    EXPECT_TRUE(forEachNode("/r/item", context, collect));
+    EXPECT_EQ(seen, (std::vector<std::string>{"one", "two"}));
+    seen.clear();
+    EXPECT_FALSE(forEachNode("/r/*", context, [&seen](xmlNodePtr node) {
+        seen.push_back(nodeText(node));
+        return seen.size() < 2;
+    }));
+    EXPECT_EQ(seen, (std::vector<std::string>{"one", "two"}));
+
+    EXPECT_EQ(firstNodeContent("/r/nested", context).toString(), "deeper");
+    EXPECT_EQ(firstNodeContent("/r/@a", context).toInt64(), 1);
+    EXPECT_EQ(firstNodeContent("/r/none", context).toString(), "");
+    EXPECT_EQ(allNodeTexts("//item | //b", context), (std::vector<std::string>{"one", "two", "er"}));
+    EXPECT_TRUE(allNodeTexts("/r/none", context).empty());
+    EXPECT_TRUE(log.sink().messages().empty());
+    // An expression that does not compile selects nothing.
+    EXPECT_TRUE(forEachNode("/r/[", context, collect));
+    EXPECT_EQ(firstNodeContent("/r/[", context).toInt64(), 0);
+    EXPECT_TRUE(allNodeTexts("/r/[", context).empty());
+}
+
+TEST(XmlReaders, ElementNamesMatchElementsOnly)
+{
+    XmlDocument p("<r>item<!--item--><item/><Item/></r>");
+    const xmlNode* text = XPathObjectHolder("/r", p.context()).node(0)->children;
+    ASSERT_NE(text, nullptr);
+    EXPECT_FALSE(isElementNamed(text, "text"));
+    EXPECT_FALSE(isElementNamed(text->next, "comment"));
+    EXPECT_TRUE(isElementNamed(text->next->next, "item"));
+    EXPECT_FALSE(isElementNamed(text->next->next->next, "item"));
+    EXPECT_FALSE(isElementNamed(nullptr, "item"));
+    EXPECT_FALSE(isElementNamed(text->next->next, nullptr));
+}
+
 TEST(XmlReaders, ContentToInt64)
 {
     struct Case

@@ -53,7 +53,7 @@
 #include "protocol/events/ServiceListEvent.h"
 #include "protocol/events/ServicePresenceEvent.h"
 #include "protocol/events/StatusMessageEvent.h"
+#include "protocol/events/UpdateLogEvent.h"
 #include "protocol/events/UserProfileUpdatedEvent.h"
 #include "protocol/events/VelkCapabEvent.h"
 #include "protocol/events/VelkGroupsListChangedEvent.h"
-#include "protocol/events/UpdateLogEvent.h"

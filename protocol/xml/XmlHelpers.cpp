@@ -15,19 +15,35 @@
 
 namespace {
 
-std::string trimmedMessage(const char* message)
+// libxml2's message without what it quotes of the document: an entity name
+// or the bytes it could not decode may be part of a password in the frame.
+std::string loggableMessage(const char* message)
 {
     std::string text = message ? message : "";
-    while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
-        text.pop_back();
-    return text;
+    const size_t bytes = text.find("Bytes:");
+    if (bytes != std::string::npos)
+        text.erase(bytes);
+    std::string out;
+    out.reserve(text.size());
+    bool quoted = false;
+    for (char c : text) {
+        if (c == '\'') {
+            out += quoted ? "...'" : "'";
+            quoted = !quoted;
+        } else if (!quoted) {
+            out += c;
+        }
+    }
+    while (!out.empty() && (out.back() == '\n' || out.back() == '\r' || out.back() == ' '))
+        out.pop_back();
+    return out;
 }
 
 void structuredError(void*, xmlErrorPtr error)
 {
     if (!error)
         return;
-    LogLine(2) << "XML error: line " << error->line << ": " << trimmedMessage(error->message);
+    LogLine(2) << "XML error: line " << error->line << ": " << loggableMessage(error->message);
 }
 
 // Older code paths of libxml2 still print through the generic handler.
@@ -38,7 +54,7 @@ void genericError(void*, const char* format, ...)
     va_start(args, format);
     std::vsnprintf(buffer, sizeof buffer, format, args);
     va_end(args);
-    const std::string text = trimmedMessage(buffer);
+    const std::string text = loggableMessage(buffer);
     if (!text.empty())
         LogLine(2) << "XML error: " << text;
 }

@@ -229,6 +229,25 @@ TEST(XmlReaders, ParserErrorsGoToProtocolLogNotStderr)
     EXPECT_TRUE(log.sink().contains("XML error"));
 }
 
+// What libxml2 quotes of a broken frame may be a secret of it.
+TEST(XmlReaders, ParserErrorLinesQuoteNothingOfTheDocument)
+{
+    const struct
+    {
+        std::string xml;
+        const char* secret;
+    } cases[] = {
+        {"<DevicePswChanged><NewPsw>pa&secretpart;rd</NewPsw></DevicePswChanged>", "secretpart"},
+        {"<DevicePswChanged><NewPsw>s\xe9hr geheim</NewPsw></DevicePswChanged>", "0xE9"},
+    };
+    for (const auto& c : cases) {
+        ProtocolLogCapture log;
+        XmlDocHolder doc(c.xml);
+        EXPECT_TRUE(log.sink().contains("XML error")) << c.xml;
+        EXPECT_FALSE(log.sink().contains(c.secret)) << c.xml;
+    }
+}
+
 // The first parses of a process may start on several threads at once.
 TEST(XmlReaders, ConcurrentParsesOnFreshThreads)
 {

@@ -1,10 +1,11 @@
-// Parsing a call or presence event into its record, beside libxml2 alone
+// Parsing a call, presence or chat event into its record, beside libxml2 alone
 // parsing the same bytes (xmlReadMemory + xmlFreeDoc). Run once with no
 // protocol log and once with a file log that writes and flushes every line,
 // as the program's sink does.
 #include "protocol/events/ConnectionClearedEvent.h"
 #include "protocol/events/DeliveredEvent.h"
 #include "protocol/events/EstablishedEvent.h"
+#include "protocol/events/ServerMessageEvent.h"
 #include "protocol/events/StatusMessageEvent.h"
 #include "protocol/xml/LogLine.h"
 #include "protocol/xml/XmlHelpers.h"
@@ -80,6 +81,7 @@ const std::string& text(const char* name)
     static const std::string established = fixture("EstablishedEvent.xml");
     static const std::string cleared = compact(fixture("ConnectionClearedEvent.xml"));
     static const std::string presence = fixture("presence.xml");
+    static const std::string message = compact(fixture("message.xml"));
     const std::string which = name;
     if (which == "delivered")
         return delivered;
@@ -87,6 +89,8 @@ const std::string& text(const char* name)
         return established;
     if (which == "cleared")
         return cleared;
+    if (which == "message")
+        return message;
     return presence;
 }
 
@@ -136,6 +140,8 @@ const bool registered = [] {
     registerEvent<EstablishedEvent>("EstablishedEvent", "established");
     registerEvent<ConnectionClearedEvent>("ClearedEvent", "cleared");
     registerEvent<StatusMessageEvent>("PresenceEvent", "presence");
+    // A live chat message in the new format, as the Connector builds it.
+    registerEvent<ServerMessageEvent>("ChatMessage", "message");
     return true;
 }();
 

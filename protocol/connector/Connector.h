@@ -121,8 +121,8 @@ public:
 
     bool WaitResponse(int invokeId, std::string& frame);
     int ProcessResponse(int invokeId, ResponseParser& request, CSTAGeneralResponse& answer);
-    // The chat rows "message" and "messageHist" will take their new-format
-    // flag from it (11 or more).
+    // The chat rows read the new message format from 11 on; a login answer
+    // that states "apiversion" sets it.
     int serverApiVersion() const { return m_serverApiVersion.load(); }
     size_t pendingCount();
 
@@ -182,6 +182,11 @@ private:
     template <typename Event, typename Callback>
     void parseEventWithName(const std::string& frame, const Callback& callback, const char* name);
     void parseEventWithoutParams(const std::string& frame, const boost::function<void()>& callback);
+    // The chat rows: "message" / "messageHist" (history bound at
+    // registration) and "messageHistChunks".
+    void parseChatMessage(const std::string& frame, bool history,
+                          const boost::function<void(const ImMsgParams&)>& callback);
+    void parseChatHistory(const std::string& frame, const boost::function<void(const ImMsgHistoryParams&)>& callback);
 
     void PushDispatch(AsyncPacketInfo info, const std::string& frame);
     int SendAsync(const std::string& xml, const std::shared_ptr<Request>& reader, const ConnectCallback& callback,

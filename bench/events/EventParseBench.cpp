@@ -1,4 +1,4 @@
-// Parsing a call or presence event into its record, or a 50-entry address
+// Parsing a call, presence or chat event into its record, or a 50-entry address
 // book page into the book, beside libxml2 alone parsing the same bytes
 // (xmlReadMemory + xmlFreeDoc). Run once with no protocol log and once with a
 // file log that writes and flushes every line, as the program's sink does.
@@ -6,6 +6,7 @@
 #include "protocol/events/ConnectionClearedEvent.h"
 #include "protocol/events/DeliveredEvent.h"
 #include "protocol/events/EstablishedEvent.h"
+#include "protocol/events/ServerMessageEvent.h"
 #include "protocol/events/StatusMessageEvent.h"
 #include "protocol/xml/LogLine.h"
 #include "protocol/xml/XmlHelpers.h"
@@ -83,6 +84,7 @@ const std::string& text(const char* name)
     static const std::string cleared = compact(fixture("ConnectionClearedEvent.xml"));
     static const std::string presence = fixture("presence.xml");
     static const std::string abPage = fixture("ablist-50.xml");
+    static const std::string message = compact(fixture("message.xml"));
     const std::string which = name;
     if (which == "ablist")
         return abPage;
@@ -92,6 +94,8 @@ const std::string& text(const char* name)
         return established;
     if (which == "cleared")
         return cleared;
+    if (which == "message")
+        return message;
     return presence;
 }
 
@@ -179,6 +183,8 @@ const bool registered = [] {
     benchmark::RegisterBenchmark("ParseAbListPage_FileLog", [](benchmark::State& state) { parseAbPage(state, true); });
     benchmark::RegisterBenchmark("ParseAbListPage_Baseline",
                                  [](benchmark::State& state) { libxml2Alone(state, "ablist"); });
+    // A live chat message in the new format, as the Connector builds it.
+    registerEvent<ServerMessageEvent>("ChatMessage", "message");
     return true;
 }();
 

@@ -122,8 +122,8 @@ public:
 
     bool WaitResponse(int invokeId, std::string& frame);
     int ProcessResponse(int invokeId, ResponseParser& request, CSTAGeneralResponse& answer);
-    // The chat rows "message" and "messageHist" will take their new-format
-    // flag from it (11 or more).
+    // The chat rows read the new message format from 11 on; a login answer
+    // that states "apiversion" sets it.
     int serverApiVersion() const { return m_serverApiVersion.load(); }
     size_t pendingCount();
 
@@ -185,6 +185,11 @@ private:
     void parseEventWithoutParams(const std::string& frame, const boost::function<void()>& callback);
     // "ablist": one page of the address book, through parseAddressBook.
     void parseAbList(const std::string& frame);
+    // The chat rows: "message" / "messageHist" (history bound at
+    // registration) and "messageHistChunks".
+    void parseChatMessage(const std::string& frame, bool history,
+                          const boost::function<void(const ImMsgParams&)>& callback);
+    void parseChatHistory(const std::string& frame, const boost::function<void(const ImMsgHistoryParams&)>& callback);
 
     void PushDispatch(AsyncPacketInfo info, const std::string& frame);
     int SendAsync(const std::string& xml, const std::shared_ptr<Request>& reader, const ConnectCallback& callback,

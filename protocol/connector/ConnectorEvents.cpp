@@ -129,10 +129,34 @@ void Connector::parseAbList(const std::string& frame)
     parseAddressBook(*this, FrameText(frame));
 }
 
+void Connector::parseChatMessage(const std::string& frame, bool history,
+                                 const boost::function<void(const ImMsgParams&)>& callback)
+{
+    ServerMessageEvent event(history, serverApiVersion() >= 11);
+    if (!event.parse(FrameText(frame))) {
+        LogLine(1) << "Can't parse Chat Event";
+        return;
+    }
+    if (!callback.empty() && !isStopped())
+        callback(event.params());
+}
+
+void Connector::parseChatHistory(const std::string& frame,
+                                 const boost::function<void(const ImMsgHistoryParams&)>& callback)
+{
+    ServerMessageHistoryEvent event(serverApiVersion() >= 11);
+    if (!event.parse(FrameText(frame))) {
+        LogLine(1) << "Can't parse Chat History Event";
+        return;
+    }
+    if (!callback.empty() && !isStopped())
+        callback(event.params());
+}
+
 // One row of QUORVAN_EVENT_ROOTS: the handler binds a copy of the slot as it
-// is now, so later changes to any table never reach this Connector. Chat
-// and pending rows get their handlers as their classes land; until then
-// those roots are dropped as unknown.
+// is now, so later changes to any table never reach this Connector. Pending
+// rows get their handlers as their classes land; until then those roots are
+// dropped as unknown.
 #define QUORVAN_REGISTER_Generic(root, slotName, Event, name)                                                          \
     {                                                                                                                  \
         const CstaHandlerTable::SlotType<EventSlot::slotName> callback = m_handlers.slot<EventSlot::slotName>();       \
@@ -153,8 +177,19 @@ void Connector::parseAbList(const std::string& frame)
             parseEventWithoutParams(frame, callback);                                                                  \
         };                                                                                                             \
     }
-#define QUORVAN_REGISTER_ChatMessage(root, slotName, Event, name)
-#define QUORVAN_REGISTER_ChatHistory(root, slotName, Event, name)
+#define QUORVAN_REGISTER_ChatMessage(root, slotName, Event, name)                                                      \
+    {                                                                                                                  \
+        const CstaHandlerTable::SlotType<EventSlot::slotName> callback = m_handlers.slot<EventSlot::slotName>();       \
+        const bool history = std::string(root) == "messageHist";                                                       \
+        m_eventHandlers[root] = [this, callback, history](const std::string& frame) {                                  \
+            parseChatMessage(frame, history, callback);                                                                \
+        };                                                                                                             \
+    }
+#define QUORVAN_REGISTER_ChatHistory(root, slotName, Event, name)                                                      \
+    {                                                                                                                  \
+        const CstaHandlerTable::SlotType<EventSlot::slotName> callback = m_handlers.slot<EventSlot::slotName>();       \
+        m_eventHandlers[root] = [this, callback](const std::string& frame) { parseChatHistory(frame, callback); };     \
+    }
 #define QUORVAN_REGISTER_AbList(root, slotName, Event, name)                                                           \
     m_eventHandlers[root] = [this](const std::string& frame) { parseAbList(frame); };
 #define QUORVAN_REGISTER_Pending(root, slotName, Event, name)

@@ -212,10 +212,10 @@
     X("messageHist", ChatMessage, ServerMessageEvent, ChatMessage, nullptr) \
     X("message", ChatMessage, ServerMessageEvent, ChatMessage, nullptr) \
     X("messageHistChunks", ChatHistory, ServerMessageHistoryEvent, ChatHistory, nullptr) \
-    X("messageAck", ChatMessageAck, ChatMsgAckEvent, Pending, nullptr) \
+    X("messageAck", ChatMessageAck, ChatMsgAckEvent, Generic, nullptr) \
     X("velkCapabEvent", VelkCapab, VelkCapabEvent, Generic, nullptr) \
-    X("MsgFileParamsEvent", MsgFileParams, MsgFileParamsEvent, Pending, nullptr) \
-    X("FileTransferParamsEvent", FileTransferParams, FileTransferParamsEvent, Pending, nullptr) \
+    X("MsgFileParamsEvent", MsgFileParams, MsgFileParamsEvent, Generic, nullptr) \
+    X("FileTransferParamsEvent", FileTransferParams, FileTransferParamsEvent, Generic, nullptr) \
     X("AssignDeviceInfo", AssignDevice, AssignDeviceEvent, Generic, nullptr) \
     X("AssignDeviceByCallEvent", AssignDeviceByCall, AssignDeviceByCallEvent, Generic, nullptr) \
     X("CSTAErrorCode", CstaErrorCode, CstaErrorEvent, Generic, nullptr) \

@@ -222,6 +222,17 @@ xmlNodePtr findNodeByName(xmlNodePtr first, const std::string& name)
     return nullptr;
 }
 
+xmlNodePtr findElementByName(xmlNodePtr first, const char* name)
+{
+    if (!name)
+        return nullptr;
+    for (xmlNodePtr node = first; node; node = node->next) {
+        if (node->type == XML_ELEMENT_NODE && node->name && xmlStrcmp(node->name, BAD_CAST name) == 0)
+            return node;
+    }
+    return nullptr;
+}
+
 std::string eventRootPath(const std::string& name, bool trailingSlash)
 {
     std::string path = "/" + name + "Event";

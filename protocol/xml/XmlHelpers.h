@@ -24,6 +24,8 @@
 //  - nodeText, childText, nodeAttribute, findNodeByName (first node of a
 //    sibling chain with that name; libxml2 names character data "text", so a
 //    search for "text" may hit it).
+//  - findElementByName: the same over element nodes only, for children
+//    such as "text" that character data would otherwise shadow.
 //
 //  - xpathValueOrEmpty(expression, context): xpathValue, but an empty
 //    expression reads as "" without a line.
@@ -76,6 +78,7 @@ std::string nodeText(const xmlNode* node);
 std::string childText(const xmlNode* node, const std::string& name);
 std::string nodeAttribute(const xmlNode* node, const char* name);
 xmlNodePtr findNodeByName(xmlNodePtr first, const std::string& name);
+xmlNodePtr findElementByName(xmlNodePtr first, const char* name);
 
 std::string xpathValueOrEmpty(const std::string& expression, xmlXPathContextPtr context);
 bool forEachNode(const char* expression, xmlXPathContextPtr context, const std::function<bool(xmlNodePtr)>& operation);

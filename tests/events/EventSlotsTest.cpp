@@ -81,8 +81,10 @@ template <typename Event, typename Slot, bool withName> constexpr bool deliversT
 #define QUORVAN_CHECK_WithName(Event, Slot)                                                                            \
     static_assert(deliversToSlot<Event, decltype(AllSlots::slot##Slot), true>());
 #define QUORVAN_CHECK_WithoutParams(Event, Slot)
-#define QUORVAN_CHECK_ChatMessage(Event, Slot)
-#define QUORVAN_CHECK_ChatHistory(Event, Slot)
+#define QUORVAN_CHECK_ChatMessage(Event, Slot)                                                                         \
+    static_assert(deliversToSlot<Event, decltype(AllSlots::slot##Slot), false>());
+#define QUORVAN_CHECK_ChatHistory(Event, Slot)                                                                         \
+    static_assert(deliversToSlot<Event, decltype(AllSlots::slot##Slot), false>());
 #define QUORVAN_CHECK_AbList(Event, Slot)
 #define QUORVAN_CHECK_Pending(Event, Slot)
 #define QUORVAN_CHECK_ROOT(root, Slot, Event, handler, boundName) QUORVAN_CHECK_##handler(Event, Slot)

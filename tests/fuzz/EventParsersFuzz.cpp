@@ -47,11 +47,32 @@ void feedAddressBook(const std::string& text)
         __builtin_trap();
 }
 
+// Both histories and both message formats.
+template <typename Event> void feedChat(const std::string& text)
+{
+    for (bool history : {false, true}) {
+        Event event(history, !history);
+        event.parse(text);
+        (void)event.params();
+    }
+}
+
+template <typename Event> void feedChatHistory(const std::string& text)
+{
+    for (bool newFormat : {false, true}) {
+        Event event(newFormat);
+        event.parse(text);
+        // A page never holds more messages than elements the text could hold.
+        if (event.params().messages.size() > text.size() / 10 + 1)
+            __builtin_trap();
+    }
+}
+
 #define QUORVAN_FUZZ_Generic(Class, name) feed<Class>(text);
 #define QUORVAN_FUZZ_WithName(Class, name) feedNamed<Class>(name, text);
 #define QUORVAN_FUZZ_WithoutParams(Class, name)
-#define QUORVAN_FUZZ_ChatMessage(Class, name)
-#define QUORVAN_FUZZ_ChatHistory(Class, name)
+#define QUORVAN_FUZZ_ChatMessage(Class, name) feedChat<Class>(text);
+#define QUORVAN_FUZZ_ChatHistory(Class, name) feedChatHistory<Class>(text);
 #define QUORVAN_FUZZ_AbList(Class, name) feedAddressBook(text);
 #define QUORVAN_FUZZ_Pending(Class, name)
 #define QUORVAN_FUZZ_FEED(rootName, Slot, Class, Handler, name) QUORVAN_FUZZ_##Handler(Class, name)

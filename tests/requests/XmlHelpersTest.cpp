@@ -84,6 +84,17 @@ TEST(XmlReaders, NodeReadersAndSiblingSearch)
     xmlNodePtr hit = findNodeByName(m.node(0)->children, "text");
     ASSERT_NE(hit, nullptr);
     EXPECT_EQ(hit->type, XML_TEXT_NODE);
+
+    // Only elements: blanks, character data and comments never match.
+    XmlDocument spaced("<m>\n  <!--text--><text>first</text>loose<text>second</text></m>");
+    XPathObjectHolder s("/m", spaced.context());
+    xmlNodePtr element = findElementByName(s.node(0)->children, "text");
+    ASSERT_NE(element, nullptr);
+    EXPECT_EQ(element->type, XML_ELEMENT_NODE);
+    EXPECT_EQ(nodeText(element), "first");
+    EXPECT_EQ(findElementByName(s.node(0)->children, "comment"), nullptr);
+    EXPECT_EQ(findElementByName(nullptr, "text"), nullptr);
+    EXPECT_EQ(findElementByName(s.node(0)->children, nullptr), nullptr);
 }
 
 TEST(XmlReaders, ElementExistsOnlyForParsedElements)

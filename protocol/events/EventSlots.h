@@ -270,13 +270,13 @@
     X("StopScreenSharingEvent", StopScreenSharing, ScreenSharingStoppedEvent, Pending, nullptr) \
     X("ImGroupStartScreenSharingEvent", ImGroupStartScreenSharing, ImGroupScreenSharingStartedEvent, Pending, nullptr) \
     X("ImGroupStopScreenSharingEvent", ImGroupStopScreenSharing, ImGroupScreenSharingStoppedEvent, Pending, nullptr) \
-    X("ImGroupUpdated", ImGroupUpdated, ImGroupUpdatedEvent, Pending, nullptr) \
-    X("ImGroupRemoved", ImGroupRemoved, ImGroupRemovedEvent, Pending, nullptr) \
-    X("ImGroupUserAdded", ImGroupUserAdded, ImGroupUserAddedEvent, Pending, nullptr) \
-    X("ImGroupUserUpdated", ImGroupUserUpdated, ImGroupUserUpdatedEvent, Pending, nullptr) \
-    X("ImGroupUserRemoved", ImGroupUserRemoved, ImGroupUserRemovedEvent, Pending, nullptr) \
-    X("ImGroupsEvent", ImGroups, ImGroupsEvent, Pending, nullptr) \
-    X("ImGroupUsersEvent", ImGroupUsers, ImGroupUsersEvent, Pending, nullptr) \
+    X("ImGroupUpdated", ImGroupUpdated, ImGroupUpdatedEvent, Generic, nullptr) \
+    X("ImGroupRemoved", ImGroupRemoved, ImGroupRemovedEvent, Generic, nullptr) \
+    X("ImGroupUserAdded", ImGroupUserAdded, ImGroupUserAddedEvent, Generic, nullptr) \
+    X("ImGroupUserUpdated", ImGroupUserUpdated, ImGroupUserUpdatedEvent, Generic, nullptr) \
+    X("ImGroupUserRemoved", ImGroupUserRemoved, ImGroupUserRemovedEvent, Generic, nullptr) \
+    X("ImGroupsEvent", ImGroups, ImGroupsEvent, Generic, nullptr) \
+    X("ImGroupUsersEvent", ImGroupUsers, ImGroupUsersEvent, Generic, nullptr) \
     X("ImGroupConferenceChanged", ImGroupConferenceChanged, ImGroupConferenceChangedEvent, Pending, nullptr) \
     X("ImGroupConfParticipAdded", ImGroupConfParticipAdded, ImGroupConfParticipAddedEvent, Pending, nullptr) \
     X("ImGroupConfParticipUpdated", ImGroupConfParticipUpdated, ImGroupConfParticipUpdatedEvent, Pending, nullptr) \
@@ -305,9 +305,9 @@
     X("Logout", Logout, LogoutEvent, Generic, nullptr) \
     X("VmOnDeviceStateEvent", VmOnDeviceState, VODStateEvent, Pending, nullptr) \
     X("imHistoryUpToDate", ImHistoryUpToDate, void, WithoutParams, nullptr) \
-    X("imHistoryGroupUpToDate", ImHistoryGroupUpToDate, ImHistGrUpToDateEvent, Pending, nullptr) \
+    X("imHistoryGroupUpToDate", ImHistoryGroupUpToDate, ImHistGrUpToDateEvent, Generic, nullptr) \
     X("imGroupsUpToDate", ImGroupsUpToDate, void, WithoutParams, nullptr) \
-    X("imGroupUsersUpToDate", ImGroupUsersUpToDate, ImGrUsrUpToDateEvent, Pending, nullptr) \
+    X("imGroupUsersUpToDate", ImGroupUsersUpToDate, ImGrUsrUpToDateEvent, Generic, nullptr) \
     X("DevicePswChanged", DevicePswChanged, PswChangedEvent, Generic, nullptr) \
     X("SpeedDialChangedEvent", SpeedDialChanged, void, WithoutParams, nullptr) \
     X("ServiceListEvent", ServiceList, ServiceListEvent, Generic, nullptr) \
@@ -324,11 +324,11 @@
     X("CallGroupMembersUpdatedEvent", CallGroupMembersUpdated, CallGroupMembersEvent, Generic, nullptr) \
     X("CallGroupMembersDeletedEvent", CallGroupMembersDeleted, CallGroupMembersDeletedEvent, Generic, nullptr) \
     X("CallGroupMembersStatusChangedEvent", CallGroupMembersStatusChanged, CallGroupMembersStatusEvent, Generic, nullptr) \
-    X("WcGroupsRepliesEvent", WcGroupsReplies, WcGroupsRepliesEvent, Pending, nullptr) \
-    X("WcUserAdded", WcUserAdded, WcUserEvent, Pending, "WcUserAdded") \
-    X("WcUserRemoved", WcUserRemoved, WcUserEvent, Pending, "WcUserRemoved") \
-    X("extWebUserAdded", ExtWebUserAdded, WcUserEvent, Pending, "extWebUserAdded") \
-    X("extWebUserRemoved", ExtWebUserRemoved, WcUserEvent, Pending, "extWebUserRemoved") \
+    X("WcGroupsRepliesEvent", WcGroupsReplies, WcGroupsRepliesEvent, Generic, nullptr) \
+    X("WcUserAdded", WcUserAdded, WcUserEvent, WithName, "WcUserAdded") \
+    X("WcUserRemoved", WcUserRemoved, WcUserEvent, WithName, "WcUserRemoved") \
+    X("extWebUserAdded", ExtWebUserAdded, WcUserEvent, WithName, "extWebUserAdded") \
+    X("extWebUserRemoved", ExtWebUserRemoved, WcUserEvent, WithName, "extWebUserRemoved") \
     X("QueueMonitorGroupSessionsUpdate", QueueMonitorGroupSessionsUpdate, QueueMonitorUpdateEvent, Generic, nullptr) \
     X("ablist", None, void, AbList, nullptr)
 

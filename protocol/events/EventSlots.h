@@ -277,13 +277,13 @@
     X("ImGroupUserRemoved", ImGroupUserRemoved, ImGroupUserRemovedEvent, Generic, nullptr) \
     X("ImGroupsEvent", ImGroups, ImGroupsEvent, Generic, nullptr) \
     X("ImGroupUsersEvent", ImGroupUsers, ImGroupUsersEvent, Generic, nullptr) \
-    X("ImGroupConferenceChanged", ImGroupConferenceChanged, ImGroupConferenceChangedEvent, Pending, nullptr) \
-    X("ImGroupConfParticipAdded", ImGroupConfParticipAdded, ImGroupConfParticipAddedEvent, Pending, nullptr) \
-    X("ImGroupConfParticipUpdated", ImGroupConfParticipUpdated, ImGroupConfParticipUpdatedEvent, Pending, nullptr) \
-    X("ImGroupConfParticipRemoved", ImGroupConfParticipRemoved, ImGroupConfParticipRemovedEvent, Pending, nullptr) \
-    X("ImGroupConfParticipantsEvent", ImGroupConfParticipants, ImGroupConfParticipantsEvent, Pending, nullptr) \
-    X("ImGroupConfSpeakerChanged", ImGroupConfSpeakerChanged, ImGroupConfSpeakerEvent, Pending, nullptr) \
-    X("ImGroupActivityEvent", ImGroupActivity, ImGroupActivityEvent, Pending, nullptr) \
+    X("ImGroupConferenceChanged", ImGroupConferenceChanged, ImGroupConferenceChangedEvent, Generic, nullptr) \
+    X("ImGroupConfParticipAdded", ImGroupConfParticipAdded, ImGroupConfParticipAddedEvent, Generic, nullptr) \
+    X("ImGroupConfParticipUpdated", ImGroupConfParticipUpdated, ImGroupConfParticipUpdatedEvent, Generic, nullptr) \
+    X("ImGroupConfParticipRemoved", ImGroupConfParticipRemoved, ImGroupConfParticipRemovedEvent, Generic, nullptr) \
+    X("ImGroupConfParticipantsEvent", ImGroupConfParticipants, ImGroupConfParticipantsEvent, Generic, nullptr) \
+    X("ImGroupConfSpeakerChanged", ImGroupConfSpeakerChanged, ImGroupConfSpeakerEvent, Generic, nullptr) \
+    X("ImGroupActivityEvent", ImGroupActivity, ImGroupActivityEvent, Generic, nullptr) \
     X("ChrStatusChanged", ChrStatusChanged, ChrStatusChangedEvent, Pending, nullptr) \
     X("ChrChanged", ChrChanged, ChrChangedEvent, Pending, nullptr) \
     X("ChrDeleted", ChrDeleted, ChrDeletedEvent, Pending, nullptr) \

@@ -50,11 +50,11 @@ void readGroupChild(const xmlNode* child, ImGroupInfo& group)
     } else if (is("groupNode")) {
         group.groupNode = parseIntAtoi(nodeText(child));
     } else if (is("lowBitrate")) {
-        group.lowBitrate = readBitrate(nodeText(child), group.lowBitrate);
+        group.lowBitrate = readBitrate(nodeText(child));
     } else if (is("midBitrate")) {
-        group.midBitrate = readBitrate(nodeText(child), group.midBitrate);
+        group.midBitrate = readBitrate(nodeText(child));
     } else if (is("highBitrate")) {
-        group.highBitrate = readBitrate(nodeText(child), group.highBitrate);
+        group.highBitrate = readBitrate(nodeText(child));
     } else if (is("screenSharing")) {
         group.screenSharing = parseScreenSharingSession(child);
     }
@@ -65,9 +65,9 @@ void readGroupChild(const xmlNode* child, ImGroupInfo& group)
 
 } // namespace
 
-int32_t readBitrate(const std::string& text, int32_t fallback)
+int32_t readBitrate(const std::string& text)
 {
-    return parseIntInRangeOr(text, fallback);
+    return parseIntAtoi(text);
 }
 
 ImGroupInfo parseImGroup(xmlXPathObjectPtr groups, int index)

@@ -15,7 +15,8 @@ ImGroupInfo parseImGroup(xmlXPathObjectPtr groups, int index);
 ScreenSharingSessionInfo parseScreenSharingSession(const xmlNode* element);
 // The "groupId" of "/" + rootName and one reply per "WcReply" element under it.
 WcGroupsReplies parseWcGroupReplies(xmlXPathContextPtr context, const std::string& rootName);
-// A video bit rate: the fallback when the text is out of the int32 range.
-int32_t readBitrate(const std::string& text, int32_t fallback);
+// A video bit rate, read as every bit rate is (the group conference events
+// too): atoi's prefix rules, saturating at the int32 bounds.
+int32_t readBitrate(const std::string& text);
 // "groupType" names a group with a standing conference.
 bool isConfGroup(const std::string& groupType);

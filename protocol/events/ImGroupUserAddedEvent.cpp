@@ -48,7 +48,7 @@ template <auto Member> bool readGroupBitrate(Record& record, const char* path, x
     if (text.empty()) {
         return false;
     }
-    record.group.*Member = readBitrate(text, record.group.*Member);
+    record.group.*Member = readBitrate(text);
     return true;
 }
 

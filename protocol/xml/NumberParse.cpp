@@ -97,12 +97,3 @@ int32_t parseIntOrZero(const std::string& text)
 {
     return signedOrZero<int32_t>(text.c_str());
 }
-
-int32_t parseIntInRangeOr(const std::string& text, int32_t fallback)
-{
-    const uint64_t maxMagnitude = static_cast<uint64_t>(std::numeric_limits<int32_t>::max());
-    const Scanned s = scan(text.c_str(), maxMagnitude + 1);
-    if (s.overflow || s.magnitude > maxMagnitude + (s.negative ? 1 : 0))
-        return fallback;
-    return s.negative ? static_cast<int32_t>(-static_cast<int64_t>(s.magnitude)) : static_cast<int32_t>(s.magnitude);
-}

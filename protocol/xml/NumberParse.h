@@ -16,6 +16,3 @@ int32_t parseIntAtoi(const std::string& text);
 int64_t parseInt64OrZero(const std::string& text);
 // strtol into 32 bits; 0 when the text is out of the int32 range.
 int32_t parseIntOrZero(const std::string& text);
-// atoi's prefix rules; fallback when the value is outside the int32 range (a
-// wrapped or clamped value would look plausible). The video bit rates.
-int32_t parseIntInRangeOr(const std::string& text, int32_t fallback);

@@ -85,8 +85,7 @@ TEST_F(AllRootsDelivery, EveryRootReachesItsSlotInArrivalOrder)
     std::vector<int> expected;
     std::vector<const char*> sent;
     for (const Root& root : kRoots) {
-        if (root.handler == Pending || root.handler == ChatMessage || root.handler == ChatHistory ||
-            root.handler == AbList)
+        if (root.handler == Pending)
             continue;
         sent.push_back(root.name);
         const std::string body = fixtureFile(std::string("events/") + root.name + ".xml");

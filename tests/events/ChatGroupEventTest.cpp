@@ -196,9 +196,9 @@ TEST_F(ChatGroupEventTest, UserAddedWordsAndBitRates)
         {"<acceptStatus>ConfPending</acceptStatus><lowBitrate>64</lowBitrate>", 0, 0, "64/500/1000", 0},
         {"<acceptStatus>Pending</acceptStatus><userType>Sms</userType>", 2, 1, "100/500/1000", 0},
         {"<acceptStatus>ConfRejected</acceptStatus><userType>sms</userType>", 0, 2, "100/500/1000", 0},
-        // Out of the int32 range keeps the start value; its low 32 bits (100) would look plausible.
+        // Out of the int32 range saturates; its low 32 bits (100) would look plausible.
         {"<midBitrate>4294967396</midBitrate><highBitrate>99999999999</highBitrate><lowBitrate>-4</lowBitrate>", 0, 1,
-         "-4/500/1000", 0},
+         "-4/2147483647/2147483647", 0},
         {"<lowBitrate>2147483647</lowBitrate><midBitrate>12kbit</midBitrate><highBitrate></highBitrate>", 0, 1,
          "2147483647/12/1000", 0},
         {"<screenSharing><sessionId>s</sessionId><presenterNode>99999999999</presenterNode></screenSharing>", 0, 1,
@@ -293,8 +293,9 @@ TEST_F(ChatGroupEventTest, OneGroupReadsElementChildrenOnly)
         {"<screenSharing><sessionId>s</sessionId><presenterNode>x</presenterNode></screenSharing>",
          "|||private|plain|0||-|notify|||||100/500/1000|s||0|||"},
         {"<lowBitrate>4294967396</lowBitrate><midBitrate>-4</midBitrate><highBitrate/>",
-         "|||private|plain|0||-|notify|||||100/-4/0|||0|||"},
-        {"<midBitrate>99999999999999999999</midBitrate>", kDefaultGroup},
+         "|||private|plain|0||-|notify|||||2147483647/-4/0|||0|||"},
+        {"<midBitrate>99999999999999999999</midBitrate>",
+         "|||private|plain|0||-|notify|||||100/2147483647/1000|||0|||"},
         // Case matters; a name given twice keeps the later value; comments and text are no field.
         {"<Name>x</Name><name>first</name><!-- note --><name>second</name>stray text<private/><notify>True</notify>",
          "||second|open|plain|0||-|-|||||100/500/1000|||0|||"},

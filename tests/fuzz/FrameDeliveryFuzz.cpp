@@ -3,12 +3,14 @@
 // root list names, and parsed. Nothing may crash, hang, leak or throw.
 #include "protocol/connector/Frame.h"
 #include "protocol/connector/FrameAssembler.h"
+#include "protocol/events/AddressBook.h"
 #include "protocol/events/Events.h"
 #include "protocol/events/EventSlots.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -26,13 +28,36 @@ template <typename Event> void parseNamed(const std::string& body, const char* n
     (void)event.params();
 }
 
+class Book final : public AddressBookSink
+{
+public:
+    std::vector<AbEntry>& addressBook() override { return m_book; }
+    void fireAbProgress(int) override {}
+    void fireAbReady() override {}
+
+private:
+    std::vector<AbEntry> m_book;
+};
+
 // Rows whose class is built are parsed; the others are dropped, as delivery does.
 #define QUORVAN_FUZZ_Generic(Class, name) parseAs<Class>(body);
 #define QUORVAN_FUZZ_WithName(Class, name) parseNamed<Class>(body, name);
 #define QUORVAN_FUZZ_WithoutParams(Class, name)
-#define QUORVAN_FUZZ_ChatMessage(Class, name)
-#define QUORVAN_FUZZ_ChatHistory(Class, name)
-#define QUORVAN_FUZZ_AbList(Class, name)
+#define QUORVAN_FUZZ_ChatMessage(Class, name)                                                                          \
+    {                                                                                                                  \
+        Class event(root == "messageHist", true);                                                                      \
+        event.parse(body);                                                                                             \
+    }
+#define QUORVAN_FUZZ_ChatHistory(Class, name)                                                                          \
+    {                                                                                                                  \
+        Class event(true);                                                                                             \
+        event.parse(body);                                                                                             \
+    }
+#define QUORVAN_FUZZ_AbList(Class, name)                                                                               \
+    {                                                                                                                  \
+        Book book;                                                                                                     \
+        parseAddressBook(book, body);                                                                                  \
+    }
 #define QUORVAN_FUZZ_Pending(Class, name)
 #define QUORVAN_FUZZ_ROUTE(rootName, Slot, Class, Handler, name)                                                       \
     if (root == rootName) {                                                                                            \

@@ -62,30 +62,4 @@ TEST(NumberParse, NullTextReadsAsZero)
     EXPECT_EQ(parseIntAtoi(static_cast<const char*>(nullptr)), 0);
 }
 
-// Out of the int32 range gives the fallback, never a wrapped or clamped value.
-TEST(NumberParse, InRangeOrFallback)
-{
-    const struct
-    {
-        const char* text;
-        int32_t expected;
-    } cases[] = {
-        {"", 0},
-        {"64", 64},
-        {" -4", -4},
-        {"12kbit", 12},
-        {"x", 0},
-        {"2147483647", kMax32},
-        {"-2147483648", kMin32},
-        {"2147483648", -1},
-        {"-2147483649", -1},
-        {"4294967396", -1}, // 2^32 + 100: its low 32 bits would be 100
-        {"99999999999", -1},
-        {"123456789012345678901234567890", -1},
-    };
-    for (const auto& c : cases) {
-        EXPECT_EQ(parseIntInRangeOr(c.text, -1), c.expected) << c.text;
-    }
-}
-
 } // namespace

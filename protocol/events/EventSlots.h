@@ -219,23 +219,23 @@
     X("AssignDeviceInfo", AssignDevice, AssignDeviceEvent, Generic, nullptr) \
     X("AssignDeviceByCallEvent", AssignDeviceByCall, AssignDeviceByCallEvent, Generic, nullptr) \
     X("CSTAErrorCode", CstaErrorCode, CstaErrorEvent, Generic, nullptr) \
-    X("FaxBoxUpToDate", FaxBoxUpToDate, FaxUpToDateEvent, Pending, nullptr) \
-    X("FaxQueuedEvent", FaxQueued, FaxQueuedEvent, Pending, nullptr) \
-    X("FaxSentDeleteEvent", FaxSentDelete, FaxSentDeleteEvent, Pending, nullptr) \
-    X("FaxTransmissionStartedEvent", FaxTransmissionStarted, FaxTransmissionStartedEvent, Pending, nullptr) \
-    X("FaxTransmissionProgressEvent", FaxTransmissionProgress, FaxTransmissionProgressEvent, Pending, nullptr) \
-    X("FaxTransmissionCompletedEvent", FaxTransmissionCompleted, FaxTransmissionCompletedEvent, Pending, nullptr) \
-    X("FaxTransmissionScheduledEvent", FaxTransmissionScheduled, FaxTransmissionScheduledEvent, Pending, nullptr) \
-    X("FaxTransmitFailedEvent", FaxTransmitFailed, FaxTransmitFailedEvent, Pending, nullptr) \
-    X("FaxIncomingReadyEvent", FaxIncomingReady, FaxIncomingReadyEvent, Pending, nullptr) \
-    X("FaxIncomingUpdateEvent", FaxIncomingUpdate, FaxIncomingUpdateEvent, Pending, nullptr) \
-    X("FaxIncomingDeleteEvent", FaxIncomingDelete, FaxIncomingDeleteEvent, Pending, nullptr) \
-    X("MailIncomingReadyEvent", MailIncomingReady, MailIncomingReadyEvent, Pending, nullptr) \
-    X("MailIncomingUpdateEvent", MailIncomingUpdate, MailUpdateEvent, Pending, nullptr) \
-    X("MailTranscriptionReadyEvent", MailTranscriptionReady, MailTranscriptionReadyEvent, Pending, nullptr) \
-    X("MailIncomingDeleteEvent", MailIncomingDelete, MailDeleteEvent, Pending, nullptr) \
-    X("MailboxUpToDateEvent", MailboxUpToDate, MailboxUpToDateEvent, Pending, nullptr) \
-    X("MailboxNodeChanged", MailboxNodeChanged, MailboxNodeChanged, Pending, nullptr) \
+    X("FaxBoxUpToDate", FaxBoxUpToDate, FaxUpToDateEvent, Generic, nullptr) \
+    X("FaxQueuedEvent", FaxQueued, FaxQueuedEvent, Generic, nullptr) \
+    X("FaxSentDeleteEvent", FaxSentDelete, FaxSentDeleteEvent, Generic, nullptr) \
+    X("FaxTransmissionStartedEvent", FaxTransmissionStarted, FaxTransmissionStartedEvent, Generic, nullptr) \
+    X("FaxTransmissionProgressEvent", FaxTransmissionProgress, FaxTransmissionProgressEvent, Generic, nullptr) \
+    X("FaxTransmissionCompletedEvent", FaxTransmissionCompleted, FaxTransmissionCompletedEvent, Generic, nullptr) \
+    X("FaxTransmissionScheduledEvent", FaxTransmissionScheduled, FaxTransmissionScheduledEvent, Generic, nullptr) \
+    X("FaxTransmitFailedEvent", FaxTransmitFailed, FaxTransmitFailedEvent, Generic, nullptr) \
+    X("FaxIncomingReadyEvent", FaxIncomingReady, FaxIncomingReadyEvent, Generic, nullptr) \
+    X("FaxIncomingUpdateEvent", FaxIncomingUpdate, FaxIncomingUpdateEvent, Generic, nullptr) \
+    X("FaxIncomingDeleteEvent", FaxIncomingDelete, FaxIncomingDeleteEvent, Generic, nullptr) \
+    X("MailIncomingReadyEvent", MailIncomingReady, MailIncomingReadyEvent, Generic, nullptr) \
+    X("MailIncomingUpdateEvent", MailIncomingUpdate, MailUpdateEvent, Generic, nullptr) \
+    X("MailTranscriptionReadyEvent", MailTranscriptionReady, MailTranscriptionReadyEvent, Generic, nullptr) \
+    X("MailIncomingDeleteEvent", MailIncomingDelete, MailDeleteEvent, Generic, nullptr) \
+    X("MailboxUpToDateEvent", MailboxUpToDate, MailboxUpToDateEvent, Generic, nullptr) \
+    X("MailboxNodeChanged", MailboxNodeChanged, MailboxNodeChanged, Generic, nullptr) \
     X("AbAddUserEvent", AbAddUser, AbUserAddedEvent, Generic, nullptr) \
     X("AbUpdateUserEvent", AbUpdateUser, AbUserUpdatedEvent, Generic, nullptr) \
     X("AbDeleteUserEvent", AbDeleteUser, AbUserDeletedEvent, Generic, nullptr) \
@@ -257,10 +257,10 @@
     X("contactList", ContactList, BuddiesEvent, Generic, nullptr) \
     X("contact", Contact, BuddyAddedEvent, Generic, nullptr) \
     X("removeContact", RemoveContact, BuddyRemovedEvent, Generic, nullptr) \
-    X("GreetingReadyEvent", GreetingReady, GreetInfoEvent, Pending, "GreetingReadyEvent") \
-    X("GreetingActiveEvent", GreetingActive, GreetInfoEvent, Pending, "GreetingActiveEvent") \
-    X("GreetingDeleteEvent", GreetingDelete, GreetInfoEvent, Pending, "GreetingDeleteEvent") \
-    X("MailSendEvent", MailSend, MailSendEvent, Pending, nullptr) \
+    X("GreetingReadyEvent", GreetingReady, GreetInfoEvent, WithName, "GreetingReadyEvent") \
+    X("GreetingActiveEvent", GreetingActive, GreetInfoEvent, WithName, "GreetingActiveEvent") \
+    X("GreetingDeleteEvent", GreetingDelete, GreetInfoEvent, WithName, "GreetingDeleteEvent") \
+    X("MailSendEvent", MailSend, MailSendEvent, Generic, nullptr) \
     X("ParkAddedEvent", ParkAdded, ParkAddedEvent, Generic, nullptr) \
     X("ParkUpdatedEvent", ParkUpdated, ParkUpdatedEvent, Generic, nullptr) \
     X("ParkDeletedEvent", ParkDeleted, ParkDeletedEvent, Generic, nullptr) \
@@ -303,7 +303,7 @@
     X("ConfEndedEvent", ConfEnded, ConferenceEndedEvent, Pending, nullptr) \
     X("VELKGroupsListChangedEvent", VelkGroupsListChanged, VelkGroupsListChangedEvent, Generic, nullptr) \
     X("Logout", Logout, LogoutEvent, Generic, nullptr) \
-    X("VmOnDeviceStateEvent", VmOnDeviceState, VODStateEvent, Pending, nullptr) \
+    X("VmOnDeviceStateEvent", VmOnDeviceState, VODStateEvent, Generic, nullptr) \
     X("imHistoryUpToDate", ImHistoryUpToDate, void, WithoutParams, nullptr) \
     X("imHistoryGroupUpToDate", ImHistoryGroupUpToDate, ImHistGrUpToDateEvent, Generic, nullptr) \
     X("imGroupsUpToDate", ImGroupsUpToDate, void, WithoutParams, nullptr) \

@@ -264,12 +264,12 @@
     X("ParkAddedEvent", ParkAdded, ParkAddedEvent, Generic, nullptr) \
     X("ParkUpdatedEvent", ParkUpdated, ParkUpdatedEvent, Generic, nullptr) \
     X("ParkDeletedEvent", ParkDeleted, ParkDeletedEvent, Generic, nullptr) \
-    X("ScreenSharingTokenEvent", ScreenSharingToken, ScreenSharingTokenEvent, Pending, nullptr) \
-    X("VideoRoomCreatedEvent", VideoRoomCreated, VideoRooomCreatedEvent, Pending, nullptr) \
-    X("StartScreenSharingEvent", StartScreenSharing, ScreenSharingStartedEvent, Pending, nullptr) \
-    X("StopScreenSharingEvent", StopScreenSharing, ScreenSharingStoppedEvent, Pending, nullptr) \
-    X("ImGroupStartScreenSharingEvent", ImGroupStartScreenSharing, ImGroupScreenSharingStartedEvent, Pending, nullptr) \
-    X("ImGroupStopScreenSharingEvent", ImGroupStopScreenSharing, ImGroupScreenSharingStoppedEvent, Pending, nullptr) \
+    X("ScreenSharingTokenEvent", ScreenSharingToken, ScreenSharingTokenEvent, Generic, nullptr) \
+    X("VideoRoomCreatedEvent", VideoRoomCreated, VideoRooomCreatedEvent, Generic, nullptr) \
+    X("StartScreenSharingEvent", StartScreenSharing, ScreenSharingStartedEvent, Generic, nullptr) \
+    X("StopScreenSharingEvent", StopScreenSharing, ScreenSharingStoppedEvent, Generic, nullptr) \
+    X("ImGroupStartScreenSharingEvent", ImGroupStartScreenSharing, ImGroupScreenSharingStartedEvent, Generic, nullptr) \
+    X("ImGroupStopScreenSharingEvent", ImGroupStopScreenSharing, ImGroupScreenSharingStoppedEvent, Generic, nullptr) \
     X("ImGroupUpdated", ImGroupUpdated, ImGroupUpdatedEvent, Generic, nullptr) \
     X("ImGroupRemoved", ImGroupRemoved, ImGroupRemovedEvent, Generic, nullptr) \
     X("ImGroupUserAdded", ImGroupUserAdded, ImGroupUserAddedEvent, Generic, nullptr) \
@@ -290,17 +290,17 @@
     X("VmNtfAdded", VmNtfAdded, VmNtfAddedEvent, Pending, nullptr) \
     X("VmNtfUpdated", VmNtfUpdated, VmNtfUpdatedEvent, Pending, nullptr) \
     X("VmNtfDeleted", VmNtfDeleted, VmNtfDeletedEvent, Pending, nullptr) \
-    X("ConfServerInfoEvent", ConfServerInfo, ConfServerInfoEvent, Pending, nullptr) \
-    X("ConfAddEvent", ConfAdd, ConfAddedEvent, Pending, nullptr) \
-    X("ConfUpdEvent", ConfUpd, ConfUpdatedEvent, Pending, nullptr) \
-    X("ConfDelEvent", ConfDel, ConfDeletedEvent, Pending, nullptr) \
-    X("ConfAddParticipEvent", ConfAddParticip, ParticipChangedEvent, Pending, nullptr) \
-    X("ConfUpdParticipEvent", ConfUpdParticip, ParticipChangedEvent, Pending, nullptr) \
-    X("ConfDelParticipEvent", ConfDelParticip, ParticipDeletedEvent, Pending, nullptr) \
-    X("ConfStartedEvent", ConfStarted, ConfStartedEvent, Pending, nullptr) \
-    X("ConfExpiredEvent", ConfExpired, ConfExpiredEvent, Pending, nullptr) \
-    X("ConfAboutStartEvent", ConfAboutStart, ConfAboutToStartEvent, Pending, nullptr) \
-    X("ConfEndedEvent", ConfEnded, ConferenceEndedEvent, Pending, nullptr) \
+    X("ConfServerInfoEvent", ConfServerInfo, ConfServerInfoEvent, Generic, nullptr) \
+    X("ConfAddEvent", ConfAdd, ConfAddedEvent, Generic, nullptr) \
+    X("ConfUpdEvent", ConfUpd, ConfUpdatedEvent, Generic, nullptr) \
+    X("ConfDelEvent", ConfDel, ConfDeletedEvent, Generic, nullptr) \
+    X("ConfAddParticipEvent", ConfAddParticip, ParticipChangedEvent, WithName, "ConfAddParticip") \
+    X("ConfUpdParticipEvent", ConfUpdParticip, ParticipChangedEvent, WithName, "ConfUpdParticip") \
+    X("ConfDelParticipEvent", ConfDelParticip, ParticipDeletedEvent, Generic, nullptr) \
+    X("ConfStartedEvent", ConfStarted, ConfStartedEvent, Generic, nullptr) \
+    X("ConfExpiredEvent", ConfExpired, ConfExpiredEvent, Generic, nullptr) \
+    X("ConfAboutStartEvent", ConfAboutStart, ConfAboutToStartEvent, Generic, nullptr) \
+    X("ConfEndedEvent", ConfEnded, ConferenceEndedEvent, Generic, nullptr) \
     X("VELKGroupsListChangedEvent", VelkGroupsListChanged, VelkGroupsListChangedEvent, Generic, nullptr) \
     X("Logout", Logout, LogoutEvent, Generic, nullptr) \
     X("VmOnDeviceStateEvent", VmOnDeviceState, VODStateEvent, Generic, nullptr) \

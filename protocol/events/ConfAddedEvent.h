@@ -1,0 +1,12 @@
+#pragma once
+
+#include "protocol/events/ConfChangedEvent.h"
+
+// A conference was scheduled.
+class ConfAddedEvent : public ConfChangedEvent
+{
+public:
+    ConfAddedEvent()
+        : ConfChangedEvent("/ConfAddEvent/conf")
+    {}
+};

@@ -284,12 +284,12 @@
     X("ImGroupConfParticipantsEvent", ImGroupConfParticipants, ImGroupConfParticipantsEvent, Generic, nullptr) \
     X("ImGroupConfSpeakerChanged", ImGroupConfSpeakerChanged, ImGroupConfSpeakerEvent, Generic, nullptr) \
     X("ImGroupActivityEvent", ImGroupActivity, ImGroupActivityEvent, Generic, nullptr) \
-    X("ChrStatusChanged", ChrStatusChanged, ChrStatusChangedEvent, Pending, nullptr) \
-    X("ChrChanged", ChrChanged, ChrChangedEvent, Pending, nullptr) \
-    X("ChrDeleted", ChrDeleted, ChrDeletedEvent, Pending, nullptr) \
-    X("VmNtfAdded", VmNtfAdded, VmNtfAddedEvent, Pending, nullptr) \
-    X("VmNtfUpdated", VmNtfUpdated, VmNtfUpdatedEvent, Pending, nullptr) \
-    X("VmNtfDeleted", VmNtfDeleted, VmNtfDeletedEvent, Pending, nullptr) \
+    X("ChrStatusChanged", ChrStatusChanged, ChrStatusChangedEvent, Generic, nullptr) \
+    X("ChrChanged", ChrChanged, ChrChangedEvent, Generic, nullptr) \
+    X("ChrDeleted", ChrDeleted, ChrDeletedEvent, Generic, nullptr) \
+    X("VmNtfAdded", VmNtfAdded, VmNtfAddedEvent, Generic, nullptr) \
+    X("VmNtfUpdated", VmNtfUpdated, VmNtfUpdatedEvent, Generic, nullptr) \
+    X("VmNtfDeleted", VmNtfDeleted, VmNtfDeletedEvent, Generic, nullptr) \
     X("ConfServerInfoEvent", ConfServerInfo, ConfServerInfoEvent, Generic, nullptr) \
     X("ConfAddEvent", ConfAdd, ConfAddedEvent, Generic, nullptr) \
     X("ConfUpdEvent", ConfUpd, ConfUpdatedEvent, Generic, nullptr) \

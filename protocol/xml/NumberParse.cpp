@@ -97,3 +97,19 @@ int32_t parseIntOrZero(const std::string& text)
 {
     return signedOrZero<int32_t>(text.c_str());
 }
+
+uint64_t parseStreamUnsigned(const std::string& text, uint64_t maximum)
+{
+    const char* p = text.c_str();
+    while (isBlank(*p))
+        ++p;
+    bool negative = false;
+    if (*p == '+' || *p == '-') {
+        negative = (*p == '-');
+        ++p;
+    }
+    if (negative || *p < '0' || *p > '9')
+        return 0;
+    const Scanned s = scan(p, maximum);
+    return s.magnitude;
+}

@@ -62,4 +62,40 @@ TEST(NumberParse, NullTextReadsAsZero)
     EXPECT_EQ(parseIntAtoi(static_cast<const char*>(nullptr)), 0);
 }
 
+struct StreamCase
+{
+    const char* text;
+    uint16_t u16;
+    uint32_t u32;
+};
+
+// Stream numbers: never the target's old value, never a wrap.
+const StreamCase kStreamCases[] = {
+    {"", 0, 0},
+    {"abc", 0, 0},
+    {"7", 7, 7},
+    {" \t 42", 42, 42},
+    {"+9", 9, 9},
+    {"12ab", 12, 12},
+    {"+ 5", 0, 0},
+    {"+-5", 0, 0},
+    {"65535", 65535, 65535},
+    // a stream gives 65535 and fails; we saturate at the maximum
+    {"70000", 65535, 70000},
+    {"4294967296", 65535, 4294967295u},
+    {"99999999999999999999999", 65535, 4294967295u},
+    // a stream would wrap "-1" to the maximum; negative is below the range: 0
+    {"-1", 0, 0},
+    {"-0", 0, 0},
+};
+
+TEST(NumberParse, StreamUnsignedSaturatesAndReadsEmptyAsZero)
+{
+    for (const StreamCase& c : kStreamCases) {
+        SCOPED_TRACE(std::string("text=\"") + c.text + "\"");
+        EXPECT_EQ(parseStreamUnsigned<uint16_t>(c.text), c.u16);
+        EXPECT_EQ(parseStreamUnsigned<uint32_t>(c.text), c.u32);
+    }
+}
+
 } // namespace

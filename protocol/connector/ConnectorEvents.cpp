@@ -154,9 +154,7 @@ void Connector::parseChatHistory(const std::string& frame,
 }
 
 // One row of QUORVAN_EVENT_ROOTS: the handler binds a copy of the slot as it
-// is now, so later changes to any table never reach this Connector. Pending
-// rows get their handlers as their classes land; until then those roots are
-// dropped as unknown.
+// is now, so later changes to any table never reach this Connector.
 #define QUORVAN_REGISTER_Generic(root, slotName, Event, name)                                                          \
     {                                                                                                                  \
         const CstaHandlerTable::SlotType<EventSlot::slotName> callback = m_handlers.slot<EventSlot::slotName>();       \
@@ -192,7 +190,6 @@ void Connector::parseChatHistory(const std::string& frame,
     }
 #define QUORVAN_REGISTER_AbList(root, slotName, Event, name)                                                           \
     m_eventHandlers[root] = [this](const std::string& frame) { parseAbList(frame); };
-#define QUORVAN_REGISTER_Pending(root, slotName, Event, name)
 #define QUORVAN_REGISTER_ROW(root, slotName, Event, Handler, name)                                                     \
     QUORVAN_REGISTER_##Handler(root, slotName, Event, name)
 
@@ -203,7 +200,6 @@ void Connector::registerEventHandlers()
 }
 
 #undef QUORVAN_REGISTER_ROW
-#undef QUORVAN_REGISTER_Pending
 #undef QUORVAN_REGISTER_AbList
 #undef QUORVAN_REGISTER_ChatHistory
 #undef QUORVAN_REGISTER_ChatMessage

@@ -5,16 +5,19 @@
 // Connector's handler map) is generated from these two lists, so a slot or
 // root is added in one place.
 //
-// Adding an event class (most are a record and where its texts are):
+// Every root the server sends has its row and its class. Adding one (most are
+// a record and where its texts are):
 //   1. the record in its *EventParams.h, if the slot's row names a new one;
 //   2. <Class>.h/.cpp in protocol/events/: derive from RecordEvent<Record>
 //      and give it a field table and the root path (the example and the
 //      readers are in RecordEvent.h); override beforeFields()/finish() only
 //      where the event's algorithm really differs;
-//   3. include it in Events.h and turn its row in QUORVAN_EVENT_ROOTS from
-//      Pending into Generic (WithName when a bound name picks the root).
-//      Registration, delivery, the fuzz target and the row checks follow
-//      from the row; callers fill table.slot<EventSlot::Name>().
+//   3. include it in Events.h and give it a row in QUORVAN_EVENT_ROOTS,
+//      Generic (WithName when a bound name picks the root); a new slot gets
+//      its row in QUORVAN_EVENT_SLOTS. Registration, delivery, the fuzz
+//      targets and the row checks follow from the rows; callers fill
+//      table.slot<EventSlot::Name>(). A root needs a fixture
+//      tests/data/events/<root>.xml: the every-root delivery test sends it.
 //
 // QUORVAN_EVENT_SLOTS(X): one row per slot of the CstaHandlerTable, 0..133 in
 // order:
@@ -43,10 +46,6 @@
 //                                true for "messageHist", false for "message")
 //                ChatHistory     Connector::parseChatHistory
 //                AbList          Connector::parseAbList
-//                Pending         its event class is not built yet: register
-//                                nothing, the root is dropped as unknown.
-//                                boundName non-null means it becomes WithName.
-//                                Rows turn Generic/WithName as their class lands.
 //     boundName  a C string for WithName rows, nullptr otherwise
 //
 // protocol/events/Events.h declares every class of a Generic or WithName row;

@@ -18,8 +18,7 @@ enum Handler
     WithoutParams,
     ChatMessage,
     ChatHistory,
-    AbList,
-    Pending
+    AbList
 };
 
 struct Root
@@ -85,8 +84,6 @@ TEST_F(AllRootsDelivery, EveryRootReachesItsSlotInArrivalOrder)
     std::vector<int> expected;
     std::vector<const char*> sent;
     for (const Root& root : kRoots) {
-        if (root.handler == Pending)
-            continue;
         sent.push_back(root.name);
         const std::string body = fixtureFile(std::string("events/") + root.name + ".xml");
         ASSERT_FALSE(body.empty()) << root.name;

@@ -37,8 +37,7 @@ enum Handler
     WithoutParams,
     ChatMessage,
     ChatHistory,
-    AbList,
-    Pending
+    AbList
 };
 
 struct RootRow
@@ -86,7 +85,6 @@ template <typename Event, typename Slot, bool withName> constexpr bool deliversT
 #define QUORVAN_CHECK_ChatHistory(Event, Slot)                                                                         \
     static_assert(deliversToSlot<Event, decltype(AllSlots::slot##Slot), false>());
 #define QUORVAN_CHECK_AbList(Event, Slot)
-#define QUORVAN_CHECK_Pending(Event, Slot)
 #define QUORVAN_CHECK_ROOT(root, Slot, Event, handler, boundName) QUORVAN_CHECK_##handler(Event, Slot)
 QUORVAN_EVENT_ROOTS(QUORVAN_CHECK_ROOT)
 

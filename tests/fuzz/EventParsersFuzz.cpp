@@ -1,7 +1,7 @@
 // Arbitrary bytes through every event parser that the root list names, raw
 // and wrapped in one root element picked by the first byte: nothing may crash,
 // leak, read out of bounds or throw, and no list may grow beyond the elements
-// present. Classes join as their rows turn Generic or WithName.
+// present.
 #include "protocol/events/AddressBook.h"
 #include "protocol/events/Events.h"
 #include "protocol/events/EventSlots.h"
@@ -13,11 +13,20 @@
 
 namespace {
 
+// The rule models are written back too: whatever they read must write.
+void writeBack(const RuleChangedParams& params)
+{
+    if (params.rule)
+        (void)params.rule->toXml();
+}
+template <typename Params> void writeBack(const Params&) {}
+template <typename Params> void writeBack(const Params*) {}
+
 template <typename Event> void feed(const std::string& text)
 {
     Event event;
     event.parse(text);
-    (void)event.params();
+    writeBack(event.params());
 }
 
 template <typename Event> void feedNamed(const char* name, const std::string& text)
@@ -74,7 +83,6 @@ template <typename Event> void feedChatHistory(const std::string& text)
 #define QUORVAN_FUZZ_ChatMessage(Class, name) feedChat<Class>(text);
 #define QUORVAN_FUZZ_ChatHistory(Class, name) feedChatHistory<Class>(text);
 #define QUORVAN_FUZZ_AbList(Class, name) feedAddressBook(text);
-#define QUORVAN_FUZZ_Pending(Class, name)
 #define QUORVAN_FUZZ_FEED(rootName, Slot, Class, Handler, name) QUORVAN_FUZZ_##Handler(Class, name)
 
 void feedAll(const std::string& text)

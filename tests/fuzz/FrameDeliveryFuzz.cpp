@@ -39,7 +39,7 @@ private:
     std::vector<AbEntry> m_book;
 };
 
-// Rows whose class is built are parsed; the others are dropped, as delivery does.
+// Each root goes to what its row names, as delivery does.
 #define QUORVAN_FUZZ_Generic(Class, name) parseAs<Class>(body);
 #define QUORVAN_FUZZ_WithName(Class, name) parseNamed<Class>(body, name);
 #define QUORVAN_FUZZ_WithoutParams(Class, name)
@@ -58,7 +58,6 @@ private:
         Book book;                                                                                                     \
         parseAddressBook(book, body);                                                                                  \
     }
-#define QUORVAN_FUZZ_Pending(Class, name)
 #define QUORVAN_FUZZ_ROUTE(rootName, Slot, Class, Handler, name)                                                       \
     if (root == rootName) {                                                                                            \
         QUORVAN_FUZZ_##Handler(Class, name) return;                                                                    \

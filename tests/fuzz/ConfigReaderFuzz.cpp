@@ -2,10 +2,19 @@
 // of bounds or throw, whatever the encoding, root or shape.
 #include "app/core/ConfigReader.h"
 
+#include <boost/log/core.hpp>
+
 #include <QByteArray>
 
 #include <cstddef>
 #include <cstdint>
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    // Without a sink Boost.Log would print every line the reader logs.
+    boost::log::core::get()->set_logging_enabled(false);
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -8,6 +8,7 @@
 #include "Shared/Util/TextConvert.h"
 #include "Shared/Util/WinUtilities.h"
 
+#include <QFileInfo>
 #include <QThread>
 
 #include <mutex>
@@ -77,6 +78,7 @@ Application::~Application()
     // The controller stops the connection and its producers before the
     // tray goes away.
     m_uiThread.reset();
+    m_configReader.reset();
     m_trayIcon.reset();
 }
 
@@ -94,15 +96,27 @@ void Application::initCrashHandler()
 
 void Application::applyConfiguration()
 {
-    APP_LOG_AT("Application::applyConfiguration")
-        << "configuration files are not read by this version, path="
-        << QtUtil::ReadSetting(QSettings::UserScope, SettingsKeys::ConfigPath).toStdString();
+    const QString path = QtUtil::ReadSetting(QSettings::UserScope, SettingsKeys::ConfigPath);
+    const QFileInfo file(path);
+    if (path.isEmpty() || !file.exists() || !file.isFile())
+        return;
+    auto reader = std::make_unique<ConfigReader>(path);
+    // A file that does not load changes nothing: the user's settings stay and
+    // no control is locked.
+    if (!reader->load())
+        return;
+
+    reader->writeSettings();
+    // Kept for the run: the dialogs ask it which controls stay enabled.
+    m_configReader = std::move(reader);
 }
 
 void Application::createUiThread(const QtUiThread::Options& options)
 {
     const boost::shared_ptr<SystemTrayIcon> tray = m_trayIcon;
-    m_uiThread = std::make_unique<QtUiThread>([this] { onLoggedIn(); }, [this] { onLoggedOut(); }, options,
+    QtUiThread::Options withLocks = options;
+    withLocks.controlLocks = m_configReader.get();
+    m_uiThread = std::make_unique<QtUiThread>([this] { onLoggedIn(); }, [this] { onLoggedOut(); }, withLocks,
                                               [tray](const QString& text) { tray->startProgress(text); });
 }
 

@@ -1,17 +1,17 @@
 #pragma once
 
+#include "app/core/ConfigReader.h"
 #include "app/QtUiThread.h"
 
 #include <boost/shared_ptr.hpp>
 
 #include <memory>
 
-class ConfigReader;
 class SystemTrayIcon;
 
 // The program-wide object of the running copy: it owns the tray icon, the
-// controller and (once configuration files are read) the configuration
-// reader. The entry hands it what it needs before it exists (setGlobals).
+// controller and, when a configuration file was applied, its reader. The entry hands it what it needs before it exists
+// (setGlobals).
 class Application
 {
 public:
@@ -31,7 +31,7 @@ public:
     QtUiThread* uiThread() const { return m_uiThread.get(); }
     // The reader of the configuration file; null while none was applied,
     // which means no control is locked.
-    ConfigReader* configReader() const { return nullptr; }
+    ConfigReader* configReader() const { return m_configReader.get(); }
 
     // Builds the controller, which begins the first login; the plug-ins come
     // in options.
@@ -58,5 +58,6 @@ private:
 
     boost::shared_ptr<SystemTrayIcon> m_trayIcon;
     std::unique_ptr<QtUiThread> m_uiThread;
+    std::unique_ptr<ConfigReader> m_configReader;
     bool m_loggedIn = false;
 };

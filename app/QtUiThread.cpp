@@ -260,7 +260,7 @@ void QtUiThread::loginSlot()
         m_loginDialog->endAttempts();
         m_loginDialog->deleteLater();
     }
-    m_loginDialog = new QtUserLogin(nullptr, m_client.get(), m_sessionMutex);
+    m_loginDialog = new QtUserLogin(nullptr, m_client.get(), m_sessionMutex, m_options.controlLocks);
     const char* const where = "QtUiThread::connectLoginSlots";
     QTUTIL_CHECK(connect(m_loginDialog.data(), &QtUserLogin::attemptCreated, m_login.get(),
                          &LoginCoordinator::adoptAttempt, Qt::DirectConnection),

@@ -27,6 +27,7 @@
 #include <mutex>
 #include <vector>
 
+class ControlLocks;
 class CstaClient;
 class LyncLink;
 class PluginManager;
@@ -65,6 +66,9 @@ struct QtUiThreadOptions
     bool beginLogin = true;
     // The plug-ins (not owned); null: no chat-client link.
     PluginManager* plugins = nullptr;
+    // The configuration's locks of the dialogs' controls (not owned); null:
+    // every control is enabled.
+    const ControlLocks* controlLocks = nullptr;
 };
 
 class QtUiThread : public QObject

@@ -15,7 +15,9 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QCheckBox>
 #include <QCoreApplication>
+#include <QLineEdit>
 #include <QSignalSpy>
 #include <QTimer>
 
@@ -160,6 +162,29 @@ TEST_F(ApplicationTest, ExitDestroysTheApplicationAndEndsTheLoop)
 // The real program, logging in at start to a server that takes the connection
 // and never answers the login, is told to end while its attempt waits: it
 // stops the connection, joins the attempt and ends in order, with a clean exit.
+TEST(ApplicationConfiguration, TheAppliedFilesReaderLocksTheLoginDialogForTheRun)
+{
+    const auto user = QSettings::UserScope;
+    QtUtil::WriteIntSetting(user, SettingsKeys::ConfigRead, 1);
+    QtUtil::WriteSetting(user, SettingsKeys::ConfigPath, QStringLiteral(QUORVAN_SAMPLE_CONFIG));
+    Application::setGlobals(false);
+    Application* app = Application::instance();
+    ASSERT_NE(app, nullptr);
+    ASSERT_NE(app->configReader(), nullptr);
+    EXPECT_EQ(QtUtil::ReadSetting(user, SettingsKeys::VelkUrl), QStringLiteral("pbx.example.com"));
+
+    QtUiThread::Options options;
+    options.beginLogin = false;
+    app->createUiThread(options);
+    app->login();
+    ASSERT_TRUE(waitUntil([app] { return app->uiThread()->loginDialog() != nullptr; }));
+    const QtUserLogin* dialog = app->uiThread()->loginDialog();
+    // The sample locks the server address and leaves the Windows credentials free.
+    EXPECT_FALSE(dialog->findChild<QLineEdit*>("editVelkUrl")->isEnabled());
+    EXPECT_TRUE(dialog->findChild<QCheckBox*>("checkAd")->isEnabled());
+    Application::destroyInstance();
+}
+
 TEST(ProgramShutdown, SigtermWhileTheLoginWaitsForTheServerEndsInOrder)
 {
     // The program always dials the server's port 7778.

@@ -1,3 +1,4 @@
+#include "app/core/ConfigReader.h"
 #include "app/QtUiThread.h"
 #include "Shared/Util/QtUtilities.h"
 #include "Shared/Util/SettingsKeys.h"
@@ -12,8 +13,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
 #include <QCoreApplication>
 #include <QDialogButtonBox>
+#include <QLineEdit>
 #include <QPushButton>
 
 #include <atomic>
@@ -67,9 +70,10 @@ protected:
     }
 
     // reconnectMs: long enough for one attempt to finish, as each tick replaces the last one.
-    void startController(int port, int reconnectMs = 2000)
+    void startController(int port, int reconnectMs = 2000, const ControlLocks* locks = nullptr)
     {
         QtUiThread::Options options;
+        options.controlLocks = locks;
         options.serverPort = QString::number(port);
         options.reconnectIntervalMs = reconnectMs;
         options.connector.answerTimeout = 5s;
@@ -115,6 +119,24 @@ TEST_F(ControllerLoginTest, AnEmptyStoreOpensTheLoginDialog)
     QtUserLogin* dialog = m_controller->loginDialog();
     m_controller->loginSlot();
     EXPECT_EQ(m_controller->loginDialog(), dialog);
+}
+
+TEST_F(ControllerLoginTest, TheLoginDialogTakesItsLocksFromTheConfiguration)
+{
+    ConfigReader reader(QStringLiteral("/unused"));
+    ASSERT_TRUE(reader.loadContent("<configuration><credentials>"
+                                   "<velkUrl objectName=\"editVelkUrl\" enabled=\"No\">127.0.0.1</velkUrl>"
+                                   "<auth objectName=\"checkAd\" enabled=\"Yes\">No</auth>"
+                                   "</credentials></configuration>"));
+    startController(m_server.port(), 2000, &reader);
+    QtUserLogin* dialog = m_controller->loginDialog();
+    ASSERT_NE(dialog, nullptr);
+    const QLineEdit* address = dialog->findChild<QLineEdit*>("editVelkUrl");
+    const QCheckBox* windowsCredentials = dialog->findChild<QCheckBox*>("checkAd");
+    ASSERT_NE(address, nullptr);
+    ASSERT_NE(windowsCredentials, nullptr);
+    EXPECT_FALSE(address->isEnabled());
+    EXPECT_TRUE(windowsCredentials->isEnabled());
 }
 
 // The automatic login at start that cannot reach the server is tried again

@@ -1,7 +1,10 @@
-// Arbitrary bytes through every event parser that the root list names, raw
-// and wrapped in one root element picked by the first byte: nothing may crash,
-// leak, read out of bounds or throw, and no list may grow beyond the elements
-// present.
+// Arbitrary bytes through the event parsers that the root list names: a
+// document goes to its root's row (so the fixtures seed every row); any other
+// input's first byte picks a row, whose parser gets the rest raw and wrapped
+// in the row's root element. Nothing may crash, leak, read out of bounds or throw,
+// and no list may grow beyond the elements present. One parser per input
+// keeps the rate high enough to reach every root's paths.
+#include "protocol/connector/Frame.h"
 #include "protocol/events/AddressBook.h"
 #include "protocol/events/Events.h"
 #include "protocol/events/EventSlots.h"
@@ -9,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace {
@@ -22,11 +26,16 @@ void writeBack(const RuleChangedParams& params)
 template <typename Params> void writeBack(const Params&) {}
 template <typename Params> void writeBack(const Params*) {}
 
-template <typename Event> void feed(const std::string& text)
+template <typename Event> void feed(const char*, const std::string& text)
 {
     Event event;
     event.parse(text);
     writeBack(event.params());
+    // Never more roles than elements the text could hold.
+    if constexpr (std::is_same_v<Event, AgentLoginChangedEvent>) {
+        if (event.params().size() > text.size() / 16 + 1)
+            __builtin_trap();
+    }
 }
 
 template <typename Event> void feedNamed(const char* name, const std::string& text)
@@ -48,7 +57,7 @@ private:
     std::vector<AbEntry> m_book;
 };
 
-void feedAddressBook(const std::string& text)
+void feedAddressBook(const char*, const std::string& text)
 {
     FuzzBook book;
     parseAddressBook(book, text);
@@ -57,7 +66,7 @@ void feedAddressBook(const std::string& text)
 }
 
 // Both histories and both message formats.
-template <typename Event> void feedChat(const std::string& text)
+template <typename Event> void feedChat(const char*, const std::string& text)
 {
     for (bool history : {false, true}) {
         Event event(history, !history);
@@ -66,7 +75,7 @@ template <typename Event> void feedChat(const std::string& text)
     }
 }
 
-template <typename Event> void feedChatHistory(const std::string& text)
+template <typename Event> void feedChatHistory(const char*, const std::string& text)
 {
     for (bool newFormat : {false, true}) {
         Event event(newFormat);
@@ -77,38 +86,41 @@ template <typename Event> void feedChatHistory(const std::string& text)
     }
 }
 
-#define QUORVAN_FUZZ_Generic(Class, name) feed<Class>(text);
-#define QUORVAN_FUZZ_WithName(Class, name) feedNamed<Class>(name, text);
-#define QUORVAN_FUZZ_WithoutParams(Class, name)
-#define QUORVAN_FUZZ_ChatMessage(Class, name) feedChat<Class>(text);
-#define QUORVAN_FUZZ_ChatHistory(Class, name) feedChatHistory<Class>(text);
-#define QUORVAN_FUZZ_AbList(Class, name) feedAddressBook(text);
-#define QUORVAN_FUZZ_FEED(rootName, Slot, Class, Handler, name) QUORVAN_FUZZ_##Handler(Class, name)
-
-void feedAll(const std::string& text)
+struct Row
 {
-    QUORVAN_EVENT_ROOTS(QUORVAN_FUZZ_FEED)
+    const char* root;
+    void (*feed)(const char* name, const std::string& text);
+    const char* name;
+};
 
-    AgentLoginChangedEvent roles;
-    roles.parse(text);
-    // Never more roles than elements the text could hold.
-    if (roles.params().size() > text.size() / 16 + 1)
-        __builtin_trap();
-}
-
-#define QUORVAN_FUZZ_ROOT(rootName, Slot, Class, Handler, name) rootName,
-const char* const kRoots[] = {QUORVAN_EVENT_ROOTS(QUORVAN_FUZZ_ROOT)};
+#define QUORVAN_FUZZ_Generic(Class) &feed<Class>
+#define QUORVAN_FUZZ_WithName(Class) &feedNamed<Class>
+#define QUORVAN_FUZZ_WithoutParams(Class) nullptr
+#define QUORVAN_FUZZ_ChatMessage(Class) &feedChat<Class>
+#define QUORVAN_FUZZ_ChatHistory(Class) &feedChatHistory<Class>
+#define QUORVAN_FUZZ_AbList(Class) &feedAddressBook
+#define QUORVAN_FUZZ_ROW(rootName, Slot, Class, Handler, name) {rootName, QUORVAN_FUZZ_##Handler(Class), name},
+const Row kRows[] = {QUORVAN_EVENT_ROOTS(QUORVAN_FUZZ_ROW)};
 
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    const std::string text(reinterpret_cast<const char*>(data), size);
-    feedAll(text);
-    if (size > 0) {
-        // The first byte picks a root so the rest reaches the readers' paths.
-        const std::string root = kRoots[data[0] % (sizeof kRoots / sizeof kRoots[0])];
-        feedAll("<" + root + ">" + text.substr(1) + "</" + root + ">");
+    if (size == 0)
+        return 0;
+    const std::string whole(reinterpret_cast<const char*>(data), size);
+    const std::string root = GetRootName(whole);
+    for (const Row& row : kRows) {
+        if (row.feed && root == row.root) {
+            row.feed(row.name, whole);
+            return 0;
+        }
     }
+    const Row& row = kRows[data[0] % (sizeof kRows / sizeof kRows[0])];
+    if (!row.feed)
+        return 0;
+    const std::string text(reinterpret_cast<const char*>(data) + 1, size - 1);
+    row.feed(row.name, text);
+    row.feed(row.name, "<" + std::string(row.root) + ">" + text + "</" + row.root + ">");
     return 0;
 }

@@ -1,26 +1,6 @@
-#include "protocol/events/ScreenSharingEvents.h"
+#include "protocol/events/ScreenSharingStartedEvent.h"
 
-const ScreenSharingEventBase::Field ScreenSharingEventBase::baseFields[3] = {
-    {"sessionId", readText<&ScreenSharingTexts::sessionId>},
-    {"groupId", readText<&ScreenSharingTexts::groupId>},
-    {"roomId", readText<&ScreenSharingTexts::roomId>}};
-
-bool ScreenSharingEventBase::finish(bool ok)
-{
-    m_record->sessionId = m_params.sessionId;
-    if (!m_params.groupId.empty()) {
-        m_record->chatType = 1;
-        m_record->chatId = m_params.groupId;
-    } else if (!m_params.roomId.empty()) {
-        m_record->chatType = 4;
-        m_record->chatId = m_params.roomId;
-    }
-    return ok;
-}
-
-ScreenSharingStoppedEvent::ScreenSharingStoppedEvent(const char* rootPath)
-    : ScreenSharingEventBase(rootPath, baseFields, std::make_unique<ScreenSharingParams>())
-{}
+#include <memory>
 
 const ScreenSharingStartedEvent::Field ScreenSharingStartedEvent::presenterFields[8] = {
     {"sessionId", readText<&ScreenSharingTexts::sessionId>},

@@ -1,0 +1,15 @@
+#pragma once
+
+#include "protocol/events/MailFaxEventParams.h"
+#include "protocol/events/RecordEvent.h"
+
+// A fax box event. It accepts any text; what is absent keeps its default,
+// and the word maps give 0 for an absent or unknown word.
+class FaxIncomingDeleteEvent : public RecordEvent<_FaxIncomingDeleteParams>
+{
+public:
+    FaxIncomingDeleteEvent();
+
+private:
+    static const Field fields[];
+};

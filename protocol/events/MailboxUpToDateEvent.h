@@ -1,0 +1,15 @@
+#pragma once
+
+#include "protocol/events/MailFaxEventParams.h"
+#include "protocol/events/RecordEvent.h"
+
+// A voicemail box event. It accepts any text; what is absent keeps its
+// default, and the word maps give 0 for an absent or unknown word.
+class MailboxUpToDateEvent : public RecordEvent<_MailboxUpToDateParams>
+{
+public:
+    MailboxUpToDateEvent();
+
+private:
+    static const Field fields[];
+};

@@ -9,25 +9,9 @@
 
 namespace {
 
-class ConferenceDelivery : public ConnectorTest
+class ConferenceDelivery : public EventDeliveryTest
 {
 protected:
-    void connect(const CstaHandlerTable& table)
-    {
-        FakeServer::Options options;
-        options.tls = false;
-        server.reset(new FakeServer(options));
-        connector.reset(new Connector(server->address(), false, table, false, fastConnectorOptions()));
-        ASSERT_EQ(connector->StartWithReport([this](int code) { events.connected(code); }), 0);
-        ASSERT_EQ(events.waitForConnect(), 0);
-        ASSERT_TRUE(server->waitForClient());
-    }
-    void TearDown() override
-    {
-        ConnectorTest::TearDown();
-        server.reset();
-    }
-
     // Every slot of the conference, screen-sharing and video-room roots, each
     // putting its number and the record's key field.
     CstaHandlerTable recordingTable()
@@ -78,9 +62,6 @@ protected:
         table.slot<EventSlot::ConfEnded>() = [this](const ConfEndedParams& p) { deliveries.put("110:" + p.confId); };
         return table;
     }
-
-    std::unique_ptr<FakeServer> server;
-    Mailbox<std::string> deliveries;
 };
 
 } // namespace

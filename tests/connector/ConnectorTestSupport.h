@@ -116,3 +116,28 @@ protected:
     TestClock clock;
     std::unique_ptr<Connector> connector;
 };
+
+// A plain connection to a fake server and a mailbox for what the event slots
+// receive: the delivery tests' common ground.
+class EventDeliveryTest : public ConnectorTest
+{
+protected:
+    void connect(const CstaHandlerTable& table)
+    {
+        FakeServer::Options options;
+        options.tls = false;
+        server.reset(new FakeServer(options));
+        connector.reset(new Connector(server->address(), false, table, false, fastConnectorOptions()));
+        ASSERT_EQ(connector->StartWithReport([this](int code) { events.connected(code); }), 0);
+        ASSERT_EQ(events.waitForConnect(), 0);
+        ASSERT_TRUE(server->waitForClient());
+    }
+    void TearDown() override
+    {
+        ConnectorTest::TearDown();
+        server.reset();
+    }
+
+    std::unique_ptr<FakeServer> server;
+    Mailbox<std::string> deliveries;
+};

@@ -9,27 +9,8 @@
 
 namespace {
 
-class MailFaxDelivery : public ConnectorTest
+class MailFaxDelivery : public EventDeliveryTest
 {
-protected:
-    void connect(const CstaHandlerTable& table)
-    {
-        FakeServer::Options options;
-        options.tls = false;
-        server.reset(new FakeServer(options));
-        connector.reset(new Connector(server->address(), false, table, false, fastConnectorOptions()));
-        ASSERT_EQ(connector->StartWithReport([this](int code) { events.connected(code); }), 0);
-        ASSERT_EQ(events.waitForConnect(), 0);
-        ASSERT_TRUE(server->waitForClient());
-    }
-    void TearDown() override
-    {
-        ConnectorTest::TearDown();
-        server.reset();
-    }
-
-    std::unique_ptr<FakeServer> server;
-    Mailbox<std::string> deliveries;
 };
 
 } // namespace

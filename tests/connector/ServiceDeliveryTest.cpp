@@ -10,33 +10,15 @@ namespace {
 
 // The service, call-group, logout, log, emergency and queue events through
 // the real connection.
-class ServiceDelivery : public ConnectorTest
+class ServiceDelivery : public EventDeliveryTest
 {
 protected:
-    void connect(const CstaHandlerTable& table)
-    {
-        FakeServer::Options options;
-        options.tls = false;
-        server.reset(new FakeServer(options));
-        connector.reset(new Connector(server->address(), false, table, false, fastConnectorOptions()));
-        ASSERT_EQ(connector->StartWithReport([this](int code) { events.connected(code); }), 0);
-        ASSERT_EQ(events.waitForConnect(), 0);
-        ASSERT_TRUE(server->waitForClient());
-    }
-    void TearDown() override
-    {
-        ConnectorTest::TearDown();
-        server.reset();
-    }
     void sendFixture(const char* name)
     {
         const std::string body = fixtureFile(std::string("events/") + name);
         ASSERT_FALSE(body.empty()) << name;
         ASSERT_TRUE(server->sendEvent(body)) << name;
     }
-
-    std::unique_ptr<FakeServer> server;
-    Mailbox<std::string> deliveries;
 };
 
 template <typename T> std::string firstMember(const CallGroupMembersEventData<T>& data);

@@ -4,8 +4,8 @@
 // in the row's root element. Nothing may crash, leak, read out of bounds or throw,
 // and no list may grow beyond the elements present. One parser per input
 // keeps the rate high enough to reach every root's paths.
+#include "FuzzAddressBook.h"
 #include "protocol/connector/Frame.h"
-#include "protocol/events/AddressBook.h"
 #include "protocol/events/Events.h"
 #include "protocol/events/EventSlots.h"
 
@@ -46,20 +46,9 @@ template <typename Event> void feedNamed(const char* name, const std::string& te
 }
 
 // An address-book page appends at most 50 entries, and only those present.
-class FuzzBook final : public AddressBookSink
-{
-public:
-    std::vector<AbEntry>& addressBook() override { return m_book; }
-    void fireAbProgress(int) override {}
-    void fireAbReady() override {}
-
-private:
-    std::vector<AbEntry> m_book;
-};
-
 void feedAddressBook(const char*, const std::string& text)
 {
-    FuzzBook book;
+    FuzzAddressBook book;
     parseAddressBook(book, text);
     if (book.addressBook().size() > 50 || book.addressBook().size() > text.size() / 8)
         __builtin_trap();

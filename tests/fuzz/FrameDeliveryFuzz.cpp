@@ -1,9 +1,9 @@
 // Arbitrary bytes as they would arrive from the server: assembled into
 // frames, each event frame routed by its root element to the class that the
 // root list names, and parsed. Nothing may crash, hang, leak or throw.
+#include "FuzzAddressBook.h"
 #include "protocol/connector/Frame.h"
 #include "protocol/connector/FrameAssembler.h"
-#include "protocol/events/AddressBook.h"
 #include "protocol/events/Events.h"
 #include "protocol/events/EventSlots.h"
 
@@ -28,17 +28,6 @@ template <typename Event> void parseNamed(const std::string& body, const char* n
     (void)event.params();
 }
 
-class Book final : public AddressBookSink
-{
-public:
-    std::vector<AbEntry>& addressBook() override { return m_book; }
-    void fireAbProgress(int) override {}
-    void fireAbReady() override {}
-
-private:
-    std::vector<AbEntry> m_book;
-};
-
 // Each root goes to what its row names, as delivery does.
 #define QUORVAN_FUZZ_Generic(Class, name) parseAs<Class>(body);
 #define QUORVAN_FUZZ_WithName(Class, name) parseNamed<Class>(body, name);
@@ -55,7 +44,7 @@ private:
     }
 #define QUORVAN_FUZZ_AbList(Class, name)                                                                               \
     {                                                                                                                  \
-        Book book;                                                                                                     \
+        FuzzAddressBook book;                                                                                          \
         parseAddressBook(book, body);                                                                                  \
     }
 #define QUORVAN_FUZZ_ROUTE(rootName, Slot, Class, Handler, name)                                                       \

@@ -1,7 +1,14 @@
 // Parsing a call, presence or chat event into its record, or a 50-entry address
 // book page into the book, beside libxml2 alone parsing the same bytes
-// (xmlReadMemory + xmlFreeDoc). Run once with no protocol log and once with a
-// file log that writes and flushes every line, as the program's sink does.
+// (xmlReadMemory + xmlFreeDoc). Run once with no protocol log and once with
+// the program's own file log (Shared/Util/Log).
+//
+// Deliver*: the whole dispatch step a received event frame takes on the
+// dispatch thread (the frame moved in, its "Async Response" line, root lookup,
+// the reader, the slot's callback), through Connector::DispatchReceived.
+#include "../protocol/ProgramFileLog.h"
+#include "protocol/connector/Connector.h"
+#include "protocol/connector/Frame.h"
 #include "protocol/events/AddressBook.h"
 #include "protocol/events/ConnectionClearedEvent.h"
 #include "protocol/events/DeliveredEvent.h"
@@ -10,14 +17,11 @@
 #include "protocol/events/StatusMessageEvent.h"
 #include "protocol/xml/LogLine.h"
 #include "protocol/xml/XmlHelpers.h"
-#include "Shared/Util/LogBase.h"
 
 #include <benchmark/benchmark.h>
 #include <libxml/parser.h>
 
-#include <cstdio>
 #include <fstream>
-#include <mutex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -33,30 +37,6 @@ std::string fixture(const char* name)
     text << in.rdbuf();
     return text.str();
 }
-
-// Writes and flushes every line, like the program's synchronous file sink.
-class FileLogSink : public LogBase
-{
-public:
-    FileLogSink()
-        : m_path(std::string(P_tmpdir) + "/quorvan-event-bench.log")
-        , m_out(m_path, std::ios::trunc)
-    {}
-    ~FileLogSink() override { std::remove(m_path.c_str()); }
-
-    FileLogSink& operator<<(const std::string& message) override
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_out << message << '\n';
-        m_out.flush();
-        return *this;
-    }
-
-private:
-    std::string m_path;
-    std::ofstream m_out;
-    std::mutex m_mutex;
-};
 
 // The compact form the server sends.
 std::string compact(const std::string& pretty)
@@ -106,15 +86,13 @@ template <typename Event> void parseEvent(benchmark::State& state, const char* n
         state.SkipWithError("fixture missing");
         return;
     }
-    FileLogSink sink;
-    LogLine::installSink(withLog ? &sink : nullptr);
+    const bench::ProtocolLogFor log(withLog);
     ensureXmlInit();
     for (auto _ : state) {
         Event event;
         benchmark::DoNotOptimize(event.parse(xml));
         benchmark::DoNotOptimize(&event.params());
     }
-    LogLine::installSink(nullptr);
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(xml.size()));
 }
 
@@ -137,8 +115,7 @@ void parseAbPage(benchmark::State& state, bool withLog)
         state.SkipWithError("fixture missing");
         return;
     }
-    FileLogSink sink;
-    LogLine::installSink(withLog ? &sink : nullptr);
+    const bench::ProtocolLogFor log(withLog);
     ensureXmlInit();
     BenchBook book;
     for (auto _ : state) {
@@ -146,7 +123,6 @@ void parseAbPage(benchmark::State& state, bool withLog)
         benchmark::DoNotOptimize(parseAddressBook(book, xml));
         benchmark::DoNotOptimize(book.book.data());
     }
-    LogLine::installSink(nullptr);
     if (book.book.size() != 50)
         state.SkipWithError("the page did not give 50 entries");
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(xml.size()));
@@ -162,6 +138,39 @@ void libxml2Alone(benchmark::State& state, const char* name)
         xmlFreeDoc(doc);
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(xml.size()));
+}
+
+// One received event frame through the Connector's dispatch step; the
+// frame is copied from the fixture each time, as the connection hands a
+// fresh one over. No connection is made: the Connector stays idle.
+void deliver(benchmark::State& state, const char* name, bool withLog)
+{
+    const std::string frame = MakeFrame(text(name), Frame::EventInvokeId);
+    const bench::ProtocolLogFor log(withLog);
+    ensureXmlInit();
+    long delivered = 0;
+    CstaHandlerTable table;
+    table.slot<EventSlot::Delivered>() = [&](const CallParams&) { ++delivered; };
+    table.slot<EventSlot::ConnectionCleared>() = [&](const ClearedParams&) { ++delivered; };
+    table.slot<EventSlot::Presence>() = [&](const StatusMsgParams&) { ++delivered; };
+    Connector connector("127.0.0.1:1", false, table, false);
+    for (auto _ : state) {
+        std::string received = frame;
+        connector.DispatchReceived(std::move(received));
+    }
+    if (delivered != static_cast<long>(state.iterations()))
+        state.SkipWithError("not every frame reached its callback");
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(frame.size()));
+}
+
+void registerDelivery(const std::string& title, const char* name)
+{
+    benchmark::RegisterBenchmark(("Deliver" + title).c_str(),
+                                 [name](benchmark::State& state) { deliver(state, name, false); });
+    benchmark::RegisterBenchmark(("Deliver" + title + "_FileLog").c_str(),
+                                 [name](benchmark::State& state) { deliver(state, name, true); });
+    benchmark::RegisterBenchmark(("Deliver" + title + "_Baseline").c_str(),
+                                 [name](benchmark::State& state) { libxml2Alone(state, name); });
 }
 
 template <typename Event> void registerEvent(const std::string& title, const char* name)
@@ -185,6 +194,9 @@ const bool registered = [] {
                                  [](benchmark::State& state) { libxml2Alone(state, "ablist"); });
     // A live chat message in the new format, as the Connector builds it.
     registerEvent<ServerMessageEvent>("ChatMessage", "message");
+    registerDelivery("DeliveredEvent", "delivered");
+    registerDelivery("ClearedEvent", "cleared");
+    registerDelivery("PresenceEvent", "presence");
     return true;
 }();
 

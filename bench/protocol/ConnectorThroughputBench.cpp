@@ -2,6 +2,7 @@
 // Connector over loopback TLS (framed, routed, logged, root element read),
 // beside the same bytes read by a plain OpenSSL client with no library code.
 #include "platform/TcpSocket.h"
+#include "ProgramFileLog.h"
 #include "protocol/connector/Connector.h"
 #include "protocol/xml/LogLine.h"
 #include "Shared/Util/LogBase.h"
@@ -32,12 +33,18 @@ std::string eventBatch(size_t bodySize)
     return batch;
 }
 
-// Counts the dispatch thread's line for each event frame it handles.
+// Counts the dispatch thread's line for each event frame it handles, and
+// hands every line on to the program's file log when there is one.
 class CountingSink : public LogBase
 {
 public:
+    explicit CountingSink(LogBase* next)
+        : m_next(next)
+    {}
     LogBase& operator<<(const std::string& message) override
     {
+        if (m_next)
+            *m_next << message;
         if (message.compare(0, 21, "Async Response <9999>") == 0) {
             std::lock_guard<std::mutex> lock(m_mutex);
             if (++m_count >= m_target)
@@ -58,16 +65,17 @@ public:
     }
 
 private:
+    LogBase* const m_next;
     std::mutex m_mutex;
     std::condition_variable m_reached;
     int m_count = 0;
     int m_target = 0;
 };
 
-void BM_ConnectorThroughput(benchmark::State& state)
+void BM_ConnectorThroughput(benchmark::State& state, bool withLog)
 {
     LoopbackTlsServer server;
-    CountingSink sink;
+    CountingSink sink(withLog ? &bench::ProgramFileLog::instance() : nullptr);
     LogLine::installSink(&sink);
     {
         Connector connector(server.address(), true, CstaHandlerTable(), false);
@@ -93,7 +101,8 @@ void BM_ConnectorThroughput(benchmark::State& state)
     }
     LogLine::installSink(nullptr);
 }
-BENCHMARK(BM_ConnectorThroughput)->Arg(100)->Arg(1000)->UseRealTime();
+BENCHMARK_CAPTURE(BM_ConnectorThroughput, NoLog, false)->Arg(100)->Arg(1000)->UseRealTime();
+BENCHMARK_CAPTURE(BM_ConnectorThroughput, FileLog, true)->Arg(100)->Arg(1000)->UseRealTime();
 
 void BM_ConnectorThroughput_Baseline(benchmark::State& state)
 {

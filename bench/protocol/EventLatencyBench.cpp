@@ -1,9 +1,10 @@
 // One event frame on an idle connection: from the server writing it to the
 // slot's callback running on the dispatch thread, beside the same bytes read
-// by a plain OpenSSL client. No log sink is installed.
+// by a plain OpenSSL client. Without a log and with the program's file log.
 #include "LoopbackTlsServer.h"
 #include "PlainTlsClient.h"
 #include "platform/TcpSocket.h"
+#include "ProgramFileLog.h"
 #include "protocol/connector/Connector.h"
 #include "protocol/connector/Frame.h"
 
@@ -43,8 +44,9 @@ private:
     long m_count = 0;
 };
 
-void BM_EventLatency(benchmark::State& state)
+void BM_EventLatency(benchmark::State& state, bool withLog)
 {
+    const bench::ProtocolLogFor log(withLog);
     LoopbackTlsServer server;
     Arrivals arrivals;
     CstaHandlerTable table;
@@ -66,7 +68,8 @@ void BM_EventLatency(benchmark::State& state)
     }
     connector.Stop();
 }
-BENCHMARK(BM_EventLatency)->UseRealTime();
+BENCHMARK_CAPTURE(BM_EventLatency, NoLog, false)->UseRealTime();
+BENCHMARK_CAPTURE(BM_EventLatency, FileLog, true)->UseRealTime();
 
 void BM_EventLatency_Baseline(benchmark::State& state)
 {

@@ -1,5 +1,8 @@
 // Frame assembly: bytes as they come from the socket in, complete frames out.
 // The baseline slices the same frames out with nothing but header reads.
+// Without a log and with the program's file log (assembly writes no line
+// for a good frame, so the two should match).
+#include "ProgramFileLog.h"
 #include "protocol/connector/Frame.h"
 #include "protocol/connector/FrameAssembler.h"
 
@@ -20,8 +23,9 @@ std::string eventStream(int frames, size_t bodySize)
     return stream;
 }
 
-void BM_FrameAssembly(benchmark::State& state)
+void BM_FrameAssembly(benchmark::State& state, bool withLog)
 {
+    const bench::ProtocolLogFor log(withLog);
     const std::string stream = eventStream(1000, static_cast<size_t>(state.range(0)));
     FrameAssembler assembler;
     std::string frame;
@@ -37,7 +41,8 @@ void BM_FrameAssembly(benchmark::State& state)
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * stream.size()));
     state.SetItemsProcessed(state.iterations() * 1000);
 }
-BENCHMARK(BM_FrameAssembly)->Arg(100)->Arg(1000);
+BENCHMARK_CAPTURE(BM_FrameAssembly, NoLog, false)->Arg(100)->Arg(1000);
+BENCHMARK_CAPTURE(BM_FrameAssembly, FileLog, true)->Arg(100)->Arg(1000);
 
 void BM_FrameAssembly_Baseline(benchmark::State& state)
 {

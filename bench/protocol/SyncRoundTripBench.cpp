@@ -1,10 +1,11 @@
 // A synchronous request's round trip through the library (queue, connector
 // thread, TLS, routing, the waiting caller, answer parsing) to a loopback
 // server and back, beside the same request and answer bytes over a plain
-// OpenSSL connection. No log sink is installed.
+// OpenSSL connection. Without a log and with the program's file log.
 #include "LoopbackTlsServer.h"
 #include "PlainTlsClient.h"
 #include "platform/TcpSocket.h"
+#include "ProgramFileLog.h"
 #include "protocol/connector/AssignDeviceRequest.h"
 #include "protocol/connector/Connector.h"
 #include "protocol/connector/CSTAGeneralResponse.h"
@@ -20,8 +21,9 @@ namespace {
 
 const std::string Answer = "<AssignDeviceResponse/>";
 
-void BM_SyncRoundTrip(benchmark::State& state)
+void BM_SyncRoundTrip(benchmark::State& state, bool withLog)
 {
+    const bench::ProtocolLogFor log(withLog);
     LoopbackTlsServer server(Answer);
     Connector connector(server.address(), true, CstaHandlerTable(), false);
     std::promise<int> connected;
@@ -39,7 +41,8 @@ void BM_SyncRoundTrip(benchmark::State& state)
     }
     connector.Stop();
 }
-BENCHMARK(BM_SyncRoundTrip)->UseRealTime();
+BENCHMARK_CAPTURE(BM_SyncRoundTrip, NoLog, false)->UseRealTime();
+BENCHMARK_CAPTURE(BM_SyncRoundTrip, FileLog, true)->UseRealTime();
 
 void BM_SyncRoundTrip_Baseline(benchmark::State& state)
 {

@@ -426,25 +426,26 @@ bool Connector::DeliverAssembled()
             FailurePath("The connection to VELK is not available.");
             return false;
         case FrameAssembler::FrameReady:
-            RouteFrame(frame);
+            RouteFrame(std::move(frame));
             break;
         }
     }
 }
 
-void Connector::RouteFrame(const std::string& frame)
+void Connector::RouteFrame(std::string&& frame)
 {
+    // The frame is moved on from here, never copied.
     const int id = ReadInvokeId(frame);
     if (id == Frame::EventInvokeId) {
-        PushDispatch(AsyncPacketInfo(), frame);
+        PushDispatch(AsyncPacketInfo(), std::move(frame));
         return;
     }
     AsyncPacketInfo info;
     if (m_requests.take(id, info)) {
-        PushDispatch(std::move(info), frame);
+        PushDispatch(std::move(info), std::move(frame));
         return;
     }
-    m_requests.putAnswer(frame);
+    m_requests.putAnswer(std::move(frame));
 }
 
 void Connector::DisconnectPath()

@@ -136,6 +136,12 @@ public:
     bool chunkMode() const { return m_chunkMode; }
     const ConnectorOptions& options() const { return m_options; }
 
+    // Runs one received frame (header included) through the dispatch step on
+    // the calling thread, as the dispatch thread does: log line, root lookup,
+    // handler. For benchmarks of the delivery path; the connection's own
+    // frames go through the dispatch thread.
+    void DispatchReceived(std::string frame);
+
     // Makes the connector thread look at its queue and timers at once (tests
     // that move an injected clock use it).
     void WakeConnectorThread() { m_wakeup.signal(); }
@@ -161,7 +167,7 @@ private:
     void RunLoop();
     bool ReadAvailable();
     bool DeliverAssembled();
-    void RouteFrame(const std::string& frame);
+    void RouteFrame(std::string&& frame);
     void HandleLogoutSent(int invokeId);
     void ReportConnect(int code);
 
@@ -179,19 +185,21 @@ private:
     // Event delivery (dispatch thread): fills m_eventHandlers from the root
     // list, once, during construction.
     void registerEventHandlers();
-    template <typename Event, typename Callback> void parseEvent(const std::string& frame, const Callback& callback);
+    // Every handler gets the event's text: the body after the header, up to
+    // its first zero byte.
+    template <typename Event, typename Callback> void parseEvent(const std::string& text, const Callback& callback);
     template <typename Event, typename Callback>
-    void parseEventWithName(const std::string& frame, const Callback& callback, const char* name);
-    void parseEventWithoutParams(const std::string& frame, const boost::function<void()>& callback);
+    void parseEventWithName(const std::string& text, const Callback& callback, const char* name);
+    void parseEventWithoutParams(const std::string& text, const boost::function<void()>& callback);
     // "ablist": one page of the address book, through parseAddressBook.
-    void parseAbList(const std::string& frame);
+    void parseAbList(const std::string& text);
     // The chat rows: "message" / "messageHist" (history bound at
     // registration) and "messageHistChunks".
-    void parseChatMessage(const std::string& frame, bool history,
+    void parseChatMessage(const std::string& text, bool history,
                           const boost::function<void(const ImMsgParams&)>& callback);
-    void parseChatHistory(const std::string& frame, const boost::function<void(const ImMsgHistoryParams&)>& callback);
+    void parseChatHistory(const std::string& text, const boost::function<void(const ImMsgHistoryParams&)>& callback);
 
-    void PushDispatch(AsyncPacketInfo info, const std::string& frame);
+    void PushDispatch(AsyncPacketInfo info, std::string&& frame);
     int SendAsync(const std::string& xml, const std::shared_ptr<Request>& reader, const ConnectCallback& callback,
                   bool throttled);
     void OnAsyncResponse(AsyncPacketInfo& info, const std::string& body, int invokeId,
@@ -206,7 +214,8 @@ private:
                     const LogRejected& logRejected);
     bool IsConnectorThread() const { return std::this_thread::get_id() == m_connectorThreadId.load(); }
     void DispatchItem(ThreadQueue::Item& item);
-    void DispatchEvent(const std::string& frame);
+    // text: the body up to its first zero byte.
+    void DispatchEvent(const std::string& text);
     void FrameSent(const std::string& frame, bool keepalive);
 
     std::chrono::steady_clock::time_point Now() const { return m_options.now(); }

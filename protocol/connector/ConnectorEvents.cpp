@@ -9,17 +9,39 @@
 #include "protocol/connector/SecretMask.h"
 #include "protocol/events/Events.h"
 #include "protocol/xml/LogLine.h"
+#include "protocol/xml/XmlHelpers.h"
 
-void Connector::PushDispatch(AsyncPacketInfo info, const std::string& frame)
+void Connector::PushDispatch(AsyncPacketInfo info, std::string&& frame)
 {
     std::lock_guard<std::mutex> lock(m_dispatchMutex);
     if (!m_dispatch)
         return;
     ThreadQueue::Item item;
     item.info = std::move(info);
-    item.frame = frame;
+    item.frame = std::move(frame);
     m_dispatch->push(std::move(item));
 }
+
+void Connector::DispatchReceived(std::string frame)
+{
+    ThreadQueue::Item item;
+    item.frame = std::move(frame);
+    DispatchItem(item);
+}
+
+namespace {
+
+// Turns the owned frame into the text the readers get (the body up to its
+// first zero byte) in place: no copy of the body.
+void KeepBodyOnly(std::string& frame)
+{
+    const size_t zero = frame.find('\0', Frame::HeaderSize);
+    if (zero != std::string::npos)
+        frame.resize(zero);
+    frame.erase(0, Frame::HeaderSize);
+}
+
+} // namespace
 
 void Connector::DispatchItem(ThreadQueue::Item& item)
 {
@@ -40,10 +62,22 @@ void Connector::DispatchItem(ThreadQueue::Item& item)
         return;
     }
     const int id = ReadInvokeId(item.frame);
-    const std::string body = FrameText(item.frame);
-    LogLine(1) << "Async Response <" << id << "> - " << MaskReceivedSecrets(body);
+    KeepBodyOnly(item.frame);
+    const std::string& body = item.frame;
+    {
+        // The masked copy is made only for a sink, and only when the body
+        // names a secret at all.
+        LogLine line(1);
+        if (line) {
+            line << "Async Response <" << id << "> - ";
+            if (MayHoldSecrets(body))
+                line << MaskReceivedSecrets(body);
+            else
+                line << body;
+        }
+    }
     if (id == Frame::EventInvokeId) {
-        DispatchEvent(item.frame);
+        DispatchEvent(body);
         return;
     }
     if (item.info.callback.empty()) {
@@ -65,9 +99,12 @@ void Connector::DispatchItem(ThreadQueue::Item& item)
     }
 }
 
-void Connector::DispatchEvent(const std::string& frame)
+void Connector::DispatchEvent(const std::string& text)
 {
-    const std::string root = GetRootName(FrameText(frame));
+    // One parse: the document that names the handler is the one its reader
+    // gets (ParsedText), unless the parse had something to report.
+    ParsedText parsed(text);
+    const std::string root = parsed.rootName();
     if (root.empty()) {
         LogLine(1) << "This is status message";
         return;
@@ -75,9 +112,10 @@ void Connector::DispatchEvent(const std::string& frame)
     auto handler = m_eventHandlers.find(root);
     if (handler == m_eventHandlers.end() || handler->second.empty())
         return;
+    parsed.handOver();
     // Nothing the server sends may end the dispatch thread.
     try {
-        handler->second(frame);
+        handler->second(text);
     } catch (const std::exception& error) {
         LogLine(3) << "Exception in event handler " << root << ": " << error.what();
     } catch (...) {
@@ -86,11 +124,11 @@ void Connector::DispatchEvent(const std::string& frame)
 }
 
 template <typename Event, typename Callback>
-void Connector::parseEvent(const std::string& frame, const Callback& callback)
+void Connector::parseEvent(const std::string& text, const Callback& callback)
 {
     Event event;
     // Every registered frame is parsed, whether or not anybody listens.
-    if (!event.parse(FrameText(frame))) {
+    if (!event.parse(text)) {
         LogLine(1) << "Can't parse "
                    << "Connector::parseEvent";
         return;
@@ -100,10 +138,10 @@ void Connector::parseEvent(const std::string& frame, const Callback& callback)
 }
 
 template <typename Event, typename Callback>
-void Connector::parseEventWithName(const std::string& frame, const Callback& callback, const char* name)
+void Connector::parseEventWithName(const std::string& text, const Callback& callback, const char* name)
 {
     Event event{std::string(name)};
-    if (!event.parse(FrameText(frame))) {
+    if (!event.parse(text)) {
         LogLine(1) << "Can't parse "
                    << "Connector::parseEventWithName";
         return;
@@ -112,7 +150,7 @@ void Connector::parseEventWithName(const std::string& frame, const Callback& cal
         callback(event.params());
 }
 
-void Connector::parseEventWithoutParams(const std::string& /*frame*/, const boost::function<void()>& callback)
+void Connector::parseEventWithoutParams(const std::string& /*text*/, const boost::function<void()>& callback)
 {
     if (!callback.empty() && !isStopped()) {
         callback();
@@ -122,18 +160,18 @@ void Connector::parseEventWithoutParams(const std::string& /*frame*/, const boos
                << "Connector::parseEventWithoutParams";
 }
 
-void Connector::parseAbList(const std::string& frame)
+void Connector::parseAbList(const std::string& text)
 {
     // The page reports through fireAbProgress/fireAbReady; a page it cannot
     // read reports nothing.
-    parseAddressBook(*this, FrameText(frame));
+    parseAddressBook(*this, text);
 }
 
-void Connector::parseChatMessage(const std::string& frame, bool history,
+void Connector::parseChatMessage(const std::string& text, bool history,
                                  const boost::function<void(const ImMsgParams&)>& callback)
 {
     ServerMessageEvent event(history, serverApiVersion() >= 11);
-    if (!event.parse(FrameText(frame))) {
+    if (!event.parse(text)) {
         LogLine(1) << "Can't parse Chat Event";
         return;
     }
@@ -141,11 +179,11 @@ void Connector::parseChatMessage(const std::string& frame, bool history,
         callback(event.params());
 }
 
-void Connector::parseChatHistory(const std::string& frame,
+void Connector::parseChatHistory(const std::string& text,
                                  const boost::function<void(const ImMsgHistoryParams&)>& callback)
 {
     ServerMessageHistoryEvent event(serverApiVersion() >= 11);
-    if (!event.parse(FrameText(frame))) {
+    if (!event.parse(text)) {
         LogLine(1) << "Can't parse Chat History Event";
         return;
     }

@@ -59,11 +59,11 @@ size_t RequestsInFlight::pendingCount()
     return m_pending.size();
 }
 
-void RequestsInFlight::putAnswer(const std::string& frame)
+void RequestsInFlight::putAnswer(std::string frame)
 {
     {
         std::lock_guard<std::mutex> lock(m_waitersMutex);
-        m_answers.put(frame);
+        m_answers.put(std::move(frame));
     }
     m_waiters.notify_all();
 }

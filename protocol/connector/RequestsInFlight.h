@@ -45,7 +45,7 @@ public:
 
     // An answer nobody registered a callback for: kept for a synchronous
     // caller, and the waiters are woken.
-    void putAnswer(const std::string& frame);
+    void putAnswer(std::string frame);
     // Waits at most timeout for the answer to invokeId; false on time-out or
     // once stopWaits() was called.
     bool waitAnswer(int invokeId, std::string& frame, std::chrono::milliseconds timeout);

@@ -172,6 +172,17 @@ std::string maskAll(const std::string& body)
 
 } // namespace
 
+bool MayHoldSecrets(const std::string& body)
+{
+    // Masking changes only a value under a secret name, so a body that does
+    // not contain any of the names comes out of it unchanged.
+    for (const SecretName& row : kSecretNames) {
+        if (body.find(row.name) != std::string::npos)
+            return true;
+    }
+    return false;
+}
+
 void MaskSecret(std::string& text, const std::string& name, bool elementForm)
 {
     if (name.empty())

@@ -13,6 +13,10 @@
 // whose end is missing is masked to the end of the text.
 void MaskSecret(std::string& text, const std::string& name, bool elementForm);
 
+// False when no secret name occurs in body at all, so that masking would
+// return it unchanged: the log can take the body without a masked copy.
+bool MayHoldSecrets(const std::string& body);
+
 // A request body as it may be logged.
 std::string MaskSentSecrets(const std::string& body);
 

@@ -6,17 +6,27 @@
 
 #include <cstring>
 
-void SyncResponses::put(const std::string& frame)
+void SyncResponses::put(std::string frame)
 {
     const int id = ReadInvokeId(frame);
-    LogLine(1) << "Sync Response <" << id << "> - " << MaskReceivedSecrets(FrameText(frame));
+    {
+        LogLine line(1);
+        if (line) {
+            const std::string body = FrameText(frame);
+            line << "Sync Response <" << id << "> - ";
+            if (MayHoldSecrets(body))
+                line << MaskReceivedSecrets(body);
+            else
+                line << body;
+        }
+    }
     std::lock_guard<std::mutex> lock(m_mutex);
     auto found = m_frames.find(id);
     if (found != m_frames.end()) {
         LogLine(1) << "replace packet";
-        found->second = frame;
+        found->second = std::move(frame);
     } else {
-        m_frames.emplace(id, frame);
+        m_frames.emplace(id, std::move(frame));
     }
 }
 

@@ -11,7 +11,7 @@ class SyncResponses
 {
 public:
     // Stores a whole frame under its invoke id, replacing an older one.
-    void put(const std::string& frame);
+    void put(std::string frame);
     // Hands out and removes the frame stored under invokeId.
     bool take(int invokeId, std::string& frame);
 

@@ -1,11 +1,13 @@
 #include "protocol/connector/ThreadQueue.h"
 
+#include "protocol/connector/Frame.h"
 #include "protocol/xml/LogLine.h"
 
 #include <exception>
 
-ThreadQueue::ThreadQueue(Dispatch dispatch)
+ThreadQueue::ThreadQueue(Dispatch dispatch, size_t maxItems)
     : m_dispatch(std::move(dispatch))
+    , m_maxItems(maxItems)
 {
     m_thread = std::thread([this] { run(); });
     m_threadId = m_thread.get_id();
@@ -25,20 +27,32 @@ ThreadQueue::~ThreadQueue()
     LogLine(1) << "~ThreadQueue finished";
 }
 
-void ThreadQueue::push(Item item)
+bool ThreadQueue::push(Item item)
 {
-    bool wasEmpty;
+    bool wasEmpty = false;
+    bool dropped = false;
     {
         std::lock_guard<std::mutex> lock(m_lock);
         if (m_stop)
-            return;
-        wasEmpty = m_items.empty() && !m_busy;
-        m_items.push_back(std::move(item));
+            return false;
+        if (m_items.size() >= m_maxItems) {
+            dropped = true;
+        } else {
+            wasEmpty = m_items.empty() && !m_busy;
+            m_items.push_back(std::move(item));
+        }
+    }
+    if (dropped) {
+        // Logged outside the lock: the sink may be slow.
+        LogLine(2) << "Dispatch queue full (" << m_maxItems
+                   << " frames), frame dropped: invokeId=" << ReadInvokeId(item.frame);
+        return false;
     }
     // The thread drains the queue before it sleeps again, so only a push to
     // an idle thread needs to wake it.
     if (wasEmpty)
         m_changed.notify_one();
+    return true;
 }
 
 void ThreadQueue::finishWith(std::deque<Item> last)

@@ -22,15 +22,20 @@ public:
     };
     using Dispatch = std::function<void(Item&)>;
 
+    // A server that floods faster than the handlers run must not grow the
+    // queue without end: past this many waiting frames a frame is dropped.
+    static constexpr size_t DefaultMaxItems = 10000;
+
     // Starts the thread at once.
-    explicit ThreadQueue(Dispatch dispatch);
+    explicit ThreadQueue(Dispatch dispatch, size_t maxItems = DefaultMaxItems);
     // Drops what is still queued, lets the item in progress finish and joins
     // the thread. Must not run on the dispatch thread itself.
     ~ThreadQueue();
     ThreadQueue(const ThreadQueue&) = delete;
     ThreadQueue& operator=(const ThreadQueue&) = delete;
 
-    void push(Item item);
+    // Appends item; a full queue drops it with a log line (false).
+    bool push(Item item);
     // Drops what is queued, dispatches last in order, then ends and joins
     // the thread. Must not run on the dispatch thread itself.
     void finishWith(std::deque<Item> last);
@@ -41,6 +46,7 @@ private:
     void run();
 
     Dispatch m_dispatch;
+    const size_t m_maxItems;
     mutable std::mutex m_lock;
     std::condition_variable m_changed;
     std::deque<Item> m_items;

@@ -10,14 +10,15 @@ std::atomic<LogBase*> g_sink{nullptr};
 
 LogLine::LogLine(int level)
     : m_level(level)
+    , m_active(g_sink.load(std::memory_order_acquire) != nullptr)
 {
-    if (g_sink.load(std::memory_order_acquire))
-        m_text.emplace();
+    if (m_active)
+        m_text.reserve(128);
 }
 
 LogLine::~LogLine()
 {
-    if (!m_text)
+    if (!m_active)
         return;
     LogBase* sink = g_sink.load(std::memory_order_acquire);
     if (!sink)
@@ -25,7 +26,7 @@ LogLine::~LogLine()
     // A sink may fail (a log file that cannot be written); a destructor must
     // not let that end the program.
     try {
-        *sink << cutText(m_text->str());
+        *sink << cutText(std::move(m_text));
     } catch (...) {
     }
 }

@@ -39,8 +39,16 @@ std::string loggableMessage(const char* message)
     return out;
 }
 
+// Messages libxml2 reported on this thread, so a parse can tell whether it
+// was silent.
+thread_local unsigned long t_xmlReports = 0;
+
+// The document this thread's dispatch step parsed and offers to its reader.
+thread_local ParsedText* t_offered = nullptr;
+
 void structuredError(void*, xmlErrorPtr error)
 {
+    ++t_xmlReports;
     if (!error)
         return;
     LogLine(2) << "XML error: line " << error->line << ": " << loggableMessage(error->message);
@@ -50,6 +58,7 @@ void structuredError(void*, xmlErrorPtr error)
 void genericError(void*, const char* format, ...)
 {
     char buffer[512];
+    ++t_xmlReports;
     va_list args;
     va_start(args, format);
     std::vsnprintf(buffer, sizeof buffer, format, args);
@@ -85,11 +94,58 @@ void ensureXmlInit()
 xmlDocPtr parseXml(const std::string& text)
 {
     ensureXmlInit();
+    if (t_offered) {
+        if (xmlDocPtr doc = t_offered->take(text))
+            return doc;
+    }
     if (text.size() > static_cast<size_t>(INT_MAX))
         return nullptr;
     // Options: no network; no XML_PARSE_NOENT (entities stay unsubstituted),
     // no DTD loading, no XML_PARSE_HUGE (libxml2 keeps its depth limits).
     return xmlReadMemory(text.data(), static_cast<int>(text.size()), kBaseUrl, nullptr, XML_PARSE_NONET);
+}
+
+ParsedText::ParsedText(const std::string& text)
+    : m_text(text)
+{
+    ensureXmlInit();
+    const unsigned long before = t_xmlReports;
+    m_doc = parseXml(text);
+    m_clean = t_xmlReports == before;
+}
+
+ParsedText::~ParsedText()
+{
+    if (m_offered && t_offered == this)
+        t_offered = nullptr;
+    if (m_doc && !m_taken)
+        xmlFreeDoc(m_doc);
+}
+
+std::string ParsedText::rootName() const
+{
+    if (!m_doc)
+        return {};
+    const xmlNode* root = xmlDocGetRootElement(m_doc);
+    return root ? reinterpret_cast<const char*>(root->name) : std::string();
+}
+
+void ParsedText::handOver()
+{
+    if (!m_doc || !m_clean || m_taken)
+        return;
+    m_offered = true;
+    t_offered = this;
+}
+
+xmlDocPtr ParsedText::take(const std::string& text)
+{
+    if (m_taken || text.size() != m_text.size() || (text.data() != m_text.data() && text.compare(m_text) != 0))
+        return nullptr;
+    // Taken once: a reader that parses the same text again gets its own.
+    m_taken = true;
+    t_offered = nullptr;
+    return m_doc;
 }
 
 namespace {

@@ -70,6 +70,40 @@
 void ensureXmlInit();
 xmlDocPtr parseXml(const std::string& text);
 
+// A text parsed once on the dispatch path: the document whose root names the
+// handler is the one the handler's reader gets. While it lives, the next
+// parseXml of the same text on this thread takes the document instead of
+// parsing again. A parse that reported anything (which the second parse
+// would report again) is never handed over, so the log stays as it was.
+class ParsedText
+{
+public:
+    explicit ParsedText(const std::string& text);
+    ~ParsedText();
+    ParsedText(const ParsedText&) = delete;
+    ParsedText& operator=(const ParsedText&) = delete;
+
+    // Null when the text is not well-formed XML.
+    xmlDocPtr doc() const { return m_doc; }
+    // The root element's name as libxml2 gives it (prefix kept when it is
+    // not declared); empty without a document or root.
+    std::string rootName() const;
+    // Offers the document to the next parseXml of the same text on this thread.
+    void handOver();
+    // The document went to a reader.
+    bool taken() const { return m_taken; }
+
+private:
+    friend xmlDocPtr parseXml(const std::string& text);
+    xmlDocPtr take(const std::string& text);
+
+    const std::string& m_text;
+    xmlDocPtr m_doc = nullptr;
+    bool m_clean = false;
+    bool m_offered = false;
+    bool m_taken = false;
+};
+
 std::string xpathValue(const char* expression, xmlXPathContextPtr context);
 std::string xpathAttribute(const char* expression, const char* attribute, xmlXPathContextPtr context);
 bool xmlElementExists(const std::string& xml, const std::string& expression);

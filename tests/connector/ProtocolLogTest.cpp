@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <stdexcept>
+#include <string_view>
 
 namespace {
 
@@ -45,6 +47,50 @@ TEST_F(ProtocolLog, CutNeverSplitsAUtf8Sequence)
                << "tail";
     ASSERT_EQ(sink.messages().size(), 1u);
     EXPECT_EQ(sink.messages()[0], std::string(3071, 'a'));
+}
+
+// Values are written as a std::ostream writes them, in every piece of a line.
+TEST_F(ProtocolLog, WritesValuesAsAStreamDoes)
+{
+    const int negative = -2147483647 - 1;
+    const size_t large = static_cast<size_t>(-1);
+    const long long wide = -9000000000LL;
+    const unsigned short small = 65535;
+    int object = 0;
+    const void* address = &object;
+    const char* none = nullptr;
+    LogLine(1) << negative << " " << large << " " << wide << " " << small << " " << address << " " << 'c' << " " << true
+               << " " << 2.5 << " " << std::string_view("view") << none << "|" << 0;
+    std::ostringstream expected;
+    expected << negative << " " << large << " " << wide << " " << small << " " << address << " " << 'c' << " " << true
+             << " " << 2.5 << " "
+             << "view"
+             << "|" << 0;
+    ASSERT_EQ(sink.messages(), std::vector<std::string>{expected.str()});
+}
+
+// A line built from many pieces is cut exactly like one long text.
+TEST_F(ProtocolLog, CutsALineOfManyPiecesLikeOneText)
+{
+    const std::string piece = "12345\xc3\xa9-";
+    std::string whole;
+    {
+        LogLine line(1);
+        for (int i = 0; i < 600; ++i) {
+            line << piece << i;
+            whole += piece + std::to_string(i);
+        }
+    }
+    for (size_t tail : {size_t(3071), size_t(3072), size_t(3073)}) {
+        LogLine(1) << whole.substr(0, tail);
+    }
+    const std::vector<std::string> messages = sink.messages();
+    ASSERT_EQ(messages.size(), 4u);
+    EXPECT_EQ(messages[0], LogLine::cutText(whole));
+    EXPECT_LE(messages[0].size(), 3072u);
+    EXPECT_EQ(messages[1], LogLine::cutText(whole.substr(0, 3071)));
+    EXPECT_EQ(messages[2], LogLine::cutText(whole.substr(0, 3072)));
+    EXPECT_EQ(messages[3], LogLine::cutText(whole.substr(0, 3073)));
 }
 
 TEST(ProtocolLogWithoutSink, WritesNothing)
@@ -108,9 +154,21 @@ TEST(SecretMask, MasksEverySecretByItsNameInAnyMessage)
         // Names that only contain a secret's name are not secrets.
         {"<a NewPswHint=\"h\" xpwd=\"v\"><pwdPolicy>8</pwdPolicy></a>",
          "<a NewPswHint=\"h\" xpwd=\"v\"><pwdPolicy>8</pwdPolicy></a>"},
+        // Nothing secret at all: the log takes the body as it is.
+        {"<DeliveredEvent><monitorCrossRefID>7</monitorCrossRefID></DeliveredEvent>",
+         "<DeliveredEvent><monitorCrossRefID>7</monitorCrossRefID></DeliveredEvent>"},
+        {"<presence from=\"0\" status=\"Available\"/>", "<presence from=\"0\" status=\"Available\"/>"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(MaskSentSecrets(c.body), c.expected) << c.body;
         EXPECT_EQ(MaskReceivedSecrets(c.body), c.expected) << c.body;
+        // Skipping the mask is safe only when masking would change nothing.
+        if (!MayHoldSecrets(c.body)) {
+            EXPECT_EQ(c.body, c.expected) << c.body;
+        }
+        if (c.body != c.expected) {
+            EXPECT_TRUE(MayHoldSecrets(c.body)) << c.body;
+        }
     }
+    EXPECT_FALSE(MayHoldSecrets("<presence from=\"0\" status=\"Available\"/>"));
 }

@@ -1,0 +1,92 @@
+// The dispatch queue is bounded: a server that floods faster than the
+// handlers run loses frames with a log line instead of growing the process.
+#include "protocol/connector/Frame.h"
+#include "protocol/connector/ThreadQueue.h"
+
+#include "support/ProtocolLogCapture.h"
+
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <mutex>
+#include <vector>
+
+namespace {
+
+// A dispatch function that holds the thread in its first item until released.
+class HeldDispatch
+{
+public:
+    void operator()(ThreadQueue::Item& item)
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_ids.push_back(ReadInvokeId(item.frame));
+        m_changed.notify_all();
+        m_changed.wait(lock, [&] { return m_released; });
+    }
+    bool waitForCount(size_t count)
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        return m_changed.wait_for(lock, std::chrono::seconds(30), [&] { return m_ids.size() >= count; });
+    }
+    void release()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_released = true;
+        m_changed.notify_all();
+    }
+    std::vector<int> ids()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_ids;
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::vector<int> m_ids;
+    bool m_released = false;
+};
+
+ThreadQueue::Item itemWithId(int id)
+{
+    ThreadQueue::Item item;
+    item.frame = MakeFrame("<a/>", id);
+    return item;
+}
+
+} // namespace
+
+TEST(DispatchQueue, AFullQueueDropsTheNewFrameWithALogLineAndKeepsTheRestInOrder)
+{
+    ProtocolLogCapture log;
+    HeldDispatch held;
+    ThreadQueue queue([&](ThreadQueue::Item& item) { held(item); });
+    ASSERT_TRUE(queue.push(itemWithId(1)));
+    ASSERT_TRUE(held.waitForCount(1)); // the thread holds item 1, the queue is empty
+
+    const int bound = static_cast<int>(ThreadQueue::DefaultMaxItems);
+    for (int i = 0; i < bound; ++i)
+        ASSERT_TRUE(queue.push(itemWithId(i % 9000)));
+    EXPECT_EQ(queue.size(), ThreadQueue::DefaultMaxItems);
+    EXPECT_FALSE(log.sink().contains("Dispatch queue full"));
+
+    EXPECT_FALSE(queue.push(itemWithId(9999)));
+    EXPECT_FALSE(queue.push(itemWithId(4321)));
+    EXPECT_EQ(queue.size(), ThreadQueue::DefaultMaxItems);
+    EXPECT_EQ(log.sink().count("Dispatch queue full (10000 frames), frame dropped: invokeId=9999"), 1u);
+    EXPECT_EQ(log.sink().count("Dispatch queue full (10000 frames), frame dropped: invokeId=4321"), 1u);
+
+    held.release();
+    ASSERT_TRUE(held.waitForCount(1 + ThreadQueue::DefaultMaxItems));
+    // Room again once drained.
+    EXPECT_TRUE(queue.push(itemWithId(77)));
+    ASSERT_TRUE(held.waitForCount(2 + ThreadQueue::DefaultMaxItems));
+
+    const std::vector<int> ids = held.ids();
+    ASSERT_EQ(ids.size(), 2 + ThreadQueue::DefaultMaxItems);
+    EXPECT_EQ(ids.front(), 1);
+    for (int i = 0; i < bound; ++i)
+        ASSERT_EQ(ids[1 + i], i % 9000) << "at " << i;
+    EXPECT_EQ(ids.back(), 77);
+}

@@ -104,7 +104,7 @@ struct Scratch
     ucontext_t ownContext;
 };
 
-Scratch* s_scratch = nullptr;
+std::atomic<Scratch*> s_scratch{nullptr};
 std::atomic<bool> s_busy{false};
 
 // Filled at set-up: what uname and cpuid tell.
@@ -405,11 +405,17 @@ size_t collectModules(Scratch& scratch, size_t mapsLength, char* pathBuffer, siz
     size_t kept = 0;
     for (size_t i = 0; i < count; ++i) {
         Module& module = scratch.modules[i];
-        if (!module.executable || endsWith(module.path, module.pathLength, " (deleted)") ||
-            (module.pathLength >= 5 && std::memcmp(module.path, "/dev/", 5) == 0))
+        if (!module.executable || (module.pathLength >= 5 && std::memcmp(module.path, "/dev/", 5) == 0))
             continue;
+        // A file replaced since it was loaded (an update while running) keeps its
+        // name; the file now under that name is another one, so no build id.
+        const char* deleted = " (deleted)";
+        const bool replaced = endsWith(module.path, module.pathLength, deleted);
+        if (replaced)
+            module.pathLength -= static_cast<uint32_t>(textLength(deleted));
         module.nameUnits = utf16Units(module.path, module.pathLength);
-        readBuildId(module, pathBuffer, pathCapacity, scratch.note);
+        if (!replaced)
+            readBuildId(module, pathBuffer, pathCapacity, scratch.note);
         if (kept != i)
             scratch.modules[kept] = module;
         ++kept;
@@ -693,26 +699,27 @@ struct DirectoryEntry
 
 bool MiniDumpFile::prepare()
 {
-    if (s_scratch != nullptr)
+    if (s_scratch.load() != nullptr)
         return true;
     void* memory = ::mmap(nullptr, sizeof(Scratch), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (memory == MAP_FAILED)
         return false;
-    // Touch every page now so the crash path never waits for the kernel to find memory.
-    std::memset(memory, 0, sizeof(Scratch));
     prepareSystem();
-    s_scratch = static_cast<Scratch*>(memory);
+    Scratch* expected = nullptr;
+    if (!s_scratch.compare_exchange_strong(expected, static_cast<Scratch*>(memory)))
+        ::munmap(memory, sizeof(Scratch)); // another thread was first
     return true;
 }
 
 bool MiniDumpFile::write(int fd, const CrashContext& context)
 {
-    if (s_scratch == nullptr || fd < 0 || kContextSize == 0)
+    Scratch* const prepared = s_scratch.load();
+    if (prepared == nullptr || fd < 0 || kContextSize == 0)
         return false;
     // One dump at a time: the buffers are shared.
     if (s_busy.exchange(true))
         return false;
-    Scratch& scratch = *s_scratch;
+    Scratch& scratch = *prepared;
     const uint8_t* zeroPage = scratch.zeros;
 
     const ucontext_t* uc = static_cast<const ucontext_t*>(context.ucontext);

@@ -250,6 +250,9 @@ TEST_P(CrashDumpTest, ChildDiesByItsSignalAndLeavesOneDumpThatLldbOpens)
                                    environmentWithout({"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"}), 90000);
     ASSERT_FALSE(backtrace.timedOut) << backtrace.output;
     EXPECT_NE(backtrace.output.find(crash.function), std::string::npos) << backtrace.output;
+    // The stop reason comes from the exception record.
+    const std::string signalName = crash.signal == SIGSEGV ? "SIGSEGV" : crash.signal == SIGABRT ? "SIGABRT" : "SIGFPE";
+    EXPECT_NE(backtrace.output.find("stop reason = signal " + signalName), std::string::npos) << backtrace.output;
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, CrashDumpTest,

@@ -175,22 +175,24 @@ std::vector<PresenceInfo> QtUiThread::getCustomPresences()
 void QtUiThread::deliveredAsync(const CallParams& event)
 {
     CallEventData data;
-    if (m_callLegs.delivered(event, loggedOnRoleExtensions(), &data))
-        emitAndRun(&QtUiThread::deliveredSignal, &QtUiThread::deliveredSlot, data);
+    if (m_callLegs.delivered(event, loggedOnRoleExtensions(), &data) &&
+        m_pendingCallEvents.admit("delivered", data.leg.callId))
+        emitAndRunCallEvent(&QtUiThread::deliveredSignal, &QtUiThread::deliveredSlot, data);
 }
 
 void QtUiThread::clearedAsync(const ClearedParams& event)
 {
     CallLeg leg;
-    if (m_callLegs.cleared(event, &leg))
-        emitAndRun(&QtUiThread::clearedSignal, &QtUiThread::clearedSlot, leg);
+    if (m_callLegs.cleared(event, &leg) && m_pendingCallEvents.admit("cleared", leg.callId))
+        emitAndRunCallEvent(&QtUiThread::clearedSignal, &QtUiThread::clearedSlot, leg);
 }
 
 void QtUiThread::establishedAsync(const CallParams& event)
 {
     CallEventData data;
-    if (m_callLegs.established(event, loggedOnRoleExtensions(), &data))
-        emitAndRun(&QtUiThread::establishedSignal, &QtUiThread::establishedSlot, data);
+    if (m_callLegs.established(event, loggedOnRoleExtensions(), &data) &&
+        m_pendingCallEvents.admit("established", data.leg.callId))
+        emitAndRunCallEvent(&QtUiThread::establishedSignal, &QtUiThread::establishedSlot, data);
 }
 
 void QtUiThread::statusMsgAsync(const StatusMsgParams& event)

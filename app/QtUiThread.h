@@ -7,6 +7,7 @@
 #include "app/core/CallLegTracker.h"
 #include "app/core/LoginCoordinator.h"
 #include "app/core/LyncSupervisor.h"
+#include "app/core/PendingCallEvents.h"
 #include "app/core/PhoneCollection.h"
 #include "app/core/PresenceInfo.h"
 #include "app/PopupPresenter.h"
@@ -218,6 +219,17 @@ private:
         emit(this->*signal)(values...);
         GuiThread::run(this, [this, slot, values...] { (this->*slot)(values...); });
     }
+    // The same for a call event, counted against the bound of the GUI
+    // thread's queue.
+    template <typename Arg, typename Value>
+    void emitAndRunCallEvent(void (QtUiThread::*signal)(Arg), void (QtUiThread::*slot)(Arg), const Value& value)
+    {
+        emit(this->*signal)(value);
+        GuiThread::run(this, [this, slot, value] {
+            m_pendingCallEvents.done();
+            (this->*slot)(value);
+        });
+    }
     // Runs a step of the chat-client link, when there is one.
     void withLync(void (LyncSupervisor::*step)());
     // errorCodeSignal; the pop-up only once a login made the program react to errors.
@@ -243,6 +255,7 @@ private:
 
     // Call tracking on the dispatch thread, call actions on the GUI thread.
     CallLegTracker m_callLegs;
+    PendingCallEvents m_pendingCallEvents;
     std::unique_ptr<platform::Launcher> m_ownLauncher;
     CallActions* m_callActions = nullptr;
     std::unique_ptr<PopupPresenter> m_popups;

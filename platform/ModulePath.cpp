@@ -7,19 +7,37 @@
 
 namespace platform {
 
-std::optional<std::string> ModulePath::executable()
+namespace {
+
+struct Executable
+{
+    std::optional<std::string> path;
+    int error = 0;
+};
+
+Executable readExecutable()
 {
     // readlink does not say whether it cut the path: grow until it fits.
     for (size_t size = 512; size <= (1u << 20); size *= 2) {
         std::vector<char> buffer(size);
         const ssize_t length = readlink("/proc/self/exe", buffer.data(), buffer.size());
         if (length < 0)
-            return std::nullopt;
+            return Executable{std::nullopt, errno};
         if (static_cast<size_t>(length) < buffer.size())
-            return std::string(buffer.data(), static_cast<size_t>(length));
+            return Executable{std::string(buffer.data(), static_cast<size_t>(length)), 0};
     }
-    errno = ENAMETOOLONG;
-    return std::nullopt;
+    return Executable{std::nullopt, ENAMETOOLONG};
+}
+
+} // namespace
+
+std::optional<std::string> ModulePath::executable()
+{
+    // The running program's file does not change: read once.
+    static const Executable executable = readExecutable();
+    if (!executable.path)
+        errno = executable.error;
+    return executable.path;
 }
 
 std::optional<std::string> ModulePath::containing(const void* address)

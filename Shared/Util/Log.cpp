@@ -5,13 +5,19 @@
 #include "Shared/Util/TextConvert.h"
 #include "Shared/Util/WinUtilities.h"
 
+#include <boost/date_time/posix_time/posix_time.hpp>
+#include <boost/log/attributes/current_thread_id.hpp>
+#include <boost/log/attributes/value_extraction.hpp>
 #include <boost/log/core.hpp>
 #include <boost/log/expressions.hpp>
+#include <boost/log/utility/formatting_ostream.hpp>
 #include <boost/log/utility/setup/common_attributes.hpp>
 #include <boost/log/utility/setup/file.hpp>
 
 #include <atomic>
+#include <cstdio>
 #include <iostream>
+#include <sstream>
 
 namespace logging = boost::log;
 namespace keywords = boost::log::keywords;
@@ -34,6 +40,50 @@ void reportBackendFailure()
         std::cerr << "Log: cannot write the log file: " << what << std::endl;
 }
 
+// "0x" and sixteen hex digits, as the library prints a thread id; kept per
+// thread, as a thread's id does not change.
+const std::string& threadIdText(const logging::thread_id& id)
+{
+    thread_local logging::thread_id::native_type last = 0;
+    thread_local std::string text;
+    if (text.empty() || last != id.native_id()) {
+        std::ostringstream out;
+        out << id;
+        text = out.str();
+        last = id.native_id();
+    }
+    return text;
+}
+
+// "[YYYY-MM-DD hh:mm:ss.ffffff] [0x...]: message", written straight into the
+// record's buffer: no stream formatting of the time per record.
+void formatRecord(const logging::record_view& record, logging::formatting_ostream& out)
+{
+    out << '[';
+    if (const auto time = logging::extract<boost::posix_time::ptime>("TimeStamp", record)) {
+        if (time->is_special()) {
+            out << boost::posix_time::to_simple_string(*time);
+        } else {
+            const auto date = time->date().year_month_day();
+            const auto clock = time->time_of_day();
+            char text[64];
+            const int length =
+                std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d.%06d", static_cast<int>(date.year),
+                              static_cast<int>(date.month), static_cast<int>(date.day), static_cast<int>(clock.hours()),
+                              static_cast<int>(clock.minutes()), static_cast<int>(clock.seconds()),
+                              static_cast<int>(clock.fractional_seconds() * 1000000 /
+                                               boost::posix_time::time_duration::ticks_per_second()));
+            out.write(text, length);
+        }
+    }
+    out.write("] [", 3);
+    if (const auto id = logging::extract<logging::thread_id>("ThreadID", record))
+        out << threadIdText(*id);
+    out.write("]: ", 3);
+    if (const auto message = logging::extract<std::string>("Message", record))
+        out << *message;
+}
+
 } // namespace
 
 Log::Log(const std::wstring& filePath, int rotationSizeMiB)
@@ -54,7 +104,7 @@ Log::Log(const std::wstring& filePath, const Options& options)
         options.append ? (std::ios_base::out | std::ios_base::app) : (std::ios_base::out | std::ios_base::trunc);
     try {
         logging::add_file_log(keywords::file_name = m_fileName, keywords::rotation_size = options.rotationBytes,
-                              keywords::format = "[%TimeStamp%] [%ThreadID%]: %Message%", keywords::auto_flush = true,
+                              keywords::format = &formatRecord, keywords::auto_flush = true,
                               // Every record gets its own line feed, even one that ends in line
                               // feeds already (the closing record's two empty lines).
                               keywords::auto_newline_mode = logging::sinks::auto_newline_mode::always_insert,

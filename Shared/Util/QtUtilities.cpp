@@ -12,7 +12,10 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <filesystem>
 #include <limits>
+#include <memory>
+#include <mutex>
 #include <sstream>
 #include <stdexcept>
 
@@ -58,15 +61,32 @@ bool VerifyPath(const std::wstring& path)
     return made;
 }
 
-QScopedPointer<QSettings> CreateSettings(QSettings::Scope scope)
+namespace {
+
+// The build's names, or the program's own when its file can be read; they
+// do not change while it runs.
+struct StoreNames
 {
-    // The build's names stand in when the program's own file cannot be read.
-    std::wstring company = TextConvert::fromUtf8(QUORVAN_COMPANY_NAME);
-    std::wstring product = TextConvert::fromUtf8(QUORVAN_PRODUCT_NAME);
-    std::wstring version;
-    WinUtil::GetPrimaryModuleProductInfo(company, product, version);
-    QScopedPointer<QSettings> settings(new QSettings(QSettings::NativeFormat, scope, QString::fromStdWString(company),
-                                                     QString::fromStdWString(product)));
+    QString company;
+    QString product;
+};
+
+const StoreNames& storeNames()
+{
+    static const StoreNames names = [] {
+        std::wstring company = TextConvert::fromUtf8(QUORVAN_COMPANY_NAME);
+        std::wstring product = TextConvert::fromUtf8(QUORVAN_PRODUCT_NAME);
+        std::wstring version;
+        WinUtil::GetPrimaryModuleProductInfo(company, product, version);
+        return StoreNames{QString::fromStdWString(company), QString::fromStdWString(product)};
+    }();
+    return names;
+}
+
+QSettings* openSettings(QSettings::Scope scope)
+{
+    const StoreNames& names = storeNames();
+    QScopedPointer<QSettings> settings(new QSettings(QSettings::NativeFormat, scope, names.company, names.product));
     // The store holds the enciphered passwords. Qt keeps the mode of an
     // existing file and folder, so both are made owner-only before it writes.
     if (scope == QSettings::UserScope) {
@@ -75,6 +95,82 @@ QScopedPointer<QSettings> CreateSettings(QSettings::Scope scope)
             APP_LOG_AT("QtUtil::CreateSettings") << "settings store not made private, file=" << file
                                                  << ", error=" << platform::SystemError::describe(error);
     }
+    return settings.take();
+}
+
+// What tells one version of the store file from another without reading it.
+struct FileStamp
+{
+    bool exists = false;
+    std::filesystem::file_time_type modified;
+    std::uintmax_t size = 0;
+
+    bool operator==(const FileStamp& other) const
+    {
+        return exists == other.exists && modified == other.modified && size == other.size;
+    }
+};
+
+FileStamp stampOf(const std::string& file)
+{
+    std::error_code error;
+    FileStamp stamp;
+    stamp.modified = std::filesystem::last_write_time(file, error);
+    if (error)
+        return FileStamp();
+    stamp.size = std::filesystem::file_size(file, error);
+    if (error)
+        return FileStamp();
+    stamp.exists = true;
+    return stamp;
+}
+
+// One store per scope stays open for reading; it is opened anew as soon as
+// its file differs from the one it read, so a value another process or the
+// user wrote is seen by the next read.
+struct OpenStore
+{
+    std::mutex mutex;
+    std::unique_ptr<QSettings> settings;
+    std::string file;
+    FileStamp stamp;
+};
+
+OpenStore& openStore(QSettings::Scope scope)
+{
+    // Never destroyed: reads may come from any thread until the process ends.
+    static OpenStore* const stores = new OpenStore[2];
+    return stores[scope == QSettings::UserScope ? 0 : 1];
+}
+
+// Under store.mutex.
+QSettings& currentSettings(OpenStore& store, QSettings::Scope scope)
+{
+    // The stamp is taken before the file is read, so that a change made
+    // meanwhile shows at the next read.
+    const FileStamp stamp = stampOf(store.file);
+    if (store.settings && store.settings->status() == QSettings::NoError && stamp == store.stamp)
+        return *store.settings;
+    store.settings.reset(openSettings(scope));
+    // Used from any thread under the mutex; it must not take events.
+    store.settings->moveToThread(nullptr);
+    const std::string file = QFile::encodeName(store.settings->fileName()).toStdString();
+    store.stamp = file == store.file ? stamp : stampOf(file);
+    store.file = file;
+    return *store.settings;
+}
+
+} // namespace
+
+QScopedPointer<QSettings> CreateSettings(QSettings::Scope scope)
+{
+    QScopedPointer<QSettings> settings(openSettings(scope));
+    // The store's place can be moved (QSettings::setPath); the open store
+    // follows the last one made.
+    OpenStore& store = openStore(scope);
+    std::lock_guard<std::mutex> lock(store.mutex);
+    if (store.settings && store.settings->fileName() != settings->fileName())
+        store.settings.reset();
     return QScopedPointer<QSettings>(settings.take());
 }
 
@@ -82,15 +178,19 @@ namespace {
 
 QVariant readValue(QSettings::Scope scope, const QString& key)
 {
-    QScopedPointer<QSettings> settings(CreateSettings(scope));
-    const QVariant value = settings->value(key);
-    if (settings->status() != QSettings::NoError)
+    OpenStore& store = openStore(scope);
+    std::lock_guard<std::mutex> lock(store.mutex);
+    QSettings& settings = currentSettings(store, scope);
+    const QVariant value = settings.value(key);
+    if (settings.status() != QSettings::NoError)
         APP_LOG_AT("QtUtil::ReadSetting") << "settings store unreadable, key=" << key.toStdString();
     return value;
 }
 
 void writeValue(QSettings::Scope scope, const QString& key, const QVariant& value)
 {
+    // Writes are rare: each one opens the store at its current place and
+    // reaches the file before it returns.
     QScopedPointer<QSettings> settings(CreateSettings(scope));
     if (settings->status() != QSettings::NoError) {
         // Writing now would replace a store we could not read.

@@ -38,7 +38,7 @@ CallActions::CallActions(platform::Launcher* launcher, Clock clock, QObject* par
 
 QDateTime CallActions::now() const
 {
-    return m_clock ? m_clock() : QDateTime::currentDateTime();
+    return m_clock ? m_clock() : QDateTime::currentDateTimeUtc();
 }
 
 CallActions::StartDecision CallActions::handleCallEvent(const CallEventData& event, bool answered,

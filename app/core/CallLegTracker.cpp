@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <utility>
 
 namespace {
 
@@ -36,7 +37,7 @@ CallLegTracker::CallLegTracker(Clock clock)
 
 QDateTime CallLegTracker::now() const
 {
-    return m_clock ? m_clock() : QDateTime::currentDateTime();
+    return m_clock ? m_clock() : QDateTime::currentDateTimeUtc();
 }
 
 bool CallLegTracker::delivered(const CallParams& event, const std::vector<std::string>& loggedOnExtensions,
@@ -47,7 +48,7 @@ bool CallLegTracker::delivered(const CallParams& event, const std::vector<std::s
         APP_LOG << "second delivered for line with callId=" << event.callID << " , deviceId=" << event.deviceID;
         return false;
     }
-    m_lines.push_back(Line{event.callID, event.deviceID, false, event.callTypeFlags});
+    addLine(Line{event.callID, event.deviceID, false, event.callTypeFlags});
     if (isThirdParty(event.callTypeFlags)) {
         APP_LOG_AT("QtUiThread::deliveredAsync") << "3 rd party call, ignore it";
         return false;
@@ -55,7 +56,7 @@ bool CallLegTracker::delivered(const CallParams& event, const std::vector<std::s
 
     const QDateTime time = now();
     const bool inbound = isInboundCall(event.callingDevice.deviceIdentifier, event.deviceID, loggedOnExtensions);
-    TimedCall& call = timedCall(fromUtf8(event.callID), time);
+    TimedCall& call = timedCall(fromUtf8(event.callID), time.toMSecsSinceEpoch());
     if (call.start.isNull())
         call.start = time;
     call.inbound = inbound;
@@ -81,7 +82,7 @@ bool CallLegTracker::established(const CallParams& event, const std::vector<std:
     const int index = findLine(event.callID, event.deviceID);
     if (index < 0) {
         missedDelivered = true;
-        m_lines.push_back(Line{event.callID, event.deviceID, true, event.callTypeFlags});
+        addLine(Line{event.callID, event.deviceID, true, event.callTypeFlags});
     } else if (m_lines[index].established) {
         APP_LOG << "second established for line with callId=" << event.callID << " , deviceId=" << event.deviceID;
         return false;
@@ -97,7 +98,7 @@ bool CallLegTracker::established(const CallParams& event, const std::vector<std:
     const bool inbound = isInboundCall(event.callingDevice.deviceIdentifier, event.deviceID, loggedOnExtensions);
     // The start time and the remote number belong to the delivered event;
     // an answer whose ringing was missed records only the direction.
-    TimedCall& call = timedCall(fromUtf8(event.callID), now());
+    TimedCall& call = timedCall(fromUtf8(event.callID), now().toMSecsSinceEpoch());
     call.inbound = inbound;
     if (call.remoteNumber.isEmpty())
         call.remoteNumber =
@@ -133,7 +134,7 @@ bool CallLegTracker::cleared(const ClearedParams& event, CallLeg* out)
 
     const QString callId = fromUtf8(event.callID);
     const QString deviceId = fromUtf8(event.deviceID);
-    dropExpired(now());
+    dropExpired(now().toMSecsSinceEpoch());
     const auto found = std::find_if(m_timedCalls.begin(), m_timedCalls.end(),
                                     [&](const TimedCall& call) { return call.callId == callId; });
     if (found == m_timedCalls.end()) {
@@ -221,7 +222,18 @@ int CallLegTracker::findLine(const std::string& callId, const std::string& devic
     return -1;
 }
 
-CallLegTracker::TimedCall& CallLegTracker::timedCall(const QString& callId, const QDateTime& time)
+void CallLegTracker::addLine(Line line)
+{
+    if (m_lines.size() >= static_cast<size_t>(MaxActiveLegs)) {
+        const Line& oldest = m_lines.front();
+        APP_LOG_AT("CallLegTracker::addLine")
+            << "leg list full, forgetting the leg callId=" << oldest.callId << ", deviceId=" << oldest.deviceId;
+        m_lines.erase(m_lines.begin());
+    }
+    m_lines.push_back(std::move(line));
+}
+
+CallLegTracker::TimedCall& CallLegTracker::timedCall(const QString& callId, qint64 time)
 {
     dropExpired(time);
     for (TimedCall& call : m_timedCalls)
@@ -242,11 +254,12 @@ CallLegTracker::TimedCall& CallLegTracker::timedCall(const QString& callId, cons
     return m_timedCalls.last();
 }
 
-void CallLegTracker::dropExpired(const QDateTime& time)
+void CallLegTracker::dropExpired(qint64 time)
 {
     m_timedCalls.erase(std::remove_if(m_timedCalls.begin(), m_timedCalls.end(),
                                       [&](const TimedCall& call) {
-                                          const qint64 age = call.recorded.secsTo(time);
+                                          // Whole seconds, cut toward zero as QDateTime::secsTo does.
+                                          const qint64 age = (time - call.recorded) / 1000;
                                           if (age <= MaxTimedCallAgeSecs && age >= -MaxTimedCallAgeSecs)
                                               return false;
                                           APP_LOG_AT("CallLegTracker::dropExpired")

@@ -29,11 +29,14 @@ public:
     using Clock = std::function<QDateTime()>;
 
     static constexpr int MaxTimedCalls = 64;
+    // Legs whose clearing never came are forgotten, oldest first, beyond this.
+    static constexpr int MaxActiveLegs = 64;
     static constexpr qint64 MaxTimedCallAgeSecs = 24 * 60 * 60;
     // Bit of the call-type flags that marks a leg of another party's call.
     static constexpr int ThirdPartyFlag = 16;
 
-    // clock gives the current local time; empty means the system clock.
+    // clock gives the current time, best in UTC (no time-zone lookups);
+    // empty means the system clock in UTC.
     explicit CallLegTracker(Clock clock = Clock());
 
     CallLegTracker(const CallLegTracker&) = delete;
@@ -75,15 +78,17 @@ private:
         bool inbound = false;
         QString remoteNumber;
         QDateTime start;
-        QDateTime recorded;
+        // Milliseconds since the epoch, for cheap comparisons.
+        qint64 recorded = 0;
     };
 
     QDateTime now() const;
     int findLine(const std::string& callId, const std::string& deviceId) const;
     // The entry of callId, made when missing; expired entries are dropped
     // first and the oldest one gives way when the table is full.
-    TimedCall& timedCall(const QString& callId, const QDateTime& now);
-    void dropExpired(const QDateTime& now);
+    TimedCall& timedCall(const QString& callId, qint64 now);
+    void dropExpired(qint64 now);
+    void addLine(Line line);
     CallLeg snapshot(const TimedCall& call, const QString& deviceId) const;
 
     Clock m_clock;

@@ -1,8 +1,13 @@
 // One delivered event on a logged-in connection: from the server writing its
 // frame to the controller's call action calling the launcher on the GUI
-// thread. Compare with BM_EventLatency_Baseline of bench_protocol, the same
-// kind of frame read by a plain OpenSSL client.
+// thread, beside the same frame reaching a plain Delivered handler of the
+// library on the same kind of connection (_Baseline). Each runs without and
+// with the program's file log (log:0, log:1).
+//
+// The benchmarks run on a thread of their own and wait on a condition
+// variable; the main thread runs the GUI event loop the controller needs.
 #include "../protocol/LoopbackTlsServer.h"
+#include "../util/InstalledLog.h"
 
 #include "app/QtUiThread.h"
 #include "platform/Launcher.h"
@@ -16,29 +21,58 @@
 #include <boost/log/core.hpp>
 
 #include <QApplication>
-#include <QDeadlineTimer>
 #include <QTemporaryDir>
 
-#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <future>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 
 namespace {
+
+class Arrivals
+{
+public:
+    void arrived()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        ++m_count;
+        m_changed.notify_all();
+    }
+    bool waitFor(long count)
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        return m_changed.wait_for(lock, std::chrono::seconds(10), [&] { return m_count >= count; });
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    long m_count = 0;
+};
 
 class CountingLauncher : public platform::Launcher
 {
 public:
+    explicit CountingLauncher(Arrivals* arrivals)
+        : m_arrivals(arrivals)
+    {}
     Result startProgram(const QString&, const QStringList&) override
     {
-        ++launches;
+        m_arrivals->arrived();
         return Result::Started;
     }
     Result openUrl(const QUrl&) override
     {
-        ++launches;
+        m_arrivals->arrived();
         return Result::Started;
     }
-    long launches = 0;
+
+private:
+    Arrivals* m_arrivals;
 };
 
 std::string deliveredFrame(long n)
@@ -56,12 +90,40 @@ std::string deliveredFrame(long n)
                      9999);
 }
 
+template <typename Fn> void onGuiThread(Fn fn)
+{
+    QMetaObject::invokeMethod(qApp, fn, Qt::BlockingQueuedConnection);
+}
+
+// code 0 once client is connected to server.
+int connect(CstaClient* client, const LoopbackTlsServer& server)
+{
+    auto connected = std::make_shared<std::promise<int>>();
+    std::future<int> result = connected->get_future();
+    client->CstaAsyncConnect(
+        server.address().c_str(), true,
+        [connected](_AsyncResponseParams& answer) { connected->set_value(answer.code); }, false);
+    if (result.wait_for(std::chrono::seconds(10)) != std::future_status::ready)
+        return -1;
+    return result.get();
+}
+
+// Sends one delivered frame per iteration and waits until arrivals counts it.
+void deliverEach(benchmark::State& state, LoopbackTlsServer& server, Arrivals& arrivals)
+{
+    long sent = 0;
+    for (auto _ : state) {
+        server.send(deliveredFrame(++sent));
+        if (!arrivals.waitFor(sent)) {
+            state.SkipWithError("event lost");
+            break;
+        }
+    }
+}
+
 void BM_EventLatencyToLaunch(benchmark::State& state)
 {
-    // A private settings store with a start action on every ringing call.
-    QTemporaryDir home;
-    qputenv("XDG_CONFIG_HOME", home.path().toLocal8Bit());
-    qputenv("XDG_DATA_HOME", home.path().toLocal8Bit());
+    // A start action on every ringing call.
     const auto user = QSettings::UserScope;
     QtUtil::WriteBoolSetting(user, SettingsKeys::OnAppearance, true);
     QtUtil::WriteBoolSetting(user, SettingsKeys::Inbound, false);
@@ -69,47 +131,63 @@ void BM_EventLatencyToLaunch(benchmark::State& state)
     QtUtil::WriteIntSetting(user, SettingsKeys::AppUsed, 1);
     QtUtil::WriteSetting(user, SettingsKeys::AppPathSetting, "/opt/crm/bin/crm");
     QtUtil::WriteSetting(user, SettingsKeys::CmdLineSetting, "--number %CallerNumber%");
+    const InstalledLog log(state.range(0) != 0);
 
     LoopbackTlsServer server;
-    CountingLauncher launcher;
-    QtUiThread::Options options;
-    options.beginLogin = false;
-    options.launcher = &launcher;
-    QtUiThread controller(boost::function<void()>(), boost::function<void()>(), options);
-    std::atomic<int> connected{-1};
-    controller.client()->CstaAsyncConnect(
-        server.address().c_str(), true, [&](_AsyncResponseParams& result) { connected = result.code; }, false);
-    const QDeadlineTimer connectDeadline(10000);
-    while (connected.load() < 0 && !connectDeadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    if (connected.load() != 0) {
+    Arrivals launches;
+    CountingLauncher launcher(&launches);
+    std::unique_ptr<QtUiThread> controller;
+    onGuiThread([&] {
+        QtUiThread::Options options;
+        options.beginLogin = false;
+        options.launcher = &launcher;
+        controller = std::make_unique<QtUiThread>(boost::function<void()>(), boost::function<void()>(), options);
+    });
+    if (connect(controller->client(), server) == 0)
+        deliverEach(state, server, launches);
+    else
         state.SkipWithError("no connection");
-        return;
-    }
-    long sent = 0;
-    for (auto _ : state) {
-        server.send(deliveredFrame(++sent));
-        const QDeadlineTimer deadline(10000);
-        while (launcher.launches < sent && !deadline.hasExpired())
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
-        if (launcher.launches < sent) {
-            state.SkipWithError("no launch");
-            break;
-        }
-    }
+    onGuiThread([&] { controller.reset(); });
 }
-BENCHMARK(BM_EventLatencyToLaunch)->UseRealTime();
+BENCHMARK(BM_EventLatencyToLaunch)->ArgName("log")->Arg(0)->Arg(1)->UseRealTime();
+
+// The same frame on the same kind of connection, to a Delivered handler that
+// only counts it.
+void BM_EventLatencyToLaunch_Baseline(benchmark::State& state)
+{
+    const InstalledLog log(state.range(0) != 0);
+    LoopbackTlsServer server;
+    Arrivals handled;
+    CstaHandlerTable table;
+    table.slot<EventSlot::Delivered>() = [&handled](const CallParams&) { handled.arrived(); };
+    CstaClient client(table);
+    if (connect(&client, server) == 0)
+        deliverEach(state, server, handled);
+    else
+        state.SkipWithError("no connection");
+    client.CstaDisconnect();
+}
+BENCHMARK(BM_EventLatencyToLaunch_Baseline)->ArgName("log")->Arg(0)->Arg(1)->UseRealTime();
 
 } // namespace
 
 int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    // Measured without the program's log, as the connection's benchmarks are.
+    // A private settings store (Qt takes its place once per process).
+    QTemporaryDir home;
+    qputenv("XDG_CONFIG_HOME", home.path().toLocal8Bit());
+    qputenv("XDG_DATA_HOME", home.path().toLocal8Bit());
+    // No sink outside the log:1 runs.
     boost::log::core::get()->set_logging_enabled(false);
     QApplication application(argc, argv);
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    std::thread runner([&application] {
+        benchmark::RunSpecifiedBenchmarks();
+        QMetaObject::invokeMethod(&application, &QCoreApplication::quit, Qt::QueuedConnection);
+    });
+    application.exec();
+    runner.join();
     benchmark::Shutdown();
     return 0;
 }

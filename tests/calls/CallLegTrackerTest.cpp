@@ -2,6 +2,7 @@
 #include "support/AppLogRecorder.h"
 
 #include "app/core/CallLegTracker.h"
+#include "app/core/PendingCallEvents.h"
 
 #include <gtest/gtest.h>
 
@@ -148,6 +149,85 @@ TEST_F(CallLegTrackerTest, TimingIsBoundedInCountAndAgeAndWhatLeavesItIsLogged)
     EXPECT_EQ(expired("C72"), 1u);
     EXPECT_EQ(expired("C10"), 1u);
     EXPECT_EQ(expired("C73"), 0u) << "cleared in time";
+}
+
+TEST_F(CallLegTrackerTest, ActiveLegsAreBoundedAndTheOldestIsForgottenWithALine)
+{
+    AppLogRecorder log;
+    const int extra = 3;
+    for (int i = 0; i < CallLegTracker::MaxActiveLegs + extra; ++i)
+        ASSERT_TRUE(tracker.delivered(inboundCall("L" + std::to_string(i)), roles, &data));
+    EXPECT_EQ(tracker.activeLegCount(), CallLegTracker::MaxActiveLegs);
+    for (int i = 0; i < CallLegTracker::MaxActiveLegs + extra; ++i)
+        EXPECT_EQ(log.count("CallLegTracker::addLine; leg list full, forgetting the leg callId=L" + std::to_string(i) +
+                            ", deviceId=201"),
+                  i < extra ? 1u : 0u)
+            << i;
+    // A forgotten leg's clearing is an unexpected line; a kept one is not.
+    ASSERT_TRUE(tracker.cleared(clearing("L0"), &leg));
+    EXPECT_TRUE(log.contains("Unexpected line, callId=L0, deviceId=201"));
+    ASSERT_TRUE(tracker.cleared(clearing("L3"), &leg));
+    EXPECT_FALSE(log.contains("Unexpected line, callId=L3"));
+    EXPECT_EQ(leg.remoteNumber, "0301234567");
+    // An answer keeps the bound too.
+    ASSERT_TRUE(tracker.established(inboundCall("L99"), roles, &data));
+    ASSERT_TRUE(tracker.established(inboundCall("L98"), roles, &data));
+    EXPECT_EQ(tracker.activeLegCount(), CallLegTracker::MaxActiveLegs);
+}
+
+TEST(CallLegTrackerClock, AgeLimitHoldsToTheMillisecondWhateverTheClocksZone)
+{
+    const QDateTime utcStart(QDate(2026, 3, 29), QTime(0, 30, 0), Qt::UTC);
+    const struct
+    {
+        const char* name;
+        QDateTime start;
+        qint64 laterMs;
+        bool kept;
+    } cases[] = {
+        {"utc, exactly a day", utcStart, 86400000, true},
+        {"utc, a day and 999 ms", utcStart, 86400999, true},
+        {"utc, a day and a second", utcStart, 86401000, false},
+        {"utc, clock set back a day and a second", utcStart, -86401000, false},
+        {"utc, clock set back an hour", utcStart, -3600000, true},
+        // Across a summer-time change of the local zone, the age is still real time.
+        {"local, a day", utcStart.toLocalTime(), 86400000, true},
+        {"local, a day and a second", utcStart.toLocalTime(), 86401000, false},
+        {"offset +05:00, a day and a second", utcStart.toOffsetFromUtc(5 * 3600), 86401000, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDateTime clock = c.start;
+        CallLegTracker tracker([&clock] { return clock; });
+        CallEventData data;
+        ASSERT_TRUE(tracker.delivered(inboundCall("A"), {}, &data));
+        EXPECT_EQ(data.leg.start, c.start);
+        clock = c.start.addMSecs(c.laterMs);
+        CallLeg leg;
+        ASSERT_TRUE(tracker.cleared(clearing("A"), &leg));
+        EXPECT_EQ(!leg.start.isNull(), c.kept);
+        if (c.kept) {
+            EXPECT_EQ(leg.start, c.start);
+        }
+    }
+}
+
+TEST(PendingCallEventsTest, TheQueueToTheGuiThreadIsBoundedAndADropIsLogged)
+{
+    AppLogRecorder log;
+    PendingCallEvents pending;
+    for (int i = 0; i < PendingCallEvents::MaxPending; ++i)
+        ASSERT_TRUE(pending.admit("delivered", QStringLiteral("C%1").arg(i))) << i;
+    EXPECT_FALSE(pending.admit("cleared", QStringLiteral("X1")));
+    EXPECT_EQ(pending.pending(), PendingCallEvents::MaxPending);
+    EXPECT_EQ(log.count("PendingCallEvents::admit; 10000 call events wait for the GUI thread, the cleared event of "
+                        "callId=X1 is dropped"),
+              1u);
+    // One reaches the GUI thread: the next one is queued again.
+    pending.done();
+    EXPECT_TRUE(pending.admit("established", QStringLiteral("X2")));
+    EXPECT_FALSE(log.contains("callId=X2"));
+    EXPECT_EQ(pending.pending(), PendingCallEvents::MaxPending);
 }
 
 // ---- the global call id ------------------------------------------------------

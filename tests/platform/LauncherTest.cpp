@@ -1,4 +1,5 @@
 #include "support/QtPrinters.h"
+#include "support/WaitUntil.h"
 
 #include "platform/Launcher.h"
 
@@ -76,6 +77,27 @@ TEST_F(LauncherTest, StartsTheProgramWithExactlyItsArguments)
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(QString::fromUtf8(file.readAll()), arguments.join('\n') + '\n');
     EXPECT_TRUE(catcher.urls.isEmpty());
+}
+
+TEST_F(LauncherTest, AProgramThatEndsLeavesNoZombieBehind)
+{
+    // The program says who it is and ends at once; its process-table entry
+    // must go without anyone asking for its status.
+    const QString out = dir.filePath("pid.txt");
+    const QString script = writeFile("quick.sh",
+                                     "#!/bin/sh\necho $$ > \"" + out.toUtf8() + ".tmp\"\nmv \"" + out.toUtf8() +
+                                         ".tmp\" \"" + out.toUtf8() + "\"\n",
+                                     ReadWrite | QFileDevice::ExeOwner);
+    ASSERT_EQ(launcher.startProgram(script, {}), platform::Launcher::Result::Started);
+    ASSERT_TRUE(waitUntil([&] { return QFileInfo::exists(out); }));
+    QFile file(out);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    bool ok = false;
+    const int pid = file.readAll().trimmed().toInt(&ok);
+    ASSERT_TRUE(ok);
+    ASSERT_NE(pid, getpid());
+    const QString entry = QStringLiteral("/proc/%1").arg(pid);
+    EXPECT_TRUE(waitUntil([&] { return !QFileInfo::exists(entry); })) << "still in the process table: " << pid;
 }
 
 TEST_F(LauncherTest, FailuresMapToTheirKinds)

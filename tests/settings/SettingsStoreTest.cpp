@@ -4,9 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
+
+#include <functional>
 
 #include <string>
 #include <thread>
@@ -194,6 +198,54 @@ TEST_F(SettingsStoreTest, WritersOnSeveralThreadsLoseNothing)
     for (int t = 0; t < Threads; ++t)
         for (int i = 0; i < KeysEach; ++i)
             EXPECT_EQ(QtUtil::ReadIntSetting(User, QString("Thread%1Key%2").arg(t).arg(i)), t * 1000 + i);
+}
+
+// Another process, or the user with an editor, may change the file while the
+// program runs: every read sees the file as it is now, and every write is in
+// the file when it returns.
+TEST_F(SettingsStoreTest, ReadsSeeTheFileAsItIsNowAndWritesReachItAtOnce)
+{
+    const QString file = QtUtil::CreateSettings(User)->fileName();
+    const auto fileText = [&file] {
+        QFile in(file);
+        return in.open(QIODevice::ReadOnly) ? QString::fromUtf8(in.readAll()) : QString();
+    };
+    const auto writeByHand = [&file](const QByteArray& text, qint64 shiftMs) {
+        QFile out(file);
+        const QDateTime before = QFileInfo(file).lastModified();
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        out.write(text);
+        ASSERT_TRUE(out.setFileTime(before.addMSecs(shiftMs), QFileDevice::FileModificationTime));
+        out.close();
+    };
+    const struct
+    {
+        const char* name;
+        std::function<void()> change;
+        const char* expected;
+    } cases[] = {
+        {"same size, a second later", [&] { writeByHand("[General]\nVelkUrl=pbx-b.example\n", 1000); },
+         "pbx-b.example"},
+        {"other size, same time", [&] { writeByHand("[General]\nVelkUrl=pbx-long.example\n", 0); }, "pbx-long.example"},
+        {"written by another process",
+         [&] {
+             QProcess child;
+             child.start("/bin/sh", {"-c", "printf '[General]\\nVelkUrl=%s\\n' pbx-child > \"$0\"", file});
+             ASSERT_TRUE(child.waitForFinished(10000));
+             ASSERT_EQ(child.exitCode(), 0);
+         },
+         "pbx-child"},
+        {"removed", [&] { ASSERT_TRUE(QFile::remove(file)); }, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QtUtil::WriteSetting(User, SettingsKeys::VelkUrl, "pbx-a.example");
+        EXPECT_TRUE(fileText().contains("VelkUrl=pbx-a.example")) << fileText().toStdString();
+        ASSERT_EQ(stored(SettingsKeys::VelkUrl), "pbx-a.example");
+        c.change();
+        EXPECT_EQ(stored(SettingsKeys::VelkUrl), c.expected);
+        EXPECT_EQ(stored(SettingsKeys::VelkUrl), c.expected) << "a second read";
+    }
 }
 
 // The store holds the enciphered passwords: nobody but the user may read it

@@ -4,6 +4,12 @@
 #include "support/FileContents.h"
 #include "support/FileModes.h"
 
+#include <boost/log/core.hpp>
+#include <boost/log/expressions.hpp>
+#include <boost/log/sinks/sync_frontend.hpp>
+#include <boost/log/sinks/text_ostream_backend.hpp>
+#include <boost/log/utility/setup/formatter_parser.hpp>
+#include <boost/make_shared.hpp>
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -12,6 +18,8 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <sstream>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -69,6 +77,39 @@ TEST_F(LogTest, BannerRecordsAndClosingLineHaveTheExactLayout)
     EXPECT_EQ(messageOf(lines[8]), "Application Finished, name:Quorvan Tavo Zavudidiredo, version:1.0.0");
     // Two empty lines follow the closing record.
     EXPECT_EQ(lines.mid(9), QStringList({"", "", ""}));
+}
+
+// Every byte of the file is what the logging library's own formatter makes of
+// "[%TimeStamp%] [%ThreadID%]: %Message%" for the same records, on every
+// thread and for awkward messages; each record is whole in the file as soon
+// as its call returns.
+TEST_F(LogTest, RecordsAreByteForByteTheLibrarysOwnLayout)
+{
+    auto reference = boost::make_shared<std::ostringstream>();
+    auto backend = boost::make_shared<boost::log::sinks::text_ostream_backend>();
+    backend->add_stream(reference);
+    backend->set_auto_newline_mode(boost::log::sinks::auto_newline_mode::always_insert);
+    using Sink = boost::log::sinks::synchronous_sink<boost::log::sinks::text_ostream_backend>;
+    auto sink = boost::make_shared<Sink>(backend);
+    sink->set_formatter(boost::log::parse_formatter("[%TimeStamp%] [%ThreadID%]: %Message%"));
+    boost::log::core::get()->add_sink(sink);
+    {
+        Log log(widePath(), 30);
+        const std::vector<std::string> messages = {
+            "plain", "", "ends in a line feed\n", "two\nlines", "utf-8 äöü €", "tab\tand %s %n 100%"};
+        for (const std::string& message : messages) {
+            log << message;
+            // Already whole in the file, line feed and all.
+            EXPECT_TRUE(fileContents(path()).endsWith(QByteArray::fromStdString(message) + "\n")) << message;
+        }
+        APP_LOG << "number " << 42 << ", double " << 2.5 << ", char " << 'x';
+        std::thread([] { APP_LOG << "from another thread"; }).join();
+    }
+    boost::log::core::get()->remove_sink(sink);
+    sink->flush();
+    const QByteArray expected = QByteArray::fromStdString(reference->str());
+    EXPECT_GT(expected.count('\n'), 12);
+    EXPECT_EQ(fileContents(path()), expected);
 }
 
 TEST_F(LogTest, MessagesAreCutAtTheirFirstNulAndMayBeEmpty)

@@ -2,8 +2,10 @@
 
 #include "app/core/LyncLink.h"
 #include "app/core/LyncSupervisor.h"
+#include "app/core/PluginManager.h"
 #include "app/core/QtCstaSessionThread.h"
 #include "app/core/SessionMutex.h"
+#include "platform/DynamicLibrary.h"
 #include "platform/Launcher.h"
 #include "protocol/connector/CstaClient.h"
 #include "protocol/connector/CstaHandlerTable.h"
@@ -13,6 +15,10 @@
 #include "Shared/Util/GuiThread.h"
 #include "Shared/Util/QtUtilities.h"
 #include "Shared/Util/SettingsKeys.h"
+#include "Shared/Util/TextConvert.h"
+#include "Shared/Util/WinUtilities.h"
+#include "ui/DialogContext.h"
+#include "ui/QtAbout.h"
 #include "ui/QtCallNotification.h"
 #include "ui/QtPhones.h"
 #include "ui/QtUserLogin.h"
@@ -366,7 +372,25 @@ void QtUiThread::showOptionsSlot()
 
 void QtUiThread::showAboutSlot()
 {
-    APP_LOG << "QtUiThread::showAboutSlot; the about dialog is not built yet";
+    constexpr int lyncPluginId = 1;
+    PluginManager* plugins = m_options.plugins;
+    DialogContext context;
+    context.isLyncPluginLoaded = [plugins] { return plugins && plugins->isPluginLoaded(lyncPluginId); };
+    context.lyncPluginVersion = [plugins] {
+        const platform::DynamicLibrary* module = plugins ? plugins->getPluginModule(lyncPluginId) : nullptr;
+        if (!module)
+            return QString();
+        // Empty when the module carries no version of its own.
+        std::wstring company;
+        std::wstring productName;
+        std::wstring productVersion;
+        WinUtil::GetModuleProductInfo(TextConvert::fromUtf8(module->path()), company, productName, productVersion);
+        return QString::fromStdWString(productVersion);
+    };
+    context.launcher = m_ownLauncher ? m_ownLauncher.get() : m_options.launcher;
+    // The previous dialog goes, open or not.
+    m_aboutDialog = std::make_unique<QtAbout>(context);
+    m_aboutDialog->show();
 }
 
 void QtUiThread::clearedSlot(const CallLeg& leg)

@@ -32,6 +32,7 @@ class ControlLocks;
 class CstaClient;
 class LyncLink;
 class PluginManager;
+class QtAbout;
 class QtPhones;
 class SessionMutex;
 class QtCallNotificationWindow;
@@ -124,6 +125,8 @@ public:
     // The chat-client link, null without the plug-in manager.
     LyncLink* lyncLink() const;
     QtPhones* phonesDialog() const { return m_popups->phonesDialog(); }
+    // The last About dialog shown, if any (GUI thread).
+    QtAbout* aboutDialog() const { return m_aboutDialog.get(); }
     // Custom presences of the chat client, for the options dialog.
     std::vector<PresenceInfo> getCustomPresences();
 
@@ -261,6 +264,8 @@ private:
     std::unique_ptr<PopupPresenter> m_popups;
     // Null without the plug-ins.
     std::unique_ptr<LyncSupervisor> m_lync;
+    // Replaced, never reused: each About shows the versions of its moment.
+    std::unique_ptr<QtAbout> m_aboutDialog;
 
     AgentRoleList m_agentRoles;
 };

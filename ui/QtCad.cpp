@@ -9,6 +9,9 @@
 #include <QStandardItemModel>
 #include <QTableWidgetItem>
 
+#include <algorithm>
+#include <memory>
+
 namespace {
 
 enum Column
@@ -33,7 +36,9 @@ QtCad::QtCad(const QString& cad, QWidget* parent)
     table->horizontalHeader()->setStretchLastSection(true);
     table->verticalHeader()->setVisible(false);
     table->setColumnWidth(NameColumn, 130);
-    table->setColumnWidth(TypeColumn, 60);
+    // 60 pixels, or what the type names need in the desktop's font.
+    const std::unique_ptr<QComboBox> probe(makeTypeBox());
+    table->setColumnWidth(TypeColumn, std::max(60, probe->sizeHint().width()));
 
     m_definitions = parseCadData(cad);
     for (const CadDefinition& definition : qAsConst(m_definitions)) {

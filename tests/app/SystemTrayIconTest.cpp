@@ -6,6 +6,7 @@
 #include <QAction>
 #include <QMenu>
 #include <QSignalSpy>
+#include <QSystemTrayIcon>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -78,6 +79,36 @@ TEST(SystemTrayIconTest, MenuCommandsBecomeSignals)
         QSignalSpy spy(&icon, c.signal);
         icon.action(c.command)->trigger();
         EXPECT_EQ(spy.count(), 1) << c.command;
+    }
+}
+
+TEST(SystemTrayIconTest, OnlyALeftClickShowsTheApplication)
+{
+    SystemTrayIcon icon;
+    auto* tray = icon.findChild<QSystemTrayIcon*>();
+    ASSERT_NE(tray, nullptr);
+    const struct
+    {
+        QSystemTrayIcon::ActivationReason reason;
+        int shown;
+    } cases[] = {
+        {QSystemTrayIcon::Trigger, 1},
+        // The host opens the menu on a right click; double and middle clicks do nothing.
+        {QSystemTrayIcon::Context, 0},
+        {QSystemTrayIcon::DoubleClick, 0},
+        {QSystemTrayIcon::MiddleClick, 0},
+        {QSystemTrayIcon::Unknown, 0},
+    };
+    for (const auto& c : cases) {
+        QSignalSpy shown(&icon, &SystemTrayIcon::showAppRequested);
+        QSignalSpy others[] = {{&icon, &SystemTrayIcon::optionsRequested},
+                               {&icon, &SystemTrayIcon::aboutRequested},
+                               {&icon, &SystemTrayIcon::loginRequested},
+                               {&icon, &SystemTrayIcon::exitRequested}};
+        emit tray->activated(c.reason);
+        EXPECT_EQ(shown.count(), c.shown) << c.reason;
+        for (const QSignalSpy& other : others)
+            EXPECT_EQ(other.count(), 0) << c.reason;
     }
 }
 

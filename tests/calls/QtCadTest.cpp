@@ -68,8 +68,14 @@ TEST_F(QtCadTest, FormHasItsControls)
         EXPECT_EQ(table->horizontalHeaderItem(i)->text(), headers[i]);
     EXPECT_FALSE(table->verticalHeader()->isVisible());
     EXPECT_EQ(table->columnWidth(0), 130);
-    EXPECT_EQ(table->columnWidth(1), 60);
+    // At least 60 pixels, and never so narrow that "String" is cut off.
+    EXPECT_GE(table->columnWidth(1), 60);
     EXPECT_EQ(table->rowCount(), 0);
+    dialog->addRow();
+    auto* type = qobject_cast<QComboBox*>(table->cellWidget(0, 1));
+    ASSERT_NE(type, nullptr);
+    type->setCurrentIndex(1);
+    EXPECT_GE(table->columnWidth(1), type->sizeHint().width());
 }
 
 TEST_F(QtCadTest, ShowsTheStoredFieldsAndWritesThemBackCanonically)

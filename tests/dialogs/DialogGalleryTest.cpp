@@ -1,0 +1,81 @@
+#include <QDir>
+#include <QImageReader>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#ifdef QUORVAN_DIALOG_GALLERY_PATH
+
+// The gallery writes one picture per dialog state, each the dialog's own size.
+TEST(DialogGallery, WritesEachDialogAtItsSize)
+{
+    QTemporaryDir output;
+    ASSERT_TRUE(output.isValid());
+    const QString folder = output.filePath("pictures");
+
+    QProcess gallery;
+    gallery.setProcessChannelMode(QProcess::ForwardedChannels);
+    gallery.start(QStringLiteral(QUORVAN_DIALOG_GALLERY_PATH), {folder});
+    ASSERT_TRUE(gallery.waitForFinished(60000));
+    ASSERT_EQ(gallery.exitStatus(), QProcess::NormalExit);
+    ASSERT_EQ(gallery.exitCode(), 0);
+
+    // Each dialog opens at its designed size; only the phone choice and the
+    // presence mapping grow, with their rows.
+    const struct
+    {
+        const char* name;
+        QSize size;
+        bool exact;
+    } pictures[] = {
+        {"about-with-plugin", {249, 246}, true},
+        {"about-without-plugin", {249, 200}, true},
+        {"login-password", {400, 150}, true},
+        {"login-session", {400, 150}, true},
+        {"cad-empty", {502, 320}, true},
+        {"cad-fields", {502, 320}, true},
+        {"phones-two", {199, 78}, false},
+        {"phones-four", {199, 78}, false},
+        {"presence-mapping-default", {315, 519}, false},
+        {"presence-mapping-custom", {315, 519}, false},
+    };
+    QStringList expected;
+    for (const auto& picture : pictures) {
+        const QString file = QString::fromLatin1(picture.name) + ".png";
+        expected << file;
+        QImageReader reader(QDir(folder).filePath(file));
+        EXPECT_EQ(reader.format(), "png") << picture.name;
+        const QSize size = reader.size();
+        if (picture.exact) {
+            EXPECT_EQ(size, picture.size) << picture.name;
+        } else {
+            EXPECT_GE(size.width(), picture.size.width()) << picture.name;
+            EXPECT_GE(size.height(), picture.size.height()) << picture.name;
+        }
+    }
+    expected.sort();
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files, QDir::Name), expected);
+}
+
+TEST(DialogGallery, RefusesAMissingOrUnwritableFolder)
+{
+    QTemporaryDir output;
+    ASSERT_TRUE(output.isValid());
+    // A file where the folder would go.
+    QFile blocker(output.filePath("taken"));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+
+    const QStringList cases[] = {{}, {output.filePath("taken")}};
+    for (const QStringList& arguments : cases) {
+        QProcess gallery;
+        gallery.start(QStringLiteral(QUORVAN_DIALOG_GALLERY_PATH), arguments);
+        ASSERT_TRUE(gallery.waitForFinished(60000));
+        EXPECT_EQ(gallery.exitStatus(), QProcess::NormalExit);
+        EXPECT_NE(gallery.exitCode(), 0) << arguments.join(" ").toStdString();
+        EXPECT_FALSE(gallery.readAllStandardError().isEmpty());
+    }
+}
+
+#endif

@@ -1,0 +1,162 @@
+#include "ui/QtAbout.h"
+
+#include "support/QtPrinters.h"
+#include "support/RecordingLauncher.h"
+
+#include "Version.h"
+
+#include <QApplication>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+DialogContext contextWith(bool pluginLoaded, const QString& pluginVersion, platform::Launcher* launcher = nullptr)
+{
+    DialogContext context;
+    context.isLyncPluginLoaded = [pluginLoaded] { return pluginLoaded; };
+    context.lyncPluginVersion = [pluginVersion] { return pluginVersion; };
+    context.launcher = launcher;
+    return context;
+}
+
+QLabel* label(const QtAbout& dialog, const char* name)
+{
+    return dialog.findChild<QLabel*>(QLatin1String(name));
+}
+
+} // namespace
+
+TEST(QtAbout, FormHoldsTheNamedLabelsInOrder)
+{
+    QtAbout dialog(contextWith(true, "1"));
+    EXPECT_EQ(dialog.objectName(), "About");
+    EXPECT_EQ(dialog.windowTitle(), "About Quorvan Tavo");
+    EXPECT_FALSE(dialog.windowIcon().isNull());
+
+    auto* grid = dialog.findChild<QGridLayout*>("gridLayout");
+    ASSERT_NE(grid, nullptr);
+    auto* column = dialog.findChild<QVBoxLayout*>("verticalLayout");
+    ASSERT_NE(column, nullptr);
+    EXPECT_EQ(grid->itemAtPosition(0, 0)->layout(), column);
+
+    // Widgets by name, spacers as "-", the plug-in's row as its layout.
+    const QStringList expected{
+        "pixmapLabel2", "appNameLabel", "versionLabel", "-", "lblPlugins", "horizontalLayout", "-",
+        "urlLabel",     "label_3",      "label_4",      "-"};
+    QStringList items;
+    for (int i = 0; i < column->count(); ++i) {
+        QLayoutItem* item = column->itemAt(i);
+        if (item->spacerItem()) {
+            items << "-";
+            EXPECT_EQ(item->spacerItem()->sizeHint(), QSize(20, 40));
+            EXPECT_EQ(item->spacerItem()->sizePolicy().verticalPolicy(), QSizePolicy::Expanding);
+        } else if (item->widget()) {
+            items << item->widget()->objectName();
+            auto* text = qobject_cast<QLabel*>(item->widget());
+            ASSERT_NE(text, nullptr) << item->widget()->objectName().toStdString();
+            EXPECT_EQ(text->alignment(), Qt::AlignCenter) << text->objectName().toStdString();
+        } else {
+            items << item->layout()->objectName();
+        }
+    }
+    EXPECT_EQ(items, expected);
+    auto* pluginRow = dialog.findChild<QHBoxLayout*>("horizontalLayout");
+    ASSERT_EQ(pluginRow->count(), 1);
+    EXPECT_EQ(pluginRow->itemAt(0)->widget(), label(dialog, "lblLync"));
+    EXPECT_EQ(pluginRow->contentsMargins().bottom(), 0);
+
+    EXPECT_EQ(label(dialog, "appNameLabel")->text(), "Quorvan Tavo Zavudidiredo");
+    EXPECT_EQ(label(dialog, "appNameLabel")->font().pointSize(), 11);
+    EXPECT_TRUE(label(dialog, "appNameLabel")->font().bold());
+    EXPECT_EQ(label(dialog, "lblPlugins")->text(), "Plugins");
+    EXPECT_EQ(label(dialog, "lblPlugins")->font().pointSize(), 9);
+    EXPECT_TRUE(label(dialog, "lblPlugins")->font().bold());
+    EXPECT_TRUE(label(dialog, "label_3")->font().bold());
+    EXPECT_FALSE(label(dialog, "label_3")->text().isEmpty());
+    EXPECT_FALSE(label(dialog, "label_4")->text().isEmpty());
+    EXPECT_FALSE(label(dialog, "pixmapLabel2")->pixmap(Qt::ReturnByValue).isNull());
+    EXPECT_EQ(label(dialog, "pixmapLabel2")->margin(), 5);
+}
+
+TEST(QtAbout, VersionsAndSizeFollowThePlugin)
+{
+    const struct
+    {
+        bool pluginLoaded;
+        QString pluginVersion;
+        QSize size;
+        QString lyncText;
+    } cases[] = {
+        {true, "3.2.1", {249, 246}, "Tavo Lync version 3.2.1"},
+        // A plug-in without a version of its own.
+        {true, "", {249, 246}, "Tavo Lync version "},
+        {false, "3.2.1", {249, 200}, "Tavo Lync version %1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.lyncText.toStdString());
+        QtAbout dialog(contextWith(c.pluginLoaded, c.pluginVersion));
+        dialog.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+        EXPECT_EQ(dialog.size(), c.size);
+        EXPECT_EQ(dialog.minimumSize(), c.size);
+        EXPECT_EQ(dialog.maximumSize(), c.size);
+        EXPECT_EQ(label(dialog, "versionLabel")->text(), "version " QUORVAN_PRODUCT_VERSION);
+        EXPECT_EQ(label(dialog, "lblPlugins")->isVisible(), c.pluginLoaded);
+        EXPECT_EQ(label(dialog, "lblLync")->isVisible(), c.pluginLoaded);
+        EXPECT_EQ(label(dialog, "lblLync")->text(), c.lyncText);
+        EXPECT_FALSE(dialog.isModal());
+    }
+}
+
+TEST(QtAbout, EveryLineFitsTheFixedWidthInThePinnedFont)
+{
+    // The look the gallery pins; the widest line is the product name.
+    const QFont previous = QApplication::font();
+    QApplication::setFont(QFont("DejaVu Sans", 9));
+    QtAbout dialog(contextWith(true, "10.20.30.40"));
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    for (QLabel* line : dialog.findChildren<QLabel*>()) {
+        EXPECT_GE(line->width(), line->sizeHint().width()) << line->objectName().toStdString();
+        EXPECT_GE(line->height(), line->minimumSizeHint().height()) << line->objectName().toStdString();
+    }
+    QApplication::setFont(previous);
+}
+
+TEST(QtAbout, ClickingTheAddressOpensItThroughTheLauncher)
+{
+    RecordingLauncher launcher;
+    QtAbout dialog(contextWith(false, QString(), &launcher));
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+
+    // A link shown without its scheme and without underline.
+    QLabel* url = label(dialog, "urlLabel");
+    EXPECT_EQ(url->textFormat(), Qt::RichText);
+    EXPECT_TRUE(url->text().contains("text-decoration: none"));
+    QTextDocument shown;
+    shown.setHtml(url->text());
+    const QString anchor = shown.begin().begin().fragment().charFormat().anchorHref();
+    ASSERT_TRUE(anchor.startsWith("https://")) << anchor.toStdString();
+    EXPECT_EQ(shown.toPlainText(), anchor.mid(int(strlen("https://"))));
+
+    // The link sits in the middle of its centred label.
+    QTest::mouseClick(url, Qt::LeftButton, Qt::NoModifier, url->rect().center());
+    ASSERT_EQ(launcher.launches.size(), 1);
+    EXPECT_FALSE(launcher.launches[0].isProgram);
+    EXPECT_EQ(launcher.launches[0].url, QUrl(anchor));
+
+    // A failure to open it shows nothing and leaves the dialog as it was.
+    launcher.result = platform::Launcher::Result::Failed;
+    dialog.linkClicked(anchor);
+    EXPECT_EQ(launcher.launches.size(), 2);
+    EXPECT_TRUE(dialog.isVisible());
+}

@@ -1,0 +1,118 @@
+#include "Gallery.h"
+
+#include "app/core/PhoneCollection.h"
+#include "app/core/SessionMutex.h"
+#include "Shared/Util/QtUtilities.h"
+#include "Shared/Util/SettingsKeys.h"
+#include "ui/DialogContext.h"
+#include "ui/QtAbout.h"
+#include "ui/QtCad.h"
+#include "ui/QtPhones.h"
+#include "ui/QtPresenceMapping.h"
+#include "ui/QtUserLogin.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QPixmap>
+
+#include <cstdio>
+
+namespace {
+
+template <typename Dialog> std::unique_ptr<QWidget> owned(Dialog* dialog)
+{
+    return std::unique_ptr<QWidget>(dialog);
+}
+
+} // namespace
+
+std::vector<GalleryShot> aboutShots()
+{
+    std::vector<GalleryShot> shots;
+    DialogContext withPlugin;
+    withPlugin.isLyncPluginLoaded = [] { return true; };
+    withPlugin.lyncPluginVersion = [] { return QStringLiteral("2.4.1"); };
+    shots.push_back({QStringLiteral("about-with-plugin"), owned(new QtAbout(withPlugin))});
+    shots.push_back({QStringLiteral("about-without-plugin"), owned(new QtAbout(DialogContext()))});
+    return shots;
+}
+
+std::vector<GalleryShot> loginShots()
+{
+    std::vector<GalleryShot> shots;
+    // The dialog only hands the client and the mutex on to the attempts it
+    // starts; the gallery starts none.
+    const auto mutex = std::make_shared<SessionMutex>();
+    QtUtil::WriteSetting(QSettings::UserScope, SettingsKeys::VelkLogin, QStringLiteral("jane.doe"));
+    QtUtil::WriteEncryptedSetting(QSettings::UserScope, SettingsKeys::VelkPassword, QStringLiteral("secret"),
+                                  SettingsKeys::PasswordCipherKey);
+    QtUtil::WriteSetting(QSettings::UserScope, SettingsKeys::VelkUrl, QStringLiteral("pbx.example.com"));
+    QtUtil::WriteBoolSetting(QSettings::UserScope, SettingsKeys::AdAuth, false);
+    shots.push_back({QStringLiteral("login-password"), owned(new QtUserLogin(nullptr, nullptr, mutex))});
+    QtUtil::WriteBoolSetting(QSettings::UserScope, SettingsKeys::AdAuth, true);
+    shots.push_back({QStringLiteral("login-session"), owned(new QtUserLogin(nullptr, nullptr, mutex))});
+    return shots;
+}
+
+std::vector<GalleryShot> cadShots()
+{
+    std::vector<GalleryShot> shots;
+    shots.push_back({QStringLiteral("cad-empty"), owned(new QtCad(QString()))});
+    shots.push_back({QStringLiteral("cad-fields"),
+                     owned(new QtCad(QStringLiteral("Name=CustomerId:Type=0:Value=0:Action=3;"
+                                                    "Name=AccountManager:Type=1:Value=unassigned:Action=5;"
+                                                    "Name=Priority:Type=0:Value=2:Action=1;")))});
+    return shots;
+}
+
+std::vector<GalleryShot> phonesShots()
+{
+    std::vector<GalleryShot> shots;
+    shots.push_back(
+        {QStringLiteral("phones-two"), owned(new QtPhones(PhoneCollection{{0, L"201"}, {1, L"+491701234567"}}))});
+    shots.push_back({QStringLiteral("phones-four"),
+                     owned(new QtPhones(PhoneCollection{
+                         {0, L"+49 30 1234567"}, {1, L"+49 170 7654321"}, {2, L"030 998877"}, {3, L"555"}}))});
+    return shots;
+}
+
+std::vector<GalleryShot> presenceMappingShots()
+{
+    std::vector<GalleryShot> shots;
+    QString lyncToVelk;
+    QString velkToLync;
+    shots.push_back({QStringLiteral("presence-mapping-default"),
+                     owned(new QtPresenceMapping(std::vector<PresenceInfo>(), &lyncToVelk, &velkToLync))});
+    const std::vector<PresenceInfo> custom{{1, L"In a workshop", 2}, {2, L"Working from home", 0}};
+    shots.push_back(
+        {QStringLiteral("presence-mapping-custom"), owned(new QtPresenceMapping(custom, &lyncToVelk, &velkToLync))});
+    return shots;
+}
+
+const std::vector<GalleryPage>& galleryPages()
+{
+    static const std::vector<GalleryPage> pages{aboutShots, loginShots, cadShots, phonesShots, presenceMappingShots};
+    return pages;
+}
+
+bool renderGallery(const QString& folder)
+{
+    if (!QDir().mkpath(folder)) {
+        std::fprintf(stderr, "dialog-gallery: cannot create %s\n", qPrintable(folder));
+        return false;
+    }
+    bool allWritten = true;
+    for (const GalleryPage& page : galleryPages()) {
+        for (GalleryShot& shot : page()) {
+            shot.dialog->show();
+            QApplication::processEvents();
+            const QString path = QDir(folder).filePath(shot.name + QStringLiteral(".png"));
+            if (!shot.dialog->grab().save(path)) {
+                std::fprintf(stderr, "dialog-gallery: cannot write %s\n", qPrintable(path));
+                allWritten = false;
+            }
+            shot.dialog->hide();
+        }
+    }
+    return allWritten;
+}

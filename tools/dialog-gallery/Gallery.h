@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+// One picture of the gallery: a dialog built in one state, saved as <name>.png.
+struct GalleryShot
+{
+    QString name;
+    std::unique_ptr<QWidget> dialog;
+};
+
+// A dialog's page: builds its shots. Each dialog has one such function.
+using GalleryPage = std::function<std::vector<GalleryShot>()>;
+
+std::vector<GalleryShot> aboutShots();
+std::vector<GalleryShot> loginShots();
+std::vector<GalleryShot> cadShots();
+std::vector<GalleryShot> phonesShots();
+std::vector<GalleryShot> presenceMappingShots();
+
+// Every page, in the order the pictures are written.
+const std::vector<GalleryPage>& galleryPages();
+
+// Shows each shot, lets its layout settle, and saves QWidget::grab() into
+// folder; false with a line on stderr for any picture not written.
+bool renderGallery(const QString& folder);

@@ -11,6 +11,7 @@ packages=(
   libxml2-dev libssl-dev openssl libkrb5-dev krb5-kdc krb5-admin-server krb5-user
   libgtest-dev libgmock-dev libbenchmark-dev
   dbus clang-format
+  lldb  # the crash tests open the dumps they make in it
 )
 
 missing=()

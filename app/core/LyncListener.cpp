@@ -1,6 +1,7 @@
 #include "app/core/LyncListener.h"
 
 #include "app/core/AppConstants.h"
+#include "platform/CrashSignals.h"
 #include "platform/GuardedCall.h"
 #include "platform/NamedEvent.h"
 #include "Shared/Util/AppLogPlace.h"
@@ -43,6 +44,7 @@ bool LyncListener::start()
     m_channel = std::move(channel);
     m_event = std::move(event);
     m_thread = std::thread([this] {
+        platform::CrashSignals::prepareThread();
         // Known before any handler runs, so a handler's stop() is refused.
         m_threadId.store(std::this_thread::get_id());
         run();

@@ -2,6 +2,7 @@
 
 #include "app/core/AppConstants.h"
 #include "app/core/SessionMutex.h"
+#include "platform/CrashSignals.h"
 #include "platform/GuardedCall.h"
 #include "platform/TcpSocket.h"
 #include "platform/WakeupSignal.h"
@@ -182,6 +183,7 @@ bool QtCstaSessionThread::isServerReachable(const QString& host, const QString& 
 
 void QtCstaSessionThread::run()
 {
+    platform::CrashSignals::prepareThread();
     if (lockSessionMutex()) {
         platform::guardedCall([this] { runAttempt(); },
                               [](const char* failure) {

@@ -3,6 +3,7 @@
 // report, then the connection loop.
 #include "protocol/connector/Connector.h"
 
+#include "platform/CrashSignals.h"
 #include "platform/SystemError.h"
 #include "protocol/connector/AsyncResponseParams.h"
 #include "protocol/connector/RunGuarded.h"
@@ -24,6 +25,7 @@ void Connector::ReportConnect(int code)
 
 void Connector::ConnectorThreadMain()
 {
+    platform::CrashSignals::prepareThread();
     m_connectorThreadId.store(std::this_thread::get_id());
     // Thread ids are reused once a thread has ended: a later thread of the
     // process must not pass for this connection's own.

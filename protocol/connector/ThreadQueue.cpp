@@ -1,5 +1,6 @@
 #include "protocol/connector/ThreadQueue.h"
 
+#include "platform/CrashSignals.h"
 #include "protocol/xml/LogLine.h"
 
 #include <exception>
@@ -61,6 +62,7 @@ size_t ThreadQueue::size() const
 
 void ThreadQueue::run()
 {
+    platform::CrashSignals::prepareThread();
     LogLine(1) << "ThreadQueue thread started _this=" << this;
     for (;;) {
         Item item;

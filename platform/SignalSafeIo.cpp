@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/syscall.h>
 #include <time.h>
 #include <unistd.h>
@@ -56,6 +57,11 @@ int SignalSafeIo::processId()
 int SignalSafeIo::threadId()
 {
     return static_cast<int>(::syscall(SYS_gettid));
+}
+
+unsigned long long SignalSafeIo::threadHandle()
+{
+    return static_cast<unsigned long long>(::pthread_self());
 }
 
 int SignalSafeIo::lastError()

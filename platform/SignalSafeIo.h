@@ -26,6 +26,8 @@ public:
     static long long realTimeMs();
     static int processId();
     static int threadId();
+    // The calling thread's pthread handle, as the log shows threads.
+    static unsigned long long threadHandle();
     // The errno of the last failed call, and a fixed text for it.
     static int lastError();
     static const char* errorText(int code);

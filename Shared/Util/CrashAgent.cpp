@@ -61,9 +61,6 @@ private:
     size_t m_length = 0;
 };
 
-constexpr const char* MonthNames[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                      "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-
 // The local time's offset for the crash path's log lines, taken at start.
 int logOffsetSeconds = 0;
 
@@ -219,7 +216,7 @@ void CrashAgent::writeLogLine(const char* text) const
     line.text("[");
     line.number(time.year, 4);
     line.text("-");
-    line.text(time.month >= 1 && time.month <= 12 ? MonthNames[time.month - 1] : "???");
+    line.number(time.month, 2);
     line.text("-");
     line.number(time.day, 2);
     line.text(" ");
@@ -231,7 +228,7 @@ void CrashAgent::writeLogLine(const char* text) const
     line.text(".");
     line.number(time.millisecond * 1000ULL, 6);
     line.text("] [0x");
-    line.number(static_cast<unsigned>(SignalSafeIo::threadId()), 8, 16);
+    line.number(SignalSafeIo::threadHandle(), 16, 16);
     line.text("]: ProxySelector::operator <<; ");
     line.text(text);
     line.text("\n");

@@ -228,6 +228,13 @@ TEST_F(CrashAgentTest, DestructorRestoresThePreviousSignalActions)
     ::sigaction(SIGSEGV, &previous, nullptr);
 }
 
+TEST(CrashAgent, HandlersLogLiesInTheTemporaryFolder)
+{
+    // One separator of this system, no backslash taken for part of a name.
+    EXPECT_EQ(CrashAgent::handlerLogPath(), QDir::tempPath() + QStringLiteral("/QuorvanCrashHandler.log"));
+    EXPECT_FALSE(CrashAgent::handlerLogPath().contains(QLatin1Char('\\')));
+}
+
 TEST(CrashPush, WaitsForTheListsLockOnlySoLong)
 {
     SharedMemoryImpl list(QStringLiteral("Notices"));

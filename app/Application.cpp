@@ -3,11 +3,16 @@
 #include "app/core/AppConstants.h"
 #include "app/SystemTrayIcon.h"
 #include "Shared/Util/AppLogPlace.h"
+#include "Shared/Util/CrashAgent.h"
+#include "Shared/Util/CrashReportParams.h"
+#include "Shared/Util/MiniDumpWriter.h"
 #include "Shared/Util/QtUtilities.h"
 #include "Shared/Util/SettingsKeys.h"
 #include "Shared/Util/TextConvert.h"
 #include "Shared/Util/WinUtilities.h"
 
+#include <QCoreApplication>
+#include <QFile>
 #include <QFileInfo>
 #include <QThread>
 
@@ -78,6 +83,8 @@ Application::~Application()
     // The controller stops the connection and its producers before the
     // tray goes away.
     m_uiThread.reset();
+    // Restores the previous signal actions and leaves the crash handler.
+    m_crashAgent.reset();
     m_configReader.reset();
     m_trayIcon.reset();
 }
@@ -89,9 +96,26 @@ boost::shared_ptr<SystemTrayIcon> Application::trayIcon() const
 
 void Application::initCrashHandler()
 {
-    // No crash handler runs beside this program yet: only its folders are made.
-    for (const char* folder : {AppConstants::DumpsFolder, AppConstants::ExceptionsFolder, AppConstants::ReportsFolder})
-        QtUtil::VerifyPath(WinUtil::DecodePath(TextConvert::fromUtf8(folder)));
+    const auto expanded = [](const char* path) {
+        return QString::fromStdWString(WinUtil::DecodePath(TextConvert::fromUtf8(path)));
+    };
+    const QString dumps = expanded(AppConstants::DumpsFolder);
+    const QString exceptions = expanded(AppConstants::ExceptionsFolder);
+    const QString reports = expanded(AppConstants::ReportsFolder);
+    for (const QString& folder : {dumps, exceptions, reports})
+        QtUtil::VerifyPath(folder.toStdWString());
+
+    const QVector<QString> folders = {dumps, exceptions, CrashAgent::handlerLogPath()};
+    const QString question = QString::fromUtf8(AppConstants::CrashQuestion);
+    const CrashReportParams params(QString::fromUtf8(AppConstants::ProductShortName), AppConstants::CrashAppCodeIndex,
+                                   static_cast<quint32>(QCoreApplication::applicationPid()),
+                                   QString::fromUtf8(AppConstants::CrashMailbox),
+                                   QtUtil::PathInAppFolder(QString::fromUtf8(AppConstants::CrashHandlerName)), folders,
+                                   QString(), reports, question, question);
+    MiniDumpWriter writer(folders.first(), AppConstants::DumpsKept, AppConstants::DumpModuleFilterMode, {});
+    CrashAgent::Options options;
+    options.logPath = QFile::encodeName(expanded(AppConstants::LogPath)).toStdString();
+    m_crashAgent = std::make_unique<CrashAgent>(params, writer, options);
 }
 
 void Application::applyConfiguration()

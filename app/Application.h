@@ -7,10 +7,12 @@
 
 #include <memory>
 
+class CrashAgent;
 class SystemTrayIcon;
 
 // The program-wide object of the running copy: it owns the tray icon, the
-// controller and, when a configuration file was applied, its reader. The entry hands it what it needs before it exists
+// controller, the crash agent and, when a configuration file was applied, its
+// reader. The entry hands it what it needs before it exists
 // (setGlobals).
 class Application
 {
@@ -32,6 +34,10 @@ public:
     // The reader of the configuration file; null while none was applied,
     // which means no control is locked.
     ConfigReader* configReader() const { return m_configReader.get(); }
+
+    // The registration with the crash handler; null only when it could not be
+    // set up.
+    CrashAgent* crashAgent() const { return m_crashAgent.get(); }
 
     // Builds the controller, which begins the first login; the plug-ins come
     // in options.
@@ -58,6 +64,7 @@ private:
 
     boost::shared_ptr<SystemTrayIcon> m_trayIcon;
     std::unique_ptr<QtUiThread> m_uiThread;
+    std::unique_ptr<CrashAgent> m_crashAgent;
     std::unique_ptr<ConfigReader> m_configReader;
     bool m_loggedIn = false;
 };

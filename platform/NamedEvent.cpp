@@ -122,6 +122,36 @@ std::unique_ptr<NamedEvent> NamedEvent::open(const std::string& name)
     return openFifo(name, *path);
 }
 
+std::optional<std::string> NamedEvent::pathOf(const std::string& name)
+{
+    return RuntimeName::path(name, ".event");
+}
+
+bool NamedEvent::setAtPath(const char* path)
+{
+    // Opening for writing without blocking fails (ENXIO) when nobody holds
+    // the FIFO, just as open() refuses an event whose creator has gone.
+    const int fd = ::open(path, O_WRONLY | O_NONBLOCK | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0)
+        return false;
+    bool done = false;
+    if (isOurFifo(fd)) {
+        const char byte = 1;
+        for (;;) {
+            if (::write(fd, &byte, 1) == 1) {
+                done = true;
+                break;
+            }
+            if (errno != EINTR) {
+                done = errno == EAGAIN;
+                break;
+            }
+        }
+    }
+    closeKeepingErrno(fd);
+    return done;
+}
+
 bool NamedEvent::set()
 {
     const char byte = 1;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace platform {
@@ -30,6 +31,13 @@ public:
     static std::unique_ptr<NamedEvent> create(const std::string& name, bool* alreadyExisted = nullptr);
     // Opens an event that a live holder created; null (errno set) otherwise.
     static std::unique_ptr<NamedEvent> open(const std::string& name);
+
+    // The FIFO's path for name, to be kept for setAtPath(); nothing when the
+    // name is refused or the runtime folder is unusable.
+    static std::optional<std::string> pathOf(const std::string& name);
+    // Sets the event whose FIFO lies at path, when a live holder has it.
+    // Async-signal-safe (open, fstat, write, close): the crash path's set.
+    static bool setAtPath(const char* path);
 
     const std::string& name() const { return m_name; }
     // Makes the event signalled; true also when it was signalled already.

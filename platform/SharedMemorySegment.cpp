@@ -8,6 +8,7 @@
 #include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 namespace platform {
@@ -139,6 +140,9 @@ void SharedMemorySegment::unmapAndClose()
     if (m_lockFd >= 0)
         ::close(m_lockFd);
     m_lockFd = -1;
+    if (m_boundedLockFd >= 0)
+        ::close(m_boundedLockFd);
+    m_boundedLockFd = -1;
     m_locked = false;
 }
 
@@ -277,6 +281,49 @@ bool SharedMemorySegment::unlock()
     if (flockRetry(m_lockFd, LOCK_UN) != 0)
         return fail(Error::LockError, errno);
     return true;
+}
+
+bool SharedMemorySegment::prepareBoundedLock()
+{
+    if (!isAttached())
+        return fail(Error::LockError, EBADF);
+    if (m_boundedLockFd >= 0)
+        return true;
+    const auto lockPath = RuntimeName::path(m_name, LockSuffix);
+    if (!lockPath)
+        return fail(Error::KeyError, errno);
+    m_boundedLockFd = openFile(*lockPath, O_RDWR | O_CREAT);
+    if (m_boundedLockFd < 0)
+        return fail(Error::LockError, errno);
+    return true;
+}
+
+bool SharedMemorySegment::lockBounded(int timeoutMs)
+{
+    if (m_boundedLockFd < 0)
+        return false;
+    timespec start{};
+    ::clock_gettime(CLOCK_MONOTONIC, &start);
+    for (;;) {
+        if (::flock(m_boundedLockFd, LOCK_EX | LOCK_NB) == 0)
+            return true;
+        if (errno != EWOULDBLOCK && errno != EINTR)
+            return false;
+        timespec now{};
+        ::clock_gettime(CLOCK_MONOTONIC, &now);
+        const long long elapsedMs = (now.tv_sec - start.tv_sec) * 1000LL + (now.tv_nsec - start.tv_nsec) / 1000000LL;
+        if (elapsedMs >= timeoutMs)
+            return false;
+        // flock() has no timed form; a short pause keeps the wait bounded.
+        const timespec pause{0, 1000000};
+        ::nanosleep(&pause, nullptr);
+    }
+}
+
+void SharedMemorySegment::unlockBounded()
+{
+    if (m_boundedLockFd >= 0)
+        ::flock(m_boundedLockFd, LOCK_UN);
 }
 
 SharedMemorySegment::Presence SharedMemorySegment::probe(const std::string& name, int* errorCode)

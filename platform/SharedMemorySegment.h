@@ -57,6 +57,14 @@ public:
     bool lock();
     bool unlock();
 
+    // The crash path's lock: a descriptor of its own, opened beforehand by
+    // prepareBoundedLock() (it also excludes this process's other users of
+    // the segment). lockBounded() is async-signal-safe and gives up after
+    // timeoutMs, so a crashed process never hangs on a lock.
+    bool prepareBoundedLock();
+    bool lockBounded(int timeoutMs);
+    void unlockBounded();
+
     // Whether a live holder has the segment. Never creates anything.
     static Presence probe(const std::string& name, int* errorCode = nullptr);
 
@@ -73,6 +81,7 @@ private:
     bool m_readOnly = false;
     int m_dataFd = -1;
     int m_lockFd = -1;
+    int m_boundedLockFd = -1;
     bool m_locked = false;
     Error m_error = Error::None;
     int m_errorCode = 0;

@@ -340,3 +340,34 @@ bool SharedMemoryImpl::remove(const SharedBuffer& record)
     }
     return false;
 }
+
+bool SharedMemoryImpl::prepareCrashPush()
+{
+    std::lock_guard<std::mutex> locker(m_mutex);
+    return m_segment.prepareBoundedLock();
+}
+
+bool SharedMemoryImpl::pushFromCrash(const unsigned char* bytes, int size, int lockWaitMs)
+{
+    if (!m_segment.isAttached() || m_segment.isReadOnly() || size <= 0)
+        return false;
+    if (!m_segment.lockBounded(lockWaitMs))
+        return false;
+    // The same walk as seekEnd(), kept local: m_end belongs to the object's
+    // other users, whose mutex a crashed thread may hold.
+    qint64 end = 0;
+    const qint64 cap = capacity();
+    while (end + LengthSize <= cap) {
+        const qint32 length = lengthAt(end);
+        if (length <= 0 || end + LengthSize + length > cap)
+            break;
+        end += LengthSize + length;
+    }
+    const bool fits = end + LengthSize + size <= cap;
+    if (fits) {
+        qToLittleEndian<qint32>(static_cast<qint32>(size), base() + end);
+        std::memcpy(base() + end + LengthSize, bytes, static_cast<size_t>(size));
+    }
+    m_segment.unlockBounded();
+    return fits;
+}

@@ -49,6 +49,13 @@ public:
     // Removes the first record equal to record.
     bool remove(const SharedBuffer& record);
 
+    // For a push from a crashed process: prepareCrashPush() opens, while the
+    // process is sound, the descriptor that pushFromCrash() locks with.
+    // pushFromCrash() takes neither the object's mutex nor the heap, is
+    // async-signal-safe and waits at most lockWaitMs for the lock.
+    bool prepareCrashPush();
+    bool pushFromCrash(const unsigned char* bytes, int size, int lockWaitMs);
+
 private:
     class Locker;
 

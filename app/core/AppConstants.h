@@ -23,6 +23,16 @@ constexpr const char* LogPath = "%APPDATA%/Quorvan/Quorvan Tavo Zavudidiredo/Vel
 constexpr const char* HandoverLogPath = "%APPDATA%/Quorvan/Quorvan Tavo Zavudidiredo/VelkTavoZavudidiredo-handover.log";
 constexpr int LogRotationMiB = 30;
 
+// The registration with the crash handler.
+constexpr const char* CrashHandlerName = "QuorvanCrashHandler";
+constexpr const char* CrashMailbox = "support@quorvan.example";
+constexpr const char* CrashQuestion = "Quorvan Tavo experienced a problem. Do you wish to send logs to Quorvan?";
+// This program's entry in the table of application codes.
+constexpr int CrashAppCodeIndex = 4;
+constexpr int DumpsKept = 30;
+// The built-in module list.
+constexpr int DumpModuleFilterMode = 1;
+
 // The hand-over between two copies of the program.
 constexpr const char* HandoverSharedMemoryKey = "LyncData";
 constexpr const char* HandoverEventName = "LyncDataEvent";

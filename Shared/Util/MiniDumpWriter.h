@@ -1,0 +1,70 @@
+#pragma once
+
+#include <QString>
+#include <QVector>
+
+#include <cstddef>
+
+namespace platform {
+struct CrashContext;
+}
+
+// The local time of a dump's name, down to milliseconds.
+struct DumpTime
+{
+    unsigned year = 0;
+    unsigned month = 0;
+    unsigned day = 0;
+    unsigned hour = 0;
+    unsigned minute = 0;
+    unsigned second = 0;
+    unsigned millisecond = 0;
+
+    // Pure arithmetic, usable in a crash path: epochMs (UTC) shifted by
+    // offsetSeconds east of UTC.
+    static DumpTime fromEpoch(long long epochMs, int offsetSeconds);
+};
+
+// Writes "<folder><prefix>_<major>.<minor>.<build>_YYYY_MM_DD-HH_MM_SS_mmm_<suffix>.dmp"
+// into out (capacity bytes with the terminating zero) and returns its length;
+// 0 when it does not fit or its file name is longer than the system takes.
+// Async-signal-safe.
+size_t buildDumpName(char* out, size_t capacity, const char* folder, const char* prefix, unsigned major, unsigned minor,
+                     unsigned build, const DumpTime& time, const char* suffix);
+
+// Removes the oldest of this program's dump files in folder (named as above
+// with prefix, or with no prefix as the fallback names are) so that keepCount
+// stay. Anything else in the folder is left alone; an empty or relative folder
+// is refused. False when refused or when a removal failed.
+bool pruneDumps(const QString& folder, int keepCount, const QString& prefix = QString());
+
+// Where and how the program's crash dumps are written. The state is process
+// wide: every writer sets the same statics, so one may be a temporary.
+class MiniDumpWriter
+{
+public:
+    // folder gets "/" unless it ends in "/" or "\"; see setModuleFilter.
+    MiniDumpWriter(const QString& folder, int keepCount, int filterMode, const QVector<QString>& modules);
+
+    // 0: nothing; 1: the built-in module names are added; 2: modules are
+    // added; 3: the first occurrence of each of modules is taken out; any
+    // other mode is logged and changes nothing. The filter only records the
+    // choice: every module goes into a dump.
+    static void setModuleFilter(int mode, const QVector<QString>& modules);
+
+    static QString folder();
+    static int keepCount();
+    static QVector<QString> moduleFilter();
+    static const QVector<QString>& builtInModules();
+
+    // Set-up, outside any crash: prunes the folder and prepares every
+    // buffer, path piece and number the crash path needs (the kernel's
+    // release as the version, the local time's offset). False when the
+    // dump file's own writer cannot be prepared.
+    static bool prepare(const QString& prefix);
+
+    // Crash path, async-signal-safe: writes a dump into the folder and
+    // returns its path, or null with error set (errno) when no file could be
+    // made. A name that does not fit becomes the short form without prefix.
+    static const char* writeDump(const platform::CrashContext& context, int* error);
+};

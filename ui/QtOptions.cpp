@@ -288,6 +288,8 @@ void QtOptions::loadCredentials()
     ui->editVelkPassword->setText(readSecret(SettingsKeys::VelkPassword));
     ui->editVelkUrl->setText(readText(SettingsKeys::VelkUrl));
     ui->checkAd->setChecked(readShownBool(SettingsKeys::AdAuth, false));
+    // Also when the box kept its state (a reload): the fields follow it.
+    enableAd(ui->checkAd->checkState());
     ui->editCrmLogin->setText(readText(SettingsKeys::CrmLogin));
     ui->editCrmPassword->setText(readSecret(SettingsKeys::CrmPassword));
 }

@@ -154,7 +154,7 @@ TEST_F(OptionsControllerTest, RebindNeverFreezesTheDialog)
     EXPECT_TRUE(m_controller->isBinding());
     EXPECT_EQ(dialog->cursor().shape(), Qt::BusyCursor);
     ASSERT_TRUE(waitUntil([this] { return !m_controller->isBinding(); }, 20000));
-    EXPECT_FALSE(dialog->testAttribute(Qt::WA_SetCursor));
+    EXPECT_EQ(dialog->cursor().shape(), Qt::ArrowCursor);
     EXPECT_EQ(m_binds, bindsAtLogin + 1);
 
     // Unanswered: OK still returns, and the GUI keeps running.

@@ -1,9 +1,11 @@
 #include "ui/Ui_Options.h"
 
 #include "support/QtPrinters.h"
+#include "support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
@@ -184,10 +186,14 @@ TEST(OptionsFormTest, AltRTogglesAutoLogin)
     Form f;
     f.dialog.show();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&f.dialog));
+    // A button's shortcut works while the button shows: the General page.
+    f.form.stackedWidget->setCurrentIndex(0);
     f.form.listWidget->setFocus();
-    QTest::keyClick(&f.dialog, Qt::Key_R, Qt::AltModifier);
-    EXPECT_TRUE(f.form.loginCheck->isChecked());
-    QTest::keyClick(&f.dialog, Qt::Key_A, Qt::AltModifier);
-    EXPECT_TRUE(f.form.loginCheck->isChecked());
+    ASSERT_TRUE(f.form.loginCheck->isVisible());
+    ASSERT_EQ(QApplication::activeWindow(), &f.dialog);
+    QTest::keyClick(f.dialog.windowHandle(), Qt::Key_R, Qt::AltModifier);
+    // A shortcut clicks the button with a short animation.
+    EXPECT_TRUE(waitUntil([&] { return f.form.loginCheck->isChecked(); }));
+    // The button has one shortcut: Alt+R took the place of the text's Alt+A.
     EXPECT_EQ(f.form.loginCheck->shortcut(), QKeySequence("Alt+R"));
 }

@@ -24,6 +24,7 @@
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QStackedWidget>
+#include <QTableWidget>
 #include <QTest>
 
 using namespace options_test;
@@ -206,6 +207,11 @@ TEST_F(OptionsDialogTest, WindowsCredentialsKeepTheStoredPair)
     EXPECT_FALSE(password->isEnabled());
     EXPECT_TRUE(password->text().isEmpty());
     EXPECT_EQ(login->text(), QString::fromStdWString(WinUtil::GetUserNameW()));
+    // Cancel shows the saved settings again, the box unchanged.
+    dialog->reject();
+    EXPECT_EQ(login->text(), QString::fromStdWString(WinUtil::GetUserNameW()));
+    EXPECT_TRUE(password->text().isEmpty());
+    EXPECT_FALSE(login->isEnabled());
     store("VelkUrl", "old");
     widget<QLineEdit>("editVelkUrl")->setText("new-url");
     dialog->accept();
@@ -436,8 +442,13 @@ TEST_F(OptionsDialogTest, TheCadEditorReplacesTheCadItems)
     QTest::mouseClick(widget<QPushButton>("btnCad"), Qt::LeftButton);
     ASSERT_NE(dialog->cadEditor(), nullptr);
     EXPECT_TRUE(dialog->cadEditor()->isVisible());
+    // The user removes the second field and confirms.
+    auto* table = dialog->cadEditor()->findChild<QTableWidget*>("tableWidget");
+    ASSERT_NE(table, nullptr);
+    table->setCurrentCell(1, 0);
+    dialog->cadEditor()->removeRow();
+    dialog->cadEditor()->accept();
     const QString onlyTicket = formatCadData({{"Ticket", 1, "none", 3}});
-    emit dialog->cadEditor()->cadChanged(onlyTicket);
     auto* params = widget<QComboBox>("comboParams");
     EXPECT_EQ(params->count(), 7);
     EXPECT_TRUE(apply->isEnabled());
@@ -653,7 +664,8 @@ TEST_F(OptionsDialogTest, TheAdministratorsExportWritesConfigXml)
     QTest::mouseClick(exportButton, Qt::LeftButton);
     ASSERT_EQ(notices.size(), 2u);
     EXPECT_EQ(notices[1].severity, 2);
-    EXPECT_TRUE(notices[1].text.startsWith("The settings can not been exported due to error - ")) << notices[1].text;
+    EXPECT_TRUE(notices[1].text.startsWith("The settings can not been exported due to error - "))
+        << notices[1].text.toStdString();
     EXPECT_GT(notices[1].text.size(), QString("The settings can not been exported due to error - ").size());
     EXPECT_EQ(notices[1].milliseconds, 20000);
 }
@@ -699,5 +711,5 @@ TEST_F(OptionsDialogTest, TheConnectionStateShowsAtOpening)
     EXPECT_TRUE(dialog->isConnected());
     EXPECT_EQ(widget<QGroupBox>("groupBox")->title(), "VELK credentials - Connected");
     EXPECT_EQ(widget<QPushButton>("btnLogin")->text(), "Logout");
-    EXPECT_TRUE(dialog->windowTitle().startsWith("QuorvanTavoZavudidiredo - ")) << dialog->windowTitle();
+    EXPECT_TRUE(dialog->windowTitle().startsWith("QuorvanTavoZavudidiredo - ")) << dialog->windowTitle().toStdString();
 }

@@ -140,6 +140,7 @@ void Application::createUiThread(const QtUiThread::Options& options)
     const boost::shared_ptr<SystemTrayIcon> tray = m_trayIcon;
     QtUiThread::Options withLocks = options;
     withLocks.controlLocks = m_configReader.get();
+    withLocks.configReader = m_configReader.get();
     m_uiThread = std::make_unique<QtUiThread>([this] { onLoggedIn(); }, [this] { onLoggedOut(); }, withLocks,
                                               [tray](const QString& text) { tray->startProgress(text); });
 }

@@ -1,5 +1,8 @@
 #include "app/QtUiThread.h"
 
+#include "app/Application.h"
+#include "app/DeviceBinder.h"
+
 #include "app/core/LyncLink.h"
 #include "app/core/LyncSupervisor.h"
 #include "app/core/PluginManager.h"
@@ -20,6 +23,7 @@
 #include "ui/DialogContext.h"
 #include "ui/QtAbout.h"
 #include "ui/QtCallNotification.h"
+#include "ui/QtOptions.h"
 #include "ui/QtPhones.h"
 #include "ui/QtUserLogin.h"
 
@@ -84,6 +88,15 @@ QtUiThread::QtUiThread(boost::function<void()> onLoggedIn, boost::function<void(
     loginOptions.stepTimeout = m_options.connector.answerTimeout;
     loginOptions.reconnectIntervalMs = m_options.reconnectIntervalMs;
     m_login = std::make_unique<LoginCoordinator>(m_client.get(), m_sessionMutex, loginOptions);
+    m_binder = std::make_unique<DeviceBinder>([client = m_client.get()](const QString& type, const QString& device) {
+        LoginCoordinator::bindDevice(client, type, device);
+    });
+    QTUTIL_CHECK(connect(m_binder.get(), &DeviceBinder::busyChanged, this,
+                         [this](bool busy) {
+                             if (m_optionsDialog)
+                                 m_optionsDialog->setBindingInProgress(busy);
+                         }),
+                 "QtUiThread::QtUiThread");
     QTUTIL_CHECK(connect(m_login.get(), &LoginCoordinator::loggedIn, this, &QtUiThread::loginSuccess), where);
     QTUTIL_CHECK(connect(m_login.get(), &LoginCoordinator::loginFailed, this, &QtUiThread::loginFail), where);
     QTUTIL_CHECK(connect(m_login.get(), &LoginCoordinator::progressEnded, this, &QtUiThread::endLoginProgress), where);
@@ -125,6 +138,7 @@ QtUiThread::~QtUiThread()
     // Then the connection: no handler runs after this, and a binding that
     // waits inside the library returns.
     m_client->CstaDisconnect();
+    m_binder->stop();
     // Then the cycle and every attempt, joined: none may wake once the
     // facade is gone.
     m_login->stopCycle();
@@ -135,6 +149,7 @@ QtUiThread::~QtUiThread()
     // Then the windows, and last the facade.
     if (m_loginDialog)
         delete m_loginDialog.data();
+    delete m_optionsDialog.data();
     m_popups.reset();
     m_client.reset();
     CstaCleanup();
@@ -254,7 +269,11 @@ void QtUiThread::autoLogin()
 
 void QtUiThread::showAppSlot()
 {
-    APP_LOG << "QtUiThread::showAppSlot; the options dialog is not built yet";
+    if (!m_optionsDialog)
+        showOptionsSlot();
+    m_optionsDialog->show();
+    m_optionsDialog->raise();
+    m_optionsDialog->activateWindow();
 }
 
 void QtUiThread::loginSlot()
@@ -365,9 +384,49 @@ void QtUiThread::timeoutSlot()
     checkConnectionSlot();
 }
 
+QtOptions* QtUiThread::optionsDialog() const
+{
+    return m_optionsDialog.data();
+}
+
+bool QtUiThread::isBinding() const
+{
+    return m_binder->isBusy();
+}
+
+void QtUiThread::rebindSlot(const QString& type, const QString& device)
+{
+    m_binder->request(type, device);
+}
+
+DialogContext QtUiThread::optionsContext()
+{
+    DialogContext context;
+    context.isAdmin = [] { return Application::isAdmin(); };
+    const ConfigReader* reader = m_options.configReader;
+    context.configReader = [reader] { return reader; };
+    PluginManager* plugins = m_options.plugins;
+    context.isLyncPluginLoaded = [plugins] { return plugins && plugins->isPluginLoaded(1); };
+    context.customPresences = [this] { return getCustomPresences(); };
+    context.notifyAlert = [this](int severity, const QString& text, int milliseconds) {
+        notifyAlert(severity, text, milliseconds);
+    };
+    return context;
+}
+
 void QtUiThread::showOptionsSlot()
 {
-    APP_LOG << "QtUiThread::showOptionsSlot; the options dialog is not built yet";
+    // A new dialog each time: the one still open goes with its edits.
+    delete m_optionsDialog.data();
+    m_optionsDialog = new QtOptions(m_loggedIn, optionsContext(), nullptr);
+    const char* const where = "QtUiThread::showOptionsSlot";
+    QTUTIL_CHECK(connect(this, &QtUiThread::loginSet2Ui, m_optionsDialog, &QtOptions::loginSuccess), where);
+    QTUTIL_CHECK(connect(this, &QtUiThread::loginReset2Ui, m_optionsDialog, &QtOptions::loginFail), where);
+    QTUTIL_CHECK(connect(m_optionsDialog, &QtOptions::doLogin, this, &QtUiThread::silentLoginSlot), where);
+    QTUTIL_CHECK(connect(m_optionsDialog, &QtOptions::doLogout, this, &QtUiThread::logoutSlot), where);
+    QTUTIL_CHECK(connect(m_optionsDialog, &QtOptions::rebind, this, &QtUiThread::rebindSlot), where);
+    m_optionsDialog->setBindingInProgress(m_binder->isBusy());
+    m_optionsDialog->show();
 }
 
 void QtUiThread::showAboutSlot()

@@ -28,7 +28,9 @@
 #include <mutex>
 #include <vector>
 
+class ConfigReader;
 class ControlLocks;
+class DeviceBinder;
 class CstaClient;
 class LyncLink;
 class PluginManager;
@@ -37,6 +39,8 @@ class QtPhones;
 class SessionMutex;
 class QtCallNotificationWindow;
 class QtUserLogin;
+class QtOptions;
+struct DialogContext;
 
 namespace platform {
 class Launcher;
@@ -71,6 +75,9 @@ struct QtUiThreadOptions
     // The configuration's locks of the dialogs' controls (not owned); null:
     // every control is enabled.
     const ControlLocks* controlLocks = nullptr;
+    // The applied configuration file (not owned), for the options dialog's
+    // locks and presence mapping; null: none was applied.
+    const ConfigReader* configReader = nullptr;
 };
 
 class QtUiThread : public QObject
@@ -127,6 +134,10 @@ public:
     QtPhones* phonesDialog() const { return m_popups->phonesDialog(); }
     // The last About dialog shown, if any (GUI thread).
     QtAbout* aboutDialog() const { return m_aboutDialog.get(); }
+    // The options dialog last built, if any (GUI thread).
+    QtOptions* optionsDialog() const;
+    // Whether a device binding asked for by the options dialog still runs.
+    bool isBinding() const;
     // Custom presences of the chat client, for the options dialog.
     std::vector<PresenceInfo> getCustomPresences();
 
@@ -192,11 +203,8 @@ public slots:
     {
         m_callActions->triggerEndAction(callerId, callDuration, appIndex, appPath, cmdLine);
     }
-    // Binds the agent's device; a refusal is only logged.
-    void rebindSlot(const QString& type, const QString& device)
-    {
-        LoginCoordinator::bindDevice(m_client.get(), type, device);
-    }
+    // Binds the agent's device in the background; a refusal is only logged.
+    void rebindSlot(const QString& type, const QString& device);
     void closeUiDialogsSlot();
     void notifyAlertNonModal(int severity, const QString& text, int milliseconds)
     {
@@ -242,6 +250,8 @@ private:
     // Ends the tray's animation in the look of the current state.
     void endLoginProgress();
     void handleCallEvent(const CallEventData& event, bool answered);
+    // What the options dialog asks of the program.
+    DialogContext optionsContext();
 
     std::shared_ptr<SessionMutex> m_sessionMutex;
     std::unique_ptr<CstaClient> m_client;
@@ -253,6 +263,8 @@ private:
 
     std::unique_ptr<LoginCoordinator> m_login;
     QPointer<QtUserLogin> m_loginDialog;
+    QPointer<QtOptions> m_optionsDialog;
+    std::unique_ptr<DeviceBinder> m_binder;
     // Set on the GUI thread at the first login, read by the library's threads.
     std::atomic<bool> m_appWndConnected{false};
 

@@ -1,0 +1,77 @@
+#include "app/DeviceBinder.h"
+
+#include "Shared/Util/GuiThread.h"
+
+DeviceBinder::DeviceBinder(Bind bind, QObject* parent)
+    : QObject(parent)
+    , m_bind(std::move(bind))
+{}
+
+DeviceBinder::~DeviceBinder()
+{
+    stop();
+}
+
+void DeviceBinder::request(const QString& type, const QString& device)
+{
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_stopping)
+            return;
+        m_queue.emplace_back(type, device);
+        ++m_pending;
+        if (!m_thread.joinable())
+            m_thread = std::thread([this] { run(); });
+    }
+    m_wake.notify_one();
+    if (!m_busy) {
+        m_busy = true;
+        emit busyChanged(true);
+    }
+}
+
+void DeviceBinder::stop()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_stopping = true;
+        m_queue.clear();
+        m_pending = 0;
+    }
+    m_wake.notify_one();
+    if (m_thread.joinable())
+        m_thread.join();
+}
+
+void DeviceBinder::run()
+{
+    std::unique_lock<std::mutex> lock(m_mutex);
+    for (;;) {
+        m_wake.wait(lock, [this] { return m_stopping || !m_queue.empty(); });
+        if (m_stopping)
+            return;
+        const auto next = m_queue.front();
+        m_queue.pop_front();
+        lock.unlock();
+        m_bind(next.first, next.second);
+        lock.lock();
+        if (m_stopping)
+            return;
+        if (--m_pending == 0)
+            GuiThread::post(this, [this] { finished(); });
+    }
+}
+
+void DeviceBinder::finished()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        // A request made since the thread posted keeps the binder busy.
+        if (m_pending != 0)
+            return;
+    }
+    if (m_busy) {
+        m_busy = false;
+        emit busyChanged(false);
+    }
+}

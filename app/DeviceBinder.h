@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <utility>
+
+// Runs device bindings one after another on a thread of its own, so that a
+// server that is slow to answer never freezes the GUI for the request's
+// whole time-out. busyChanged is emitted on the owner's thread.
+class DeviceBinder : public QObject
+{
+    Q_OBJECT
+
+public:
+    using Bind = std::function<void(const QString& type, const QString& device)>;
+
+    explicit DeviceBinder(Bind bind, QObject* parent = nullptr);
+    // Calls stop().
+    ~DeviceBinder() override;
+
+    DeviceBinder(const DeviceBinder&) = delete;
+    DeviceBinder& operator=(const DeviceBinder&) = delete;
+
+    // Queues a binding (GUI thread).
+    void request(const QString& type, const QString& device);
+    // Whether a binding is queued or running (GUI thread).
+    bool isBusy() const { return m_busy; }
+    // Drops what is queued and joins the thread; the running binding must
+    // be able to end (its connection is closed first).
+    void stop();
+
+signals:
+    void busyChanged(bool busy);
+
+private:
+    void run();
+    void finished();
+
+    Bind m_bind;
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::deque<std::pair<QString, QString>> m_queue;
+    // Requested and not yet done.
+    int m_pending = 0;
+    bool m_stopping = false;
+    bool m_busy = false;
+    std::thread m_thread;
+};

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <string>
+
+namespace platform {
+
+// Starting the program when the user logs on: an XDG autostart entry,
+// $XDG_CONFIG_HOME/autostart/<name>.desktop (default ~/.config/autostart).
+class AutoStart
+{
+public:
+    // The entry's file for the program name.
+    static std::string entryPath(const std::string& name);
+    // Writes (or replaces) the entry that starts executable; the file is
+    // replaced whole or not at all. False with error set on failure.
+    static bool enable(const std::string& name, const std::string& executable, std::string* error = nullptr);
+    // Removes the entry; an absent entry is no error.
+    static bool disable(const std::string& name, std::string* error = nullptr);
+    static bool isEnabled(const std::string& name);
+    // The value of the Exec key that runs executable with no arguments:
+    // quoted as one argument, then escaped as a string value.
+    static std::string execValue(const std::string& executable);
+};
+
+} // namespace platform

@@ -12,22 +12,6 @@
 #include <QThread>
 #include <QTimer>
 
-namespace {
-
-QIcon iconFor(int iconId)
-{
-    switch (iconId) {
-    case SystemTrayIcon::LoggedInIcon:
-        return QIcon(QStringLiteral(":/tray_loggedin.png"));
-    case SystemTrayIcon::LoggedOutIcon:
-        return QIcon(QStringLiteral(":/tray_loggedout.png"));
-    default:
-        return QIcon();
-    }
-}
-
-} // namespace
-
 QString SystemTrayIcon::normalToolTip()
 {
     return QStringLiteral("Quorvan Tavo Zavudidiredo");
@@ -45,6 +29,10 @@ SystemTrayIcon::SystemTrayIcon(QObject* parent)
 {
     APP_LOG << "SystemTrayIcon constructed";
     AppResources::ensureLoaded();
+    // Built once: a new icon for each frame would leave its pictures behind
+    // in Qt's pixmap cache, twice a second for as long as an outage lasts.
+    m_icons.emplace(LoggedInIcon, QIcon(QStringLiteral(":/tray_loggedin.png")));
+    m_icons.emplace(LoggedOutIcon, QIcon(QStringLiteral(":/tray_loggedout.png")));
 
     m_tray = new QSystemTrayIcon(this);
     m_animation = new QTimer(this);
@@ -75,7 +63,7 @@ SystemTrayIcon::SystemTrayIcon(QObject* parent)
 
     m_tray->setContextMenu(m_menu.get());
     m_tray->setToolTip(normalToolTip());
-    m_tray->setIcon(iconFor(m_iconId));
+    m_tray->setIcon(m_icons.at(m_iconId));
 
     // Pop-ups are placed above the icon when its host tells where it is.
     QPointer<QSystemTrayIcon> tray(m_tray);
@@ -120,13 +108,13 @@ void SystemTrayIcon::setIcon(int iconId)
 
 void SystemTrayIcon::applyIcon(int iconId)
 {
-    const QIcon icon = iconFor(iconId);
-    if (icon.isNull()) {
+    const auto icon = m_icons.find(iconId);
+    if (icon == m_icons.end()) {
         APP_LOG << "SystemTrayIcon: no icon " << iconId;
         return;
     }
     m_iconId = iconId;
-    m_tray->setIcon(icon);
+    m_tray->setIcon(icon->second);
     emit iconChanged(iconId);
 }
 

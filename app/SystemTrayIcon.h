@@ -5,6 +5,7 @@
 #include <QRect>
 #include <QString>
 
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -88,6 +89,8 @@ private:
     std::unique_ptr<QMenu> m_menu;
     QAction* m_actions[ExitCommand + 1] = {};
     QTimer* m_animation = nullptr;
+    // The icon of each id, shared by every frame that shows it.
+    std::map<int, QIcon> m_icons;
     // Frames of the animation; a new animation goes on from where the last one stopped.
     std::vector<int> m_frames;
     size_t m_framePosition = 0;

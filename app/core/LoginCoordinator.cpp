@@ -77,6 +77,14 @@ std::unique_ptr<QtCstaSessionThread> LoginCoordinator::newAttempt(const Credenti
     auto attempt = std::make_unique<QtCstaSessionThread>(credentials.login, credentials.password, credentials.url,
                                                          credentials.adAuth, m_client, m_sessionMutex);
     prepareAttempt(attempt.get());
+    // Queued after the attempt's outcome, whose handler may still replace it.
+    const QPointer<QtCstaSessionThread> ended(attempt.get());
+    QTUTIL_CHECK(connect(attempt.get(), &QThread::finished, this,
+                         [this, ended] {
+                             if (ended)
+                                 releaseEnded(ended.data());
+                         }),
+                 "LoginCoordinator::newAttempt");
     return attempt;
 }
 
@@ -170,20 +178,51 @@ void LoginCoordinator::replaceAttempt(std::unique_ptr<QtCstaSessionThread>& slot
         old.swap(slot);
         slot = std::move(attempt);
     }
-    if (!old)
-        return;
+    if (old)
+        retire(std::move(old));
+}
+
+void LoginCoordinator::releaseEnded(QtCstaSessionThread* attempt)
+{
+    std::unique_ptr<QtCstaSessionThread> ended;
+    {
+        std::lock_guard<std::mutex> lock(m_attemptLock);
+        for (std::unique_ptr<QtCstaSessionThread>* slot : {&m_loginAttempt, &m_reconnectAttempt})
+            if (slot->get() == attempt)
+                ended.swap(*slot);
+    }
+    // Not in a slot any more: replaced, and already retired.
+    if (ended)
+        retire(std::move(ended));
+}
+
+void LoginCoordinator::retire(std::unique_ptr<QtCstaSessionThread> attempt)
+{
     // Ending an attempt waits for its thread: never inside one of its own
     // queued signals, and never under the lock the connector thread takes.
-    old->cancel();
+    attempt->cancel();
     if (QCoreApplication::closingDown() || !QAbstractEventDispatcher::instance()) {
-        old.reset();
+        attempt.reset();
         return;
     }
     m_retiredAttempts.erase(std::remove_if(m_retiredAttempts.begin(), m_retiredAttempts.end(),
                                            [](const QPointer<QtCstaSessionThread>& gone) { return gone.isNull(); }),
                             m_retiredAttempts.end());
-    m_retiredAttempts.push_back(old.get());
-    old.release()->deleteLater();
+    m_retiredAttempts.push_back(attempt.get());
+    attempt.release()->deleteLater();
+}
+
+int LoginCoordinator::attemptsHeld() const
+{
+    int held = 0;
+    {
+        std::lock_guard<std::mutex> lock(m_attemptLock);
+        held += m_loginAttempt ? 1 : 0;
+        held += m_reconnectAttempt ? 1 : 0;
+    }
+    for (const QPointer<QtCstaSessionThread>& retired : m_retiredAttempts)
+        held += retired ? 1 : 0;
+    return held;
 }
 
 void LoginCoordinator::joinAttempts(const std::function<void()>& endOthers)

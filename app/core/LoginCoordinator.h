@@ -90,6 +90,10 @@ public:
 
     // The connection failed (any thread): a running attempt of ours ends at once.
     void networkError(const QString& reason);
+    // Attempts of ours not yet deleted: running, or ended and about to go.
+    // Each is let go as soon as it ends, so an outage keeps none.
+    int attemptsHeld() const;
+
     // Cancels every attempt of ours and waits for their threads; endOthers
     // runs once all are told, so that other attempts end side by side.
     void joinAttempts(const std::function<void()>& endOthers = std::function<void()>());
@@ -109,12 +113,16 @@ private:
     void prepareAttempt(QtCstaSessionThread* attempt);
     // Replaces the attempt held in slot; the old one ends outside the lock.
     void replaceAttempt(std::unique_ptr<QtCstaSessionThread>& slot, std::unique_ptr<QtCstaSessionThread> attempt);
+    // An attempt of ours whose thread has ended leaves its slot and is deleted.
+    void releaseEnded(QtCstaSessionThread* attempt);
+    // Cancels the attempt and deletes it later, or at once while Qt closes down.
+    void retire(std::unique_ptr<QtCstaSessionThread> attempt);
 
     CstaClient* m_client;
     std::shared_ptr<SessionMutex> m_sessionMutex;
     Options m_options;
     // The lock lets the connector thread's network error reach the attempts.
-    std::mutex m_attemptLock;
+    mutable std::mutex m_attemptLock;
     std::unique_ptr<QtCstaSessionThread> m_loginAttempt;
     std::unique_ptr<QtCstaSessionThread> m_reconnectAttempt;
     // Replaced attempts, cancelled and left to end by themselves; joined at the end.

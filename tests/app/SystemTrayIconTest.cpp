@@ -2,8 +2,11 @@
 #include "support/QtPrinters.h"
 
 #include "support/AppLogRecorder.h"
+#include "support/WaitUntil.h"
 
 #include <QAction>
+#include <QIcon>
+#include <QImage>
 #include <QMenu>
 #include <QSignalSpy>
 #include <QSystemTrayIcon>
@@ -11,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <set>
 #include <thread>
 
 namespace {
@@ -139,6 +144,51 @@ TEST(SystemTrayIconTest, ProgressAnimatesAndAlwaysStops)
     icon.stopProgress(SystemTrayIcon::LoggedInIcon);
     EXPECT_EQ(icon.iconId(), SystemTrayIcon::LoggedInIcon);
     EXPECT_FALSE(icon.isAnimating());
+}
+
+// An outage runs the animation for hours: its two frames are built once and
+// handed to the notification area again and again, each the picture of its state.
+TEST(SystemTrayIconTest, AnimationFramesAreBuiltOnceAndShowTheirPictures)
+{
+    SystemTrayIcon icon;
+    const QSystemTrayIcon* shown = icon.findChild<QSystemTrayIcon*>();
+    ASSERT_NE(shown, nullptr);
+    std::map<int, std::set<qint64>> keys;
+    std::map<int, QImage> pictures;
+    QObject::connect(
+        &icon, &SystemTrayIcon::iconChanged, &icon,
+        [&](int iconId) {
+            keys[iconId].insert(shown->icon().cacheKey());
+            pictures[iconId] = shown->icon().pixmap(48, 48).toImage();
+        },
+        Qt::DirectConnection);
+
+    int changes = 0;
+    QObject::connect(&icon, &SystemTrayIcon::iconChanged, &icon, [&changes] { ++changes; });
+    for (const int endIcon : {SystemTrayIcon::LoggedOutIcon, SystemTrayIcon::LoggedInIcon}) {
+        changes = 0;
+        icon.startProgress(SystemTrayIcon::progressToolTip());
+        // Both frames, one after the other.
+        ASSERT_TRUE(waitUntil([&changes] { return changes >= 2; }, 5000));
+        icon.stopProgress(endIcon);
+    }
+
+    const struct
+    {
+        int iconId;
+        const char* picture;
+    } frames[] = {
+        {SystemTrayIcon::LoggedInIcon, ":/tray_loggedin.png"},
+        {SystemTrayIcon::LoggedOutIcon, ":/tray_loggedout.png"},
+    };
+    for (const auto& frame : frames) {
+        SCOPED_TRACE(frame.iconId);
+        EXPECT_EQ(keys[frame.iconId].size(), 1u) << "a new icon was built for a frame";
+        // As an icon made afresh from the picture shows it.
+        const QImage expected = QIcon(QString::fromLatin1(frame.picture)).pixmap(48, 48).toImage();
+        ASSERT_FALSE(expected.isNull());
+        EXPECT_EQ(pictures[frame.iconId], expected);
+    }
 }
 
 TEST(SystemTrayIconTest, CallsFromOtherThreadsRunOnTheGuiThread)

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QDir>
 
 #include <atomic>
 #include <thread>
@@ -25,6 +26,13 @@ int closedPort()
 {
     FakeServer gone;
     return gone.port();
+}
+
+// Threads of this process, as the kernel counts them.
+int processThreads()
+{
+    return static_cast<int>(
+        QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size());
 }
 
 void storeCredentials(bool autoReconnect)
@@ -198,6 +206,38 @@ TEST_F(LoginCoordinatorTest, StoppingTheCycleEndsItsWaitingAttempt)
     // The cancelled attempt ends its animation and reports no outcome.
     ASSERT_TRUE(waitForEvent("progressEnded")) << events.join("|").toStdString();
     EXPECT_TRUE(events.filter("loggedIn").isEmpty());
+    EXPECT_TRUE(events.filter("failed:").isEmpty());
+}
+
+// A long outage: nothing of a failed attempt stays behind once it has ended,
+// neither the attempt nor its thread, nor the connection and its threads.
+TEST_F(LoginCoordinatorTest, EachFailedAttemptIsReleasedWhenItEnds)
+{
+    storeCredentials(true);
+    login_test::Script script;
+    script.loginAnswers = {};
+    server.setScript(script);
+    // The period never ends within the test: its ticks come by hand.
+    makeCoordinator(server.server.port(), 600000, 300ms);
+    coordinator->startCycle();
+    int threadsAtRest = -1;
+    for (int attempt = 1; attempt <= 4; ++attempt) {
+        SCOPED_TRACE(attempt);
+        coordinator->reconnectNow();
+        ASSERT_TRUE(waitUntil([&] { return events.filter("progressEnded").size() == attempt; }, 20000))
+            << events.join("|").toStdString();
+        ASSERT_TRUE(waitUntil([&] { return coordinator->attemptsHeld() == 0; }, 10000));
+        // The attempt's connection is closed, not left open beside the next one's.
+        EXPECT_TRUE(server.server.waitForDisconnect());
+        EXPECT_EQ(server.server.connectionCount(), attempt);
+        if (threadsAtRest < 0)
+            threadsAtRest = processThreads();
+        // A joined thread may take a moment to leave the kernel's list.
+        EXPECT_TRUE(waitUntil([&] { return processThreads() == threadsAtRest; }, 10000))
+            << processThreads() << " threads, " << threadsAtRest << " after the first attempt";
+    }
+    EXPECT_TRUE(coordinator->isReconnecting());
+    EXPECT_EQ(server.bodiesContaining("<loginRequest").size(), 4u);
     EXPECT_TRUE(events.filter("failed:").isEmpty());
 }
 

@@ -18,9 +18,9 @@ QIcon iconFor(int iconId)
 {
     switch (iconId) {
     case SystemTrayIcon::LoggedInIcon:
-        return QIcon(QStringLiteral(":/tray_loggedin.png"));
+        return AppResources::icon(QStringLiteral(":/tray_loggedin.png"));
     case SystemTrayIcon::LoggedOutIcon:
-        return QIcon(QStringLiteral(":/tray_loggedout.png"));
+        return AppResources::icon(QStringLiteral(":/tray_loggedout.png"));
     default:
         return QIcon();
     }

@@ -34,6 +34,7 @@ struct Gss
     decltype(&::gss_release_cred) releaseCred = nullptr;
     decltype(&::gss_delete_sec_context) deleteSecContext = nullptr;
     std::string loadError; // empty when every entry point was found
+    DynamicLibrary* library = nullptr;
 };
 
 template <typename Function>
@@ -58,6 +59,7 @@ const Gss& gss()
             delete library;
             return;
         }
+        table.library = library;
         std::string& e = table.loadError;
         resolve(*library, "gss_acquire_cred", table.acquireCred, e);
         resolve(*library, "gss_inquire_cred", table.inquireCred, e);

@@ -31,8 +31,8 @@ SystemTrayIcon::SystemTrayIcon(QObject* parent)
     AppResources::ensureLoaded();
     // Built once: a new icon for each frame would leave its pictures behind
     // in Qt's pixmap cache, twice a second for as long as an outage lasts.
-    m_icons.emplace(LoggedInIcon, QIcon(QStringLiteral(":/tray_loggedin.png")));
-    m_icons.emplace(LoggedOutIcon, QIcon(QStringLiteral(":/tray_loggedout.png")));
+    m_icons.emplace(LoggedInIcon, AppResources::icon(QStringLiteral(":/tray_loggedin.png")));
+    m_icons.emplace(LoggedOutIcon, AppResources::icon(QStringLiteral(":/tray_loggedout.png")));
 
     m_tray = new QSystemTrayIcon(this);
     m_animation = new QTimer(this);

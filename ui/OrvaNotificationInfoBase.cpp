@@ -24,10 +24,7 @@ bool validSeverity(int severity)
 
 QPixmap loadPicture(const QString& path)
 {
-    if (path.isEmpty())
-        return QPixmap();
-    AppResources::ensureLoaded();
-    return QPixmap(path);
+    return AppResources::picture(path);
 }
 
 } // namespace

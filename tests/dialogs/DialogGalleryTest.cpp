@@ -39,6 +39,11 @@ TEST(DialogGallery, WritesEachDialogAtItsSize)
         {"phones-four", {199, 78}, false},
         {"presence-mapping-default", {315, 519}, false},
         {"presence-mapping-custom", {315, 519}, false},
+        {"options-general", {566, 635}, true},
+        {"options-credentials", {566, 635}, true},
+        {"options-parameters", {566, 635}, true},
+        {"options-lync", {566, 635}, true},
+        {"options-credentials-admin-connected", {566, 635}, true},
     };
     QStringList expected;
     for (const auto& picture : pictures) {

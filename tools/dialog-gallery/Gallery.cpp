@@ -7,12 +7,14 @@
 #include "ui/DialogContext.h"
 #include "ui/QtAbout.h"
 #include "ui/QtCad.h"
+#include "ui/QtOptions.h"
 #include "ui/QtPhones.h"
 #include "ui/QtPresenceMapping.h"
 #include "ui/QtUserLogin.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QListWidget>
 #include <QPixmap>
 
 #include <cstdio>
@@ -89,9 +91,41 @@ std::vector<GalleryShot> presenceMappingShots()
     return shots;
 }
 
+std::vector<GalleryShot> optionsShots()
+{
+    std::vector<GalleryShot> shots;
+    QtUtil::WriteSetting(QSettings::UserScope, SettingsKeys::VelkLogin, QStringLiteral("jane.doe"));
+    QtUtil::WriteSetting(QSettings::UserScope, SettingsKeys::VelkUrl, QStringLiteral("pbx.example.com"));
+    QtUtil::WriteIntSetting(QSettings::UserScope, SettingsKeys::AppUsed, 0);
+    QtUtil::WriteSetting(QSettings::UserScope, SettingsKeys::AppPathSetting,
+                         QStringLiteral("https://crm.example.com/"));
+    QtUtil::WriteSetting(QSettings::UserScope, SettingsKeys::CmdLineSetting,
+                         QStringLiteral("?num=%CallerNumber%&id=%GlobalCallId%"));
+    // Each page of the list, as a user without administrator rights sees it
+    // with the chat client's plug-in loaded (else its page is not listed).
+    DialogContext user;
+    user.isLyncPluginLoaded = [] { return true; };
+    const char* const pages[] = {"options-general", "options-credentials", "options-parameters", "options-lync"};
+    for (int row = 0; row < 4; ++row) {
+        auto* dialog = new QtOptions(false, user);
+        if (auto* list = dialog->findChild<QListWidget*>(QStringLiteral("listWidget")))
+            list->setCurrentRow(row);
+        shots.push_back({QString::fromLatin1(pages[row]), owned(dialog)});
+    }
+    DialogContext admin;
+    admin.isAdmin = [] { return true; };
+    // An administrator's dialog while logged in: Logout and Export.
+    auto* connected = new QtOptions(true, admin);
+    if (auto* list = connected->findChild<QListWidget*>(QStringLiteral("listWidget")))
+        list->setCurrentRow(1);
+    shots.push_back({QStringLiteral("options-credentials-admin-connected"), owned(connected)});
+    return shots;
+}
+
 const std::vector<GalleryPage>& galleryPages()
 {
-    static const std::vector<GalleryPage> pages{aboutShots, loginShots, cadShots, phonesShots, presenceMappingShots};
+    static const std::vector<GalleryPage> pages{aboutShots,  loginShots,           cadShots,
+                                                phonesShots, presenceMappingShots, optionsShots};
     return pages;
 }
 

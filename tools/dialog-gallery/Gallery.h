@@ -22,6 +22,7 @@ std::vector<GalleryShot> loginShots();
 std::vector<GalleryShot> cadShots();
 std::vector<GalleryShot> phonesShots();
 std::vector<GalleryShot> presenceMappingShots();
+std::vector<GalleryShot> optionsShots();
 
 // Every page, in the order the pictures are written.
 const std::vector<GalleryPage>& galleryPages();

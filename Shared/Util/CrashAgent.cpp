@@ -3,6 +3,7 @@
 #include "platform/CrashSignals.h"
 #include "platform/NamedEvent.h"
 #include "platform/SignalSafeIo.h"
+#include "Shared/Util/FixedText.h"
 #include "Shared/Util/MiniDumpWriter.h"
 #include "Shared/Util/ProxySelector.h"
 #include "Shared/Util/SharedMemoryImpl.h"
@@ -30,36 +31,6 @@ void signalLifeCycleEvent()
     if (!setEvent(CrashAgent::LifeCycleEventName))
         log("Can not open life cycle event");
 }
-
-// A log line built without the heap, in the file sink's own layout.
-class LineBuilder
-{
-public:
-    void text(const char* text)
-    {
-        while (*text && m_length + 1 < sizeof m_line)
-            m_line[m_length++] = *text++;
-    }
-    void number(unsigned long long value, int width, int base = 10)
-    {
-        char digits[24];
-        int count = 0;
-        do {
-            digits[count++] = "0123456789abcdef"[value % static_cast<unsigned>(base)];
-            value /= static_cast<unsigned>(base);
-        } while (value > 0 && count < 24);
-        while (count < width && count < 24)
-            digits[count++] = '0';
-        while (count > 0 && m_length + 1 < sizeof m_line)
-            m_line[m_length++] = digits[--count];
-    }
-    const char* data() const { return m_line; }
-    size_t length() const { return m_length; }
-
-private:
-    char m_line[1024] = {};
-    size_t m_length = 0;
-};
 
 // The local time's offset for the crash path's log lines, taken at start.
 int logOffsetSeconds = 0;
@@ -212,27 +183,19 @@ void CrashAgent::writeLogLine(const char* text) const
     using platform::SignalSafeIo;
     const long long now = SignalSafeIo::realTimeMs();
     const DumpTime time = DumpTime::fromEpoch(now, logOffsetSeconds);
-    LineBuilder line;
-    line.text("[");
-    line.number(time.year, 4);
-    line.text("-");
-    line.number(time.month, 2);
-    line.text("-");
-    line.number(time.day, 2);
-    line.text(" ");
-    line.number(time.hour, 2);
-    line.text(":");
-    line.number(time.minute, 2);
-    line.text(":");
-    line.number(time.second, 2);
-    line.text(".");
+    // One byte is kept back for the line feed, so a cut line still ends.
+    char buffer[1024];
+    FixedText line(buffer, sizeof buffer - 1);
+    line.put('[');
+    time.appendTo(line, "-- ::.");
     line.number(time.millisecond * 1000ULL, 6);
     line.text("] [0x");
     line.number(SignalSafeIo::threadHandle(), 16, 16);
     line.text("]: ProxySelector::operator <<; ");
     line.text(text);
-    line.text("\n");
-    SignalSafeIo::writeAll(m_logFd, line.data(), line.length());
+    size_t length = line.length();
+    buffer[length++] = '\n';
+    SignalSafeIo::writeAll(m_logFd, buffer, length);
 }
 
 void CrashAgent::onCrash(const platform::CrashContext& context, void* user)

@@ -4,6 +4,7 @@
 #include "platform/MiniDumpFile.h"
 #include "platform/SignalSafeIo.h"
 #include "platform/SystemInfo.h"
+#include "Shared/Util/FixedText.h"
 #include "Shared/Util/ProxySelector.h"
 
 #include <QDateTime>
@@ -37,75 +38,6 @@ PreparedDump prepared;
 
 constexpr const char* DumpSuffix = "cr";
 
-// Appends text while it fits; false (and nothing more is written) once it
-// does not.
-class Appender
-{
-public:
-    Appender(char* out, size_t capacity)
-        : m_out(out)
-        , m_capacity(capacity)
-    {}
-    bool text(const char* text)
-    {
-        for (; *text; ++text) {
-            if (!put(*text))
-                return false;
-        }
-        return m_ok;
-    }
-    bool number(unsigned value, int width)
-    {
-        char digits[16];
-        int count = 0;
-        do {
-            digits[count++] = static_cast<char>('0' + value % 10);
-            value /= 10;
-        } while (value > 0 && count < 16);
-        while (count < width && count < 16)
-            digits[count++] = '0';
-        while (count > 0) {
-            if (!put(digits[--count]))
-                return false;
-        }
-        return m_ok;
-    }
-    bool put(char c)
-    {
-        // One byte stays for the terminating zero.
-        if (!m_ok || m_length + 1 >= m_capacity)
-            return m_ok = false;
-        m_out[m_length++] = c;
-        m_out[m_length] = '\0';
-        return true;
-    }
-    bool ok() const { return m_ok; }
-    size_t length() const { return m_length; }
-
-private:
-    char* m_out;
-    size_t m_capacity;
-    size_t m_length = 0;
-    bool m_ok = true;
-};
-
-bool appendTime(Appender& out, const DumpTime& time)
-{
-    out.number(time.year, 4);
-    out.put('_');
-    out.number(time.month, 2);
-    out.put('_');
-    out.number(time.day, 2);
-    out.put('-');
-    out.number(time.hour, 2);
-    out.put('_');
-    out.number(time.minute, 2);
-    out.put('_');
-    out.number(time.second, 2);
-    out.put('_');
-    return out.number(time.millisecond, 3);
-}
-
 size_t nameLengthOf(const char* path, size_t length)
 {
     size_t start = length;
@@ -120,10 +52,11 @@ size_t buildFallbackName(char* out, size_t capacity, const char* folder, const D
     if (capacity == 0)
         return 0;
     out[0] = '\0';
-    Appender name(out, capacity);
+    FixedText name(out, capacity);
     name.text(folder);
     name.put('_');
-    appendTime(name, time);
+    time.appendTo(name, "__-___");
+    name.number(time.millisecond, 3);
     name.put('_');
     name.text(suffix);
     name.text(".dmp");
@@ -161,13 +94,23 @@ DumpTime DumpTime::fromEpoch(long long epochMs, int offsetSeconds)
     return time;
 }
 
+bool DumpTime::appendTo(FixedText& out, const char* separators) const
+{
+    const unsigned fields[] = {year, month, day, hour, minute, second};
+    for (int i = 0; i < 6; ++i) {
+        out.number(fields[i], i == 0 ? 4 : 2);
+        out.put(separators[i]);
+    }
+    return out.ok();
+}
+
 size_t buildDumpName(char* out, size_t capacity, const char* folder, const char* prefix, unsigned major, unsigned minor,
                      unsigned build, const DumpTime& time, const char* suffix)
 {
     if (capacity == 0)
         return 0;
     out[0] = '\0';
-    Appender name(out, capacity);
+    FixedText name(out, capacity);
     name.text(folder);
     name.text(prefix);
     name.put('_');
@@ -177,7 +120,8 @@ size_t buildDumpName(char* out, size_t capacity, const char* folder, const char*
     name.put('.');
     name.number(build, 1);
     name.put('_');
-    appendTime(name, time);
+    time.appendTo(name, "__-___");
+    name.number(time.millisecond, 3);
     name.put('_');
     name.text(suffix);
     name.text(".dmp");

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 
+class FixedText;
 namespace platform {
 struct CrashContext;
 }
@@ -23,6 +24,9 @@ struct DumpTime
     // Pure arithmetic, usable in a crash path: epochMs (UTC) shifted by
     // offsetSeconds east of UTC.
     static DumpTime fromEpoch(long long epochMs, int offsetSeconds);
+    // Year, month, day, hour, minute and second, each followed by its one of
+    // the six separators; the caller adds the fraction. Async-signal-safe.
+    bool appendTo(FixedText& out, const char* separators) const;
 };
 
 // Writes "<folder><prefix>_<major>.<minor>.<build>_YYYY_MM_DD-HH_MM_SS_mmm_<suffix>.dmp"

@@ -6,6 +6,7 @@
 //
 // The benchmarks run on a thread of their own and wait on a condition
 // variable; the main thread runs the GUI event loop the controller needs.
+#include "../protocol/Arrivals.h"
 #include "../protocol/LoopbackTlsServer.h"
 #include "../util/InstalledLog.h"
 
@@ -32,27 +33,6 @@
 #include <thread>
 
 namespace {
-
-class Arrivals
-{
-public:
-    void arrived()
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        ++m_count;
-        m_changed.notify_all();
-    }
-    bool waitFor(long count)
-    {
-        std::unique_lock<std::mutex> lock(m_mutex);
-        return m_changed.wait_for(lock, std::chrono::seconds(10), [&] { return m_count >= count; });
-    }
-
-private:
-    std::mutex m_mutex;
-    std::condition_variable m_changed;
-    long m_count = 0;
-};
 
 class CountingLauncher : public platform::Launcher
 {

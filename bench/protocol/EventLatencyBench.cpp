@@ -1,6 +1,7 @@
 // One event frame on an idle connection: from the server writing it to the
 // slot's callback running on the dispatch thread, beside the same bytes read
 // by a plain OpenSSL client. Without a log and with the program's file log.
+#include "Arrivals.h"
 #include "LoopbackTlsServer.h"
 #include "PlainTlsClient.h"
 #include "platform/TcpSocket.h"
@@ -22,27 +23,6 @@ const std::string PresenceFrame =
     MakeFrame("<presence from=\"0\" status=\"Available\" agentStatus=\"Ready\"><presenceNote>In the office"
               "</presenceNote></presence>",
               9999);
-
-class Arrivals
-{
-public:
-    void arrived()
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        ++m_count;
-        m_changed.notify_all();
-    }
-    bool waitFor(long count)
-    {
-        std::unique_lock<std::mutex> lock(m_mutex);
-        return m_changed.wait_for(lock, std::chrono::seconds(10), [&] { return m_count >= count; });
-    }
-
-private:
-    std::mutex m_mutex;
-    std::condition_variable m_changed;
-    long m_count = 0;
-};
 
 void BM_EventLatency(benchmark::State& state, bool withLog)
 {

@@ -193,6 +193,9 @@ PICTURES = {
     "tb_bluestyle_chat.png": (32, bubble(BLUE)),
     "tb_bluestyle_instant_message.png": (32, bubble(LIGHT_BLUE) + [(disc(x, 0.4, 0.06), WHITE) for x in (0.3, 0.5, 0.7)]),
     "tb_bluestyle_voice_call.png": (32, with_colour(handset(0.5, 0.58, 1.3), BLUE)),
+    # A voice-mail tape: two reels joined along their bottoms.
+    "tb_bluestyle_voice_mail.png": (32, [(ring(0.3, 0.5, 0.09, 0.17), BLUE), (ring(0.7, 0.5, 0.09, 0.17), BLUE),
+                                         (rect(0.3, 0.6, 0.7, 0.67), BLUE)]),
     "fax.png": (32, [(rect(0.28, 0.06, 0.72, 0.5), WHITE), (rect(0.28, 0.06, 0.72, 0.5), DARK),
                      (rect(0.32, 0.1, 0.68, 0.5), WHITE), (rect(0.08, 0.42, 0.92, 0.92, 0.08), DARK),
                      (rect(0.18, 0.55, 0.82, 0.62), WHITE)]),

@@ -79,12 +79,15 @@ TEST(OrvaNotificationInfoTest, PicturesFollowIconTypeAndSeverity)
         EXPECT_EQ(info->pictureFile(), QString(c.header)) << c.iconType;
         EXPECT_EQ(OrvaNotificationInfoBase::severityIconPath(c.iconType, c.severity), QString(c.icon));
         EXPECT_EQ(OrvaNotificationInfoBase::closeButtonPath(c.severity), QString(c.close));
-        // Every named picture but two is in the program's resources.
-        EXPECT_EQ(info->pixmap().isNull(), QString(c.header).isEmpty() || c.iconType == 7) << c.iconType;
+        // Every named picture is in the program's resources.
+        EXPECT_EQ(info->pixmap().isNull(), QString(c.header).isEmpty()) << c.iconType;
         EXPECT_EQ(info->iconPixmap().isNull(), QString(c.icon).isEmpty());
         EXPECT_EQ(info->closeButtonPixmap().isNull(), QString(c.close).isEmpty());
     }
-    EXPECT_TRUE(makeInfo(2, OrvaNotificationInfoBase::LogoIcon)->iconPixmap().isNull());
+    for (int iconType = 0; iconType <= 7; ++iconType) {
+        for (int severity = 0; severity <= 2; ++severity)
+            EXPECT_FALSE(makeInfo(severity, iconType)->iconPixmap().isNull()) << iconType << "/" << severity;
+    }
 }
 
 TEST(OrvaNotificationInfoTest, ColoursBySeverityAndRole)

@@ -217,8 +217,10 @@ TEST_F(LoginCoordinatorTest, EachFailedAttemptIsReleasedWhenItEnds)
     login_test::Script script;
     script.loginAnswers = {};
     server.setScript(script);
-    // The period never ends within the test: its ticks come by hand.
-    makeCoordinator(server.server.port(), 600000, 300ms);
+    // The period never ends within the test: its ticks come by hand. Each
+    // step waits long enough for a handshake on a busy machine, so every
+    // attempt gets as far as its unanswered login.
+    makeCoordinator(server.server.port(), 600000, 2s);
     coordinator->startCycle();
     int threadsAtRest = -1;
     for (int attempt = 1; attempt <= 4; ++attempt) {

@@ -86,7 +86,9 @@ TEST_F(CstaClientTest, StalledServerHoldsTheDisconnectOnlyForTheDrainTimeout)
     ASSERT_TRUE(server.waitForClient());
     server.stopReading();
     const std::shared_ptr<Connector> connection = client.connector();
-    for (int i = 0; i < 16; ++i)
+    // More than the kernel buffers on both ends can take (the receiver's may
+    // grow to 32 MiB on loopback), so the logout stays queued behind it.
+    for (int i = 0; i < 64; ++i)
         ASSERT_TRUE(connection->WritePacket(std::string(1 << 20, 'p'), i, false));
     EXPECT_EQ(client.CstaLogout(), CstaOk);
     EXPECT_TRUE(returnsWithin([&] { client.CstaDisconnect(); }));

@@ -469,6 +469,7 @@ ssize_t rawWrite(int fd, const void* data, size_t size)
 }
 
 // Sequential output through a small buffer; the file offset is the RVA.
+// The first failed write stops all output and keeps its errno.
 class Out
 {
 public:
@@ -478,7 +479,8 @@ public:
     {}
 
     uint32_t offset() const { return offset_; }
-    bool ok() const { return ok_; }
+    bool ok() const { return error_ == 0; }
+    int error() const { return error_; }
 
     void bytes(const void* data, size_t size)
     {
@@ -523,21 +525,26 @@ public:
 
     // Process memory straight from its address: the kernel reports pages that
     // cannot be read (EFAULT) instead of faulting, and those become zeros.
+    // Any other error is the file's, and ends the dump.
     void memory(uint64_t address, size_t size, const uint8_t* zeroPage)
     {
         flush();
-        while (size > 0 && ok_) {
+        while (size > 0 && ok()) {
             const size_t toPage = 4096 - static_cast<size_t>(address % 4096);
             const size_t part = size < toPage ? size : toPage;
             const ssize_t done = rawWrite(fd_, reinterpret_cast<const void*>(address), part);
             if (done < 0 && errno == EINTR)
                 continue;
-            if (done <= 0) {
+            if (done < 0 && errno == EFAULT) {
                 writeRaw(zeroPage, part);
                 address += part;
                 size -= part;
                 offset_ += static_cast<uint32_t>(part);
                 continue;
+            }
+            if (done <= 0) {
+                fail(done < 0 ? errno : EIO);
+                return;
             }
             address += static_cast<uint64_t>(done);
             size -= static_cast<size_t>(done);
@@ -554,24 +561,26 @@ public:
 private:
     void writeRaw(const uint8_t* data, size_t size)
     {
-        while (size > 0 && ok_) {
+        while (size > 0 && ok()) {
             const ssize_t done = rawWrite(fd_, data, size);
             if (done < 0 && errno == EINTR)
                 continue;
             if (done <= 0) {
-                ok_ = false;
+                fail(done < 0 ? errno : EIO);
                 return;
             }
             data += done;
             size -= static_cast<size_t>(done);
         }
     }
+    // A write that makes no progress and names no error counts as an I/O error.
+    void fail(int code) { error_ = code != 0 ? code : EIO; }
 
     int fd_;
     uint8_t* buffer_;
     size_t used_ = 0;
     uint32_t offset_ = 0;
-    bool ok_ = true;
+    int error_ = 0;
 };
 
 void writeUtf16(Out& out, const char* text, uint32_t length)
@@ -711,13 +720,22 @@ bool MiniDumpFile::prepare()
     return true;
 }
 
-bool MiniDumpFile::write(int fd, const CrashContext& context)
+bool MiniDumpFile::write(int fd, const CrashContext& context, int* error)
 {
+    int ignored = 0;
+    int& failure = error != nullptr ? *error : ignored;
+    failure = 0;
     Scratch* const prepared = s_scratch.load();
-    if (prepared == nullptr || fd < 0 || kContextSize == 0)
-        return false;
+    if (prepared == nullptr)
+        failure = ENOMEM; // set-up did not get its buffers
+    else if (fd < 0)
+        failure = EBADF;
+    else if (kContextSize == 0)
+        failure = ENOSYS; // no register layout for this processor
     // One dump at a time: the buffers are shared.
-    if (s_busy.exchange(true))
+    else if (s_busy.exchange(true))
+        failure = EBUSY;
+    if (failure != 0)
         return false;
     Scratch& scratch = *prepared;
     const uint8_t* zeroPage = scratch.zeros;
@@ -862,8 +880,13 @@ bool MiniDumpFile::write(int fd, const CrashContext& context)
     out.flush();
 
     // Back to the start for the header and the directory, now that every place is known.
-    bool ok = out.ok() && ::lseek(fd, 0, SEEK_SET) == 0;
-    if (ok) {
+    failure = out.error();
+    if (failure == 0) {
+        const off_t start = ::lseek(fd, 0, SEEK_SET);
+        if (start != 0)
+            failure = start < 0 ? errno : EIO;
+    }
+    if (failure == 0) {
         Out head(fd, scratch.out);
         head.u32(kSignature);
         head.u32(kVersion);
@@ -880,10 +903,10 @@ bool MiniDumpFile::write(int fd, const CrashContext& context)
             head.u32(directory[i].rva);
         }
         head.flush();
-        ok = head.ok();
+        failure = head.error();
     }
     s_busy.store(false);
-    return ok;
+    return failure == 0;
 }
 
 } // namespace platform

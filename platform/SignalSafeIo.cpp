@@ -36,10 +36,17 @@ bool SignalSafeIo::writeAll(int fd, const void* bytes, size_t count)
     return true;
 }
 
-void SignalSafeIo::close(int fd)
+bool SignalSafeIo::close(int fd)
 {
-    if (fd >= 0)
-        ::close(fd);
+    if (fd < 0)
+        return true;
+    // Linux releases the descriptor even when interrupted: never close twice.
+    return ::close(fd) == 0 || errno == EINTR;
+}
+
+bool SignalSafeIo::removeFile(const char* path)
+{
+    return ::unlink(path) == 0;
 }
 
 long long SignalSafeIo::realTimeMs()

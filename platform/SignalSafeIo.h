@@ -20,7 +20,10 @@ public:
     // Creates or empties path for writing, owner-only; -1 on failure.
     static int createFile(const char* path);
     static bool writeAll(int fd, const void* bytes, size_t count);
-    static void close(int fd);
+    // False when the system reports that written data was lost; the
+    // descriptor is gone either way.
+    static bool close(int fd);
+    static bool removeFile(const char* path);
 
     // Milliseconds since the epoch, UTC.
     static long long realTimeMs();

@@ -202,13 +202,12 @@ void CrashAgent::onCrash(const platform::CrashContext& context, void* user)
 {
     auto* agent = static_cast<CrashAgent*>(user);
     agent->writeLogLine("Vectored crash exception");
-    int error = 0;
-    const char* path = MiniDumpWriter::writeDump(context, &error);
-    if (!path) {
-        agent->writeLogLine("CreateFile failed, reason=");
-        agent->writeLogLine(platform::SignalSafeIo::errorText(error));
+    const MiniDumpWriter::DumpResult dump = MiniDumpWriter::writeDump(context);
+    if (dump.failure) {
+        agent->writeLogLine(dump.failure);
+        agent->writeLogLine(platform::SignalSafeIo::errorText(dump.error));
     }
-    agent->writeLogLine(path ? path : "");
+    agent->writeLogLine(dump.path ? dump.path : "");
     agent->reportCrash();
 }
 

@@ -37,6 +37,8 @@ struct PreparedDump
 PreparedDump prepared;
 
 constexpr const char* DumpSuffix = "cr";
+constexpr const char* CreateFileFailed = "CreateFile failed, reason=";
+constexpr const char* WriteFailed = "MiniDumpWriteDump failed, reason=";
 
 size_t nameLengthOf(const char* path, size_t length)
 {
@@ -244,9 +246,10 @@ bool MiniDumpWriter::prepare(const QString& prefix)
     return platform::MiniDumpFile::prepare();
 }
 
-const char* MiniDumpWriter::writeDump(const platform::CrashContext& context, int* error)
+MiniDumpWriter::DumpResult MiniDumpWriter::writeDump(const platform::CrashContext& context)
 {
     using platform::SignalSafeIo;
+    DumpResult result;
     const DumpTime time = DumpTime::fromEpoch(SignalSafeIo::realTimeMs(), prepared.offsetSeconds);
     size_t length = 0;
     if (prepared.prefixFits) {
@@ -256,19 +259,29 @@ const char* MiniDumpWriter::writeDump(const platform::CrashContext& context, int
     if (length == 0)
         length = buildFallbackName(prepared.path, sizeof prepared.path, prepared.folder, time, DumpSuffix);
     if (length == 0) {
-        if (error)
-            *error = SignalSafeIo::nameTooLongError();
-        return nullptr;
+        result.failure = CreateFileFailed;
+        result.error = SignalSafeIo::nameTooLongError();
+        return result;
     }
     const int fd = SignalSafeIo::createFile(prepared.path);
     if (fd < 0) {
-        if (error)
-            *error = SignalSafeIo::lastError();
-        return nullptr;
+        result.failure = CreateFileFailed;
+        result.error = SignalSafeIo::lastError();
+        return result;
     }
-    platform::MiniDumpFile::write(fd, context);
-    SignalSafeIo::close(fd);
-    if (error)
-        *error = 0;
-    return prepared.path;
+    int error = 0;
+    bool written = platform::MiniDumpFile::write(fd, context, &error);
+    if (!SignalSafeIo::close(fd) && written) {
+        written = false;
+        error = SignalSafeIo::lastError();
+    }
+    if (!written) {
+        // A partial file would pass for a dump by its name.
+        SignalSafeIo::removeFile(prepared.path);
+        result.failure = WriteFailed;
+        result.error = error;
+        return result;
+    }
+    result.path = prepared.path;
+    return result;
 }

@@ -67,8 +67,20 @@ public:
     // dump file's own writer cannot be prepared.
     static bool prepare(const QString& prefix);
 
-    // Crash path, async-signal-safe: writes a dump into the folder and
-    // returns its path, or null with error set (errno) when no file could be
-    // made. A name that does not fit becomes the short form without prefix.
-    static const char* writeDump(const platform::CrashContext& context, int* error);
+    struct DumpResult
+    {
+        // The dump written; null when there is none.
+        const char* path = nullptr;
+        // Without a dump: the log record of the step that failed
+        // ("CreateFile failed, reason=" or "MiniDumpWriteDump failed,
+        // reason=") and its errno.
+        const char* failure = nullptr;
+        int error = 0;
+    };
+
+    // Crash path, async-signal-safe: writes a dump into the folder. A dump
+    // that could not be written whole is removed, so no file is left that
+    // looks like one. A name that does not fit becomes the short form
+    // without prefix.
+    static DumpResult writeDump(const platform::CrashContext& context);
 };

@@ -121,6 +121,24 @@ ChildEnd runAgentChild(const std::vector<std::string>& arguments)
     return end;
 }
 
+// Checks that a crashed agent child told the handler: its notice in the data
+// list, the data event set, and the life-cycle event only when it started the
+// handler itself. Returns the pid of a handler it started, else 0.
+quint32 expectHandlerTold(const ChildEnd& end, bool handlerRan)
+{
+    SharedMemoryImpl data(QLatin1String(CrashAgent::SharedMemoryDataKey));
+    SharedMemoryImpl agents(QLatin1String(CrashAgent::SharedMemoryAgentsKey));
+    EXPECT_TRUE(data.attach());
+    EXPECT_TRUE(agents.attach());
+    EXPECT_EQ(data.count(), 1);
+    EXPECT_EQ(bytesOf(data.at(0)), QByteArray::number(end.pid) + '\n');
+    EXPECT_TRUE(wasSet(CrashAgent::DataEventName));
+    EXPECT_EQ(wasSet(CrashAgent::LifeCycleEventName), !handlerRan);
+    const quint32 handlerPid = findCrashReportParams(agents, static_cast<quint32>(end.pid)).handlerPid;
+    EXPECT_EQ(handlerPid != 0, !handlerRan);
+    return handlerPid;
+}
+
 class CrashAgentTest : public testing::Test
 {
 protected:
@@ -304,16 +322,7 @@ TEST_F(CrashAgentTest, ACrashLeavesOneDumpAndTellsTheHandler)
         EXPECT_TRUE(QRegularExpression(c.namePattern).match(files.first()).hasMatch()) << files.first().toStdString();
         const QString dumpPath = QDir(dumps).filePath(files.first());
 
-        SharedMemoryImpl data(QLatin1String(CrashAgent::SharedMemoryDataKey));
-        SharedMemoryImpl agents(QLatin1String(CrashAgent::SharedMemoryAgentsKey));
-        ASSERT_TRUE(data.attach());
-        ASSERT_TRUE(agents.attach());
-        ASSERT_EQ(data.count(), 1);
-        EXPECT_EQ(bytesOf(data.at(0)), QByteArray::number(end.pid) + '\n');
-        EXPECT_TRUE(wasSet(CrashAgent::DataEventName));
-        EXPECT_EQ(wasSet(CrashAgent::LifeCycleEventName), !c.handlerRuns);
-        const quint32 handlerPid = findCrashReportParams(agents, static_cast<quint32>(end.pid)).handlerPid;
-        EXPECT_EQ(handlerPid != 0, !c.handlerRuns);
+        const quint32 handlerPid = expectHandlerTold(end, c.handlerRuns);
 
         const QByteArray log = fileContents(logPath);
         EXPECT_TRUE(log.contains("Vectored crash exception")) << log.toStdString();
@@ -321,6 +330,43 @@ TEST_F(CrashAgentTest, ACrashLeavesOneDumpAndTellsTheHandler)
 
         killHandler(handlerPid);
     }
+}
+
+TEST_F(CrashAgentTest, ADumpThatCannotBeWrittenIsRemovedLoggedAndTheHandlerStillTold)
+{
+    TestHandler handler;
+    ASSERT_TRUE(handler.ready);
+    const QString dumps = m_dir.filePath(QStringLiteral("dumps"));
+    const QString logPath = m_dir.filePath(QStringLiteral("crash.log"));
+    ASSERT_TRUE(QDir().mkpath(dumps));
+
+    const ChildEnd end = runAgentChild({"segv-small-files", QFile::encodeName(dumps).toStdString(),
+                                        QFile::encodeName(logPath).toStdString(), FAKE_CRASH_HANDLER_PATH});
+    ASSERT_TRUE(end.ended);
+    EXPECT_EQ(end.signal, SIGSEGV);
+
+    // Nothing that looks like a dump is left.
+    const QStringList files = QDir(dumps).entryList(QDir::Files | QDir::Hidden | QDir::System);
+    EXPECT_TRUE(files.isEmpty()) << files.join(' ').toStdString();
+    expectHandlerTold(end, true);
+
+    // The failure and its reason, then an empty path: no file named as the dump.
+    const QList<QByteArray> lines = fileContents(logPath).split('\n');
+    const QByteArray marker = "ProxySelector::operator <<; ";
+    QList<QByteArray> records;
+    for (const QByteArray& line : lines) {
+        const int at = line.indexOf(marker);
+        if (at >= 0)
+            records.append(line.mid(at + marker.size()));
+    }
+    const int failed = records.indexOf("MiniDumpWriteDump failed, reason=");
+    ASSERT_GE(failed, 0) << lines.join('\n').toStdString();
+    ASSERT_LT(failed + 2, records.size());
+    EXPECT_EQ(records[failed + 1], "File too large");
+    EXPECT_EQ(records[failed + 2], "");
+    EXPECT_LT(records.indexOf("Vectored crash exception"), failed);
+    EXPECT_FALSE(fileContents(logPath).contains(".dmp"));
+    EXPECT_FALSE(fileContents(logPath).contains("CreateFile failed"));
 }
 
 } // namespace

@@ -1,6 +1,9 @@
 #include "Shared/Util/MiniDumpWriter.h"
 
+#include "platform/CrashSignals.h"
 #include "support/AppLogRecorder.h"
+#include "support/ChildProcess.h"
+#include "support/FileContents.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +13,11 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <cerrno>
+#include <csignal>
+#include <cstring>
 #include <string>
+#include <sys/resource.h>
 #include <vector>
 
 namespace {
@@ -203,4 +210,52 @@ TEST(PruneDumps, RefusesAnEmptyOrRelativeFolder)
     EXPECT_TRUE(QFileInfo::exists(QStringLiteral("sub/_6.1.0_2024_01_01-00_00_00_000_cr.dmp")));
     EXPECT_EQ(log.count("Dump folder refused for pruning"), 2u);
     QDir::setCurrent(previous);
+}
+
+TEST(MiniDumpWriter, ADumpIsWrittenWholeOrNotAtAll)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QStringList nothing;
+    const auto filesIn = [](const QString& folder) {
+        return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System);
+    };
+
+    // The file cannot be made.
+    const QString missing = dir.filePath(QStringLiteral("missing"));
+    MiniDumpWriter(missing, 30, 0, {});
+    ASSERT_TRUE(MiniDumpWriter::prepare(QString()));
+    MiniDumpWriter::DumpResult dump = MiniDumpWriter::writeDump(platform::CrashContext{});
+    EXPECT_EQ(dump.path, nullptr);
+    EXPECT_STREQ(dump.failure, "CreateFile failed, reason=");
+    EXPECT_EQ(dump.error, ENOENT);
+    EXPECT_FALSE(QFileInfo::exists(missing));
+
+    // The file is made, but no file may grow past 16 KiB: the write fails
+    // part-way. In a child, so the limit stays there.
+    MiniDumpWriter(dir.path(), 30, 0, {});
+    ASSERT_TRUE(MiniDumpWriter::prepare(QString()));
+    ChildProcess limited([](const std::function<void(char)>&) {
+        const rlimit limit{16 * 1024, 16 * 1024};
+        if (std::signal(SIGXFSZ, SIG_IGN) == SIG_ERR || ::setrlimit(RLIMIT_FSIZE, &limit) != 0)
+            return 100;
+        const MiniDumpWriter::DumpResult result = MiniDumpWriter::writeDump(platform::CrashContext{});
+        if (result.path != nullptr)
+            return 101;
+        if (result.failure == nullptr || std::strcmp(result.failure, "MiniDumpWriteDump failed, reason=") != 0)
+            return 102;
+        return result.error;
+    });
+    EXPECT_EQ(limited.exitCode(), EFBIG);
+    EXPECT_EQ(filesIn(dir.path()), nothing) << filesIn(dir.path()).join(' ').toStdString();
+
+    // Without a limit the same dump is written and named.
+    dump = MiniDumpWriter::writeDump(platform::CrashContext{});
+    ASSERT_NE(dump.path, nullptr);
+    EXPECT_EQ(dump.failure, nullptr);
+    EXPECT_EQ(dump.error, 0);
+    const QStringList written = filesIn(dir.path());
+    ASSERT_EQ(written.size(), 1);
+    EXPECT_EQ(QDir(dir.path()).filePath(written.first()), QFile::decodeName(dump.path));
+    EXPECT_TRUE(fileContents(QFile::decodeName(dump.path)).startsWith("MDMP"));
 }

@@ -1,6 +1,8 @@
 // Runs the real crash agent as the program sets it up, then ends as asked:
-//   crashagentchild <segv|abort|exit> <dump folder> <log file> <handler path> [dump prefix]
+//   crashagentchild <segv|segv-small-files|abort|exit> <dump folder> <log file> <handler path> [dump prefix]
 // A crash must leave the process dead by its signal, with a dump and notice.
+// segv-small-files crashes where no file may grow past 16 KiB, as on a disk
+// that fills up while the dump is written.
 
 #include "Shared/Util/CrashAgent.h"
 #include "Shared/Util/CrashReportParams.h"
@@ -10,9 +12,11 @@
 #include <QCoreApplication>
 #include <QFile>
 
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
+#include <sys/resource.h>
 
 namespace {
 
@@ -44,7 +48,13 @@ int main(int argc, char** argv)
     options.logPath = logPath;
     CrashAgent agent(params, writer, options);
 
-    if (how == "segv")
+    if (how == "segv-small-files") {
+        // A write past the limit then fails with EFBIG instead of killing us.
+        const rlimit limit{16 * 1024, 16 * 1024};
+        if (std::signal(SIGXFSZ, SIG_IGN) == SIG_ERR || ::setrlimit(RLIMIT_FSIZE, &limit) != 0)
+            return 4;
+    }
+    if (how == "segv" || how == "segv-small-files")
         crashByNullPointer(nullptr);
     else if (how == "abort")
         std::abort();

@@ -2,6 +2,7 @@
 
 #include "app/core/CadDefinition.h"
 #include "app/core/PresenceMapping.h"
+#include "protocol/xml/XmlHelpers.h"
 #include "Shared/Util/AppLogger.h"
 #include "Shared/Util/QtUtilities.h"
 #include "Shared/Util/SettingsKeys.h"
@@ -23,12 +24,6 @@ QString readText(const char* key)
 QString yesNo(bool value)
 {
     return value ? QStringLiteral("Yes") : QStringLiteral("No");
-}
-
-bool isXmlChar(uint code)
-{
-    return code == 0x9 || code == 0xA || code == 0xD || (code >= 0x20 && code <= 0xD7FF) ||
-           (code >= 0xE000 && code <= 0xFFFD) || (code >= 0x10000 && code <= 0x10FFFF);
 }
 
 // Escapes value for a text node or, with inAttribute, for a double-quoted

@@ -2,33 +2,9 @@
 
 #include "protocol/xml/XmlHelpers.h"
 
-namespace {
-
-// Characters XML 1.0 cannot hold at all, even as references.
-bool xmlChar(wchar_t c)
-{
-    const auto u = static_cast<char32_t>(c);
-    return u == 0x9 || u == 0xA || u == 0xD || (u >= 0x20 && u <= 0xD7FF) || (u >= 0xE000 && u <= 0xFFFD) ||
-           (u >= 0x10000 && u <= 0x10FFFF);
-}
-
-// Users may put any bytes into a field: broken UTF-8 and characters XML
-// cannot carry become U+FFFD or a blank, so the result always parses.
-std::string writableText(const std::string& value)
-{
-    std::wstring wide = fromUtf8(value);
-    for (wchar_t& c : wide) {
-        if (!xmlChar(c))
-            c = static_cast<char32_t>(c) < 0x20 ? L' ' : static_cast<wchar_t>(0xFFFD);
-    }
-    return escapeXml(toUtf8(wide));
-}
-
-} // namespace
-
 void ExtWebInfo::appendField(std::string& out, const char* element, const std::string& value)
 {
-    appendElement(out, element, writableText(value));
+    appendElement(out, element, escapeXml(value));
 }
 
 void ExtWebInfo::readChild(xmlNodePtr node, const char* element, std::string& field)

@@ -62,7 +62,8 @@ std::string ChrFindToContact::toXml() const
     std::string groupText[4];
     for (const RuleDataPtr& contact : contacts) {
         const auto* ext = dynamic_cast<const ChrFindExt*>(contact.get());
-        if (!ext || ext->kind < 1 || ext->kind > 4) {
+        // An entry whose name was refused has no group name to give.
+        if (!ext || ext->kind < 1 || ext->kind > 4 || ext->elementName().empty()) {
             continue;
         }
         const int32_t k = ext->kind - 1;

@@ -16,7 +16,7 @@ bool QueueMonitorUpdateEvent::parse(const std::string& xml)
     if (m_params.groupId.empty()) {
         return false;
     }
-    m_params.currentBoxTime = firstNodeContent("//currentBoxTime", context).toInt64();
+    m_params.currentBoxTime = parseInt64Atoi(firstNodeContent("//currentBoxTime", context).toString());
     m_params.sessionsOrder = allNodeTexts("//sessionsOrder/call/sessionId", context);
     return forEachNode("//updateData/addedCalls/call", context, [this](xmlNodePtr call) { return addCall(call); }) &&
            forEachNode("//updateData/updatedCalls/call", context,
@@ -66,7 +66,7 @@ QueueCall readQueueCall(const xmlNode* call)
         if (isElementNamed(child, "sessionId")) {
             read.sessionId = content.toString();
         } else if (isElementNamed(child, "callPriority")) {
-            read.callPriority = parseIntOrZero(content.toString());
+            read.callPriority = parseIntAtoi(content.toString());
         } else if (isElementNamed(child, "isQcb")) {
             read.isQcb = content.toString() == "true";
         } else if (isElementNamed(child, "assignedUser")) {
@@ -74,7 +74,7 @@ QueueCall readQueueCall(const xmlNode* call)
         } else if (isElementNamed(child, "mediaType")) {
             read.mediaType = content.toString();
         } else if (isElementNamed(child, "startTime")) {
-            read.startTime = content.toInt64();
+            read.startTime = parseInt64Atoi(content.toString());
         } else if (isElementNamed(child, "callerPhone")) {
             read.callerPhone = content.toString();
         } else if (isElementNamed(child, "callerDisplay")) {

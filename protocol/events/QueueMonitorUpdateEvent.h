@@ -29,5 +29,6 @@ private:
 };
 
 // The element children of one "call" element; unknown children are skipped
-// and a repeated child overwrites the earlier one.
+// and a repeated child overwrites the earlier one. Numbers beyond their
+// field's range read as its bound (as does "currentBoxTime").
 QueueCall readQueueCall(const xmlNode* call);

@@ -5,6 +5,13 @@
 #include <cstring>
 #include <sstream>
 
+RuleDataInfo::RuleDataInfo(std::string name)
+{
+    if (acceptElementName(name)) {
+        m_elementName = std::move(name);
+    }
+}
+
 std::string RuleDataInfo::toXml() const
 {
     return wrapElement(m_elementName, std::string());
@@ -12,6 +19,9 @@ std::string RuleDataInfo::toXml() const
 
 std::string wrapElement(const std::string& name, const std::string& text)
 {
+    if (!acceptElementName(name)) {
+        return std::string();
+    }
     std::string out;
     out.reserve(2 * name.size() + text.size() + 5);
     out += '<';
@@ -26,6 +36,9 @@ std::string wrapElement(const std::string& name, const std::string& text)
 
 std::string wrapChild(const RuleDataInfo& child)
 {
+    if (child.elementName().empty()) {
+        return std::string();
+    }
     return wrapElement("elem" + child.elementName(), child.toXml());
 }
 

@@ -21,9 +21,9 @@
 class RuleDataInfo
 {
 public:
-    explicit RuleDataInfo(std::string name)
-        : m_elementName(std::move(name))
-    {}
+    // A name that is not an XML name is refused with a log line: the
+    // object keeps an empty name and writes nothing.
+    explicit RuleDataInfo(std::string name);
     // Virtual so that a rule object is destroyed as its class whoever holds it.
     virtual ~RuleDataInfo() = default;
     RuleDataInfo(const RuleDataInfo&) = default;
@@ -47,8 +47,10 @@ enum eChrConnectType : int32_t
 };
 
 // "<name>" + text + "</name>"; the text goes as given (it may be XML).
+// Nothing, and a log line, when the name is not an XML name.
 std::string wrapElement(const std::string& name, const std::string& text);
-// "<elem" + the child's name + ">" + its XML + "</elem...>".
+// "<elem" + the child's name + ">" + its XML + "</elem...>"; nothing for a
+// child whose name was refused.
 std::string wrapChild(const RuleDataInfo& child);
 std::string intToText(int32_t value);
 std::string uintToText(uint32_t value);

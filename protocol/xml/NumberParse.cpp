@@ -88,6 +88,11 @@ int32_t parseIntAtoi(const std::string& text)
     return signedSaturating<int32_t>(text.c_str());
 }
 
+int64_t parseInt64Atoi(const std::string& text)
+{
+    return signedSaturating<int64_t>(text.c_str());
+}
+
 int64_t parseInt64OrZero(const std::string& text)
 {
     return signedOrZero<int64_t>(text.c_str());

@@ -13,6 +13,8 @@
 // atoi for values in range; INT32_MIN/INT32_MAX outside it.
 int32_t parseIntAtoi(const char* text);
 int32_t parseIntAtoi(const std::string& text);
+// The same rules into 64 bits; INT64_MIN/INT64_MAX outside the range.
+int64_t parseInt64Atoi(const std::string& text);
 
 // strtoll in base 10; 0 when the text is out of range (XmlContent::toInt64).
 int64_t parseInt64OrZero(const std::string& text);

@@ -10,6 +10,7 @@
 #include <climits>
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 #include <mutex>
 #include <type_traits>
 
@@ -304,91 +305,6 @@ std::string eventPath(const std::string& name, const std::string& child)
 
 namespace {
 
-const char* entityFor(char c)
-{
-    switch (c) {
-    case '"':
-        return "&quot;";
-    case '&':
-        return "&amp;";
-    case '\'':
-        return "&apos;";
-    case '<':
-        return "&lt;";
-    case '>':
-        return "&gt;";
-    default:
-        return nullptr;
-    }
-}
-
-bool forbiddenControl(unsigned char c)
-{
-    return c < 0x20 && c != '\t' && c != '\n' && c != '\r';
-}
-
-} // namespace
-
-std::string escapeXml(const std::string& text)
-{
-    std::string out;
-    out.reserve(text.size());
-    for (char c : text) {
-        if (const char* entity = entityFor(c))
-            out += entity;
-        else if (forbiddenControl(static_cast<unsigned char>(c)))
-            out += ' ';
-        else
-            out += c;
-    }
-    return out;
-}
-
-std::string escapeXmlWide(const std::wstring& text)
-{
-    return escapeXml(toUtf8(text));
-}
-
-void appendEscapedText(std::string& out, const char* text)
-{
-    if (!text)
-        return;
-    for (const char* p = text; *p; ++p) {
-        if (const char* entity = entityFor(*p))
-            out += entity;
-        else
-            out += *p;
-    }
-}
-
-void appendElement(std::string& out, const char* name, const std::string& value)
-{
-    if (value.empty())
-        return;
-    out += "<";
-    out += name;
-    out += ">";
-    out += value;
-    out += "</";
-    out += name;
-    out += ">";
-}
-
-void appendEscapedElement(std::string& out, const char* name, const std::string& value)
-{
-    if (value.empty())
-        return;
-    out += "<";
-    out += name;
-    out += ">";
-    appendEscapedText(out, value.c_str());
-    out += "</";
-    out += name;
-    out += ">";
-}
-
-namespace {
-
 const char32_t kReplacement = 0xFFFD;
 
 bool isScalarValue(char32_t c)
@@ -415,7 +331,191 @@ void appendUtf8(std::string& out, char32_t c)
     }
 }
 
+struct Decoded
+{
+    char32_t c;
+    size_t length;
+    bool valid;
+};
+
+// The code point that starts at data[i] (i < size). A broken sequence, an
+// overlong form, an encoded surrogate or a value above U+10FFFF gives one
+// U+FFFD; reading resumes at the offending byte.
+Decoded decodeUtf8(const char* data, size_t size, size_t i)
+{
+    const unsigned char lead = static_cast<unsigned char>(data[i]);
+    if (lead < 0x80)
+        return {lead, 1, true};
+    size_t length = 0;
+    char32_t c = 0;
+    // Second-byte bounds exclude overlong forms, surrogates and values
+    // above U+10FFFF.
+    unsigned char low = 0x80, high = 0xBF;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+        c = lead & 0x1F;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        c = lead & 0x0F;
+        if (lead == 0xE0)
+            low = 0xA0;
+        else if (lead == 0xED)
+            high = 0x9F;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        c = lead & 0x07;
+        if (lead == 0xF0)
+            low = 0x90;
+        else if (lead == 0xF4)
+            high = 0x8F;
+    } else {
+        return {kReplacement, 1, false};
+    }
+    size_t taken = 1;
+    for (; taken < length; ++taken) {
+        if (i + taken >= size)
+            return {kReplacement, taken, false};
+        const unsigned char next = static_cast<unsigned char>(data[i + taken]);
+        const unsigned char lo = (taken == 1) ? low : 0x80;
+        const unsigned char hi = (taken == 1) ? high : 0xBF;
+        if (next < lo || next > hi)
+            return {kReplacement, taken, false};
+        c = (c << 6) | (next & 0x3F);
+    }
+    return {c, length, true};
+}
+
+const char* entityFor(char c)
+{
+    switch (c) {
+    case '"':
+        return "&quot;";
+    case '&':
+        return "&amp;";
+    case '\'':
+        return "&apos;";
+    case '<':
+        return "&lt;";
+    case '>':
+        return "&gt;";
+    default:
+        return nullptr;
+    }
+}
+
+// The one escape of every writer: the output is always character data that
+// parses, whatever bytes the text holds.
+void appendEscaped(std::string& out, const char* data, size_t size)
+{
+    size_t i = 0;
+    while (i < size) {
+        const char byte = data[i];
+        if (static_cast<unsigned char>(byte) < 0x80) {
+            if (const char* entity = entityFor(byte))
+                out += entity;
+            else
+                out += isXmlChar(static_cast<unsigned char>(byte)) ? byte : ' ';
+            ++i;
+            continue;
+        }
+        const Decoded d = decodeUtf8(data, size, i);
+        if (d.valid && isXmlChar(d.c))
+            out.append(data + i, d.length);
+        else
+            appendUtf8(out, kReplacement);
+        i += d.length;
+    }
+}
+
+bool isNameStartChar(char32_t c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == ':' || (c >= 0xC0 && c <= 0xD6) ||
+           (c >= 0xD8 && c <= 0xF6) || (c >= 0xF8 && c <= 0x2FF) || (c >= 0x370 && c <= 0x37D) ||
+           (c >= 0x37F && c <= 0x1FFF) || (c >= 0x200C && c <= 0x200D) || (c >= 0x2070 && c <= 0x218F) ||
+           (c >= 0x2C00 && c <= 0x2FEF) || (c >= 0x3001 && c <= 0xD7FF) || (c >= 0xF900 && c <= 0xFDCF) ||
+           (c >= 0xFDF0 && c <= 0xFFFD) || (c >= 0x10000 && c <= 0xEFFFF);
+}
+
+bool isNameChar(char32_t c)
+{
+    return isNameStartChar(c) || c == '-' || c == '.' || (c >= '0' && c <= '9') || c == 0xB7 ||
+           (c >= 0x300 && c <= 0x36F) || (c >= 0x203F && c <= 0x2040);
+}
+
 } // namespace
+
+bool isXmlChar(char32_t c)
+{
+    return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) || (c >= 0xE000 && c <= 0xFFFD) ||
+           (c >= 0x10000 && c <= 0x10FFFF);
+}
+
+bool isXmlName(const std::string& name)
+{
+    const size_t size = name.size();
+    size_t i = 0;
+    while (i < size) {
+        const Decoded d = decodeUtf8(name.data(), size, i);
+        if (!d.valid || !(i == 0 ? isNameStartChar(d.c) : isNameChar(d.c)))
+            return false;
+        i += d.length;
+    }
+    return size > 0;
+}
+
+bool acceptElementName(const std::string& name)
+{
+    if (isXmlName(name))
+        return true;
+    LogLine(1) << "Element name refused, not an XML name: \"" << name << "\"";
+    return false;
+}
+
+std::string escapeXml(const std::string& text)
+{
+    std::string out;
+    out.reserve(text.size());
+    appendEscaped(out, text.data(), text.size());
+    return out;
+}
+
+std::string escapeXmlWide(const std::wstring& text)
+{
+    return escapeXml(toUtf8(text));
+}
+
+void appendEscapedText(std::string& out, const char* text)
+{
+    if (!text)
+        return;
+    appendEscaped(out, text, std::strlen(text));
+}
+
+void appendElement(std::string& out, const char* name, const std::string& value)
+{
+    if (value.empty() || !acceptElementName(name ? name : ""))
+        return;
+    out += "<";
+    out += name;
+    out += ">";
+    out += value;
+    out += "</";
+    out += name;
+    out += ">";
+}
+
+void appendEscapedElement(std::string& out, const char* name, const std::string& value)
+{
+    if (value.empty() || !acceptElementName(name ? name : ""))
+        return;
+    out += "<";
+    out += name;
+    out += ">";
+    appendEscapedText(out, value.c_str());
+    out += "</";
+    out += name;
+    out += ">";
+}
 
 std::string toUtf8(const std::wstring& text)
 {
@@ -432,62 +532,11 @@ std::wstring fromUtf8(const std::string& text)
 {
     std::wstring out;
     out.reserve(text.size());
-    const size_t size = text.size();
     size_t i = 0;
-    while (i < size) {
-        const unsigned char lead = static_cast<unsigned char>(text[i]);
-        if (lead < 0x80) {
-            out += static_cast<wchar_t>(lead);
-            ++i;
-            continue;
-        }
-        size_t length = 0;
-        char32_t c = 0;
-        // Second-byte bounds exclude overlong forms, surrogates and values
-        // above U+10FFFF.
-        unsigned char low = 0x80, high = 0xBF;
-        if (lead >= 0xC2 && lead <= 0xDF) {
-            length = 2;
-            c = lead & 0x1F;
-        } else if (lead >= 0xE0 && lead <= 0xEF) {
-            length = 3;
-            c = lead & 0x0F;
-            if (lead == 0xE0)
-                low = 0xA0;
-            else if (lead == 0xED)
-                high = 0x9F;
-        } else if (lead >= 0xF0 && lead <= 0xF4) {
-            length = 4;
-            c = lead & 0x07;
-            if (lead == 0xF0)
-                low = 0x90;
-            else if (lead == 0xF4)
-                high = 0x8F;
-        } else {
-            out += static_cast<wchar_t>(kReplacement);
-            ++i;
-            continue;
-        }
-        // Take continuation bytes while they are valid; a broken sequence
-        // becomes one U+FFFD and reading resumes at the offending byte.
-        size_t taken = 1;
-        bool ok = true;
-        for (; taken < length; ++taken) {
-            if (i + taken >= size) {
-                ok = false;
-                break;
-            }
-            const unsigned char next = static_cast<unsigned char>(text[i + taken]);
-            const unsigned char lo = (taken == 1) ? low : 0x80;
-            const unsigned char hi = (taken == 1) ? high : 0xBF;
-            if (next < lo || next > hi) {
-                ok = false;
-                break;
-            }
-            c = (c << 6) | (next & 0x3F);
-        }
-        out += static_cast<wchar_t>(ok ? c : kReplacement);
-        i += taken;
+    while (i < text.size()) {
+        const Decoded d = decodeUtf8(text.data(), text.size(), i);
+        out += static_cast<wchar_t>(d.c);
+        i += d.length;
     }
     return out;
 }

@@ -43,15 +43,23 @@
 // eventPath("X", "child") "/XEvent//child" (a descendant step).
 //
 // Writing:
-//  - escapeXml: the five XML specials to entities; the C0 control bytes that
-//    XML 1.0 forbids (all below 0x20 except tab, LF, CR) become a blank;
-//    everything else, UTF-8 sequences included, is copied.
+//  - escapeXml: the one escape of every writer, so that any text comes out
+//    as character data that parses: the five XML specials to entities; the
+//    C0 control bytes that XML 1.0 forbids (all below 0x20 except tab, LF,
+//    CR) become a blank; invalid UTF-8 (broken or overlong sequences,
+//    encoded surrogates, values above U+10FFFF) and U+FFFE, U+FFFF become
+//    U+FFFD, one per broken sequence as fromUtf8 reads it; every other
+//    character is copied.
 //  - escapeXmlWide: toUtf8 then escapeXml.
-//  - appendEscapedText(out, text): the five XML specials only, stops at the
-//    first NUL.
+//  - appendEscapedText(out, text): escapeXml of the text up to its first NUL.
 //  - appendElement(out, name, value): "<name>value</name>" with the value as
 //    given (the caller escapes), nothing when the value is empty;
-//    appendEscapedElement escapes the value.
+//    appendEscapedElement escapes the value. A name that is not an XML name
+//    writes nothing and one log line.
+//  - isXmlChar(c): XML 1.0's Char production.
+//  - isXmlName(name): a UTF-8 text that is an XML 1.0 Name (fifth edition);
+//    false for the empty text and for invalid UTF-8.
+//  - acceptElementName(name): isXmlName, and one log line when it is not.
 //
 // Conversions: toUtf8 / fromUtf8 never throw; a bad sequence or a code point
 // that is no Unicode scalar value becomes U+FFFD. wchar_t is 32 bits here.
@@ -128,6 +136,9 @@ std::string escapeXmlWide(const std::wstring& text);
 void appendEscapedText(std::string& out, const char* text);
 void appendElement(std::string& out, const char* name, const std::string& value);
 void appendEscapedElement(std::string& out, const char* name, const std::string& value);
+bool isXmlChar(char32_t c);
+bool isXmlName(const std::string& name);
+bool acceptElementName(const std::string& name);
 
 std::string toUtf8(const std::wstring& text);
 std::wstring fromUtf8(const std::string& text);

@@ -12,6 +12,7 @@
 #include "protocol/xml/XmlDocument.h"
 #include "protocol/xml/XPathObjectHolder.h"
 #include "support/FixtureFile.h"
+#include "support/HostileTexts.h"
 #include "support/ProtocolLogCapture.h"
 
 #include <gtest/gtest.h>
@@ -529,27 +530,11 @@ TEST_F(ChatMessageEventTest, FileEditAndDownloadContextsWriteNothing)
 
 TEST_F(ChatMessageEventTest, WrittenContextsAreWellFormedWhateverTheyHold)
 {
-    const struct
-    {
-        std::string value;
-        std::string readBack;
-    } cases[] = {
-        {"\"quoted\" 'single'", "\"quoted\" 'single'"},
-        {"<tag attr=\"1\">&amp;</tag>", "<tag attr=\"1\">&amp;</tag>"},
-        {"end ]]> of data", "end ]]> of data"},
-        {"bell\x07tab\tvt\x0b"
-         "esc\x1b",
-         "bell tab\tvt esc "},
-        {std::string("nul\0byte", 8), "nul byte"},
-        {"bad \xff\xfe utf-8 \xc3", "bad \xef\xbf\xbd\xef\xbf\xbd utf-8 \xef\xbf\xbd"},
-        {"not a char \xef\xbf\xbe", "not a char \xef\xbf\xbd"},
-        {"grin 😀 and 𐍈", "grin 😀 and 𐍈"},
-        {"line\r\nbreak", "line\nbreak"},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.value);
+    for (const HostileText& c : hostileTexts()) {
+        SCOPED_TRACE(c.text);
+        const std::string& value = c.text;
         WcInfo wc;
-        wc.roomId = wc.name = wc.cid = wc.page = wc.callGroupId = wc.callGroupName = c.value;
+        wc.roomId = wc.name = wc.cid = wc.page = wc.callGroupId = wc.callGroupName = value;
         const std::string written = wc.toXml();
         ASSERT_TRUE(wellFormed(written)) << written;
         WcInfo reread;
@@ -561,7 +546,7 @@ TEST_F(ChatMessageEventTest, WrittenContextsAreWellFormedWhateverTheyHold)
             EXPECT_EQ(*field, c.readBack);
 
         ExtWebInfo ext;
-        ext.roomId = c.value;
+        ext.roomId = value;
         EXPECT_TRUE(wellFormed(ext.toXml())) << ext.toXml();
     }
 }

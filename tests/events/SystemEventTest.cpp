@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
@@ -292,11 +293,7 @@ TEST_F(SystemEventTest, QueueCallNumbersAndFlags)
         const char* call;
     } cases[] = {
         {"<sessionId>s</sessionId><callPriority>12x</callPriority><startTime>77s</startTime>", "s|12|-||77|||"},
-        {"<sessionId>s</sessionId><callPriority>2147483648</callPriority>", "s|0|-||0|||"},
-        {"<sessionId>s</sessionId><callPriority>-2147483648</callPriority>", "s|-2147483648|-||0|||"},
         {"<sessionId>s</sessionId><callPriority/><startTime/>", "s|0|-||0|||"},
-        {"<sessionId>s</sessionId><startTime>9223372036854775807</startTime>", "s|0|-||9223372036854775807|||"},
-        {"<sessionId>s</sessionId><startTime>9223372036854775808</startTime>", "s|0|-||0|||"},
         {"<sessionId>s</sessionId><isQcb>True</isQcb>", "s|0|-||0|||"},
         {"<sessionId>s</sessionId><isQcb>true</isQcb>", "s|0|qcb||0|||"},
         // A repeated child overwrites; unknown children, text and comments are skipped.
@@ -306,7 +303,50 @@ TEST_F(SystemEventTest, QueueCallNumbersAndFlags)
     for (const auto& c : cases) {
         EXPECT_EQ(parseQueue(queueWithCall(c.children)).second[2], c.call) << c.children;
     }
-    EXPECT_EQ(parseQueue("<Q><groupId>g</groupId><currentBoxTime>99999999999999999999</currentBoxTime></Q>").second[0],
-              "g@0");
     EXPECT_EQ(describe(readQueueCall(nullptr)), "|0|-||0|||");
+}
+
+// Out of range, a number reads as the nearest bound of its field's type.
+TEST_F(SystemEventTest, QueueNumbersSaturateAtTheirTypesBounds)
+{
+    const std::string nines(1000, '9');
+    const struct
+    {
+        std::string text;
+        int32_t priority;
+        int64_t time;
+    } cases[] = {
+        {"2147483647", INT32_MAX, 2147483647},
+        {"2147483648", INT32_MAX, 2147483648LL},
+        {"-2147483648", INT32_MIN, -2147483648LL},
+        {"-2147483649", INT32_MIN, -2147483649LL},
+        {"9223372036854775807", INT32_MAX, INT64_MAX},
+        {"9223372036854775808", INT32_MAX, INT64_MAX},
+        {"-9223372036854775808", INT32_MIN, INT64_MIN},
+        {"-9223372036854775809", INT32_MIN, INT64_MIN},
+        {nines, INT32_MAX, INT64_MAX},
+        {"-" + nines, INT32_MIN, INT64_MIN},
+        {nines + "x", INT32_MAX, INT64_MAX},
+        // Not numbers: the leading digits, or 0.
+        {" +7", 7, 7},
+        {"12x", 12, 12},
+        {"x12", 0, 0},
+        {"", 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        const std::string call = "<call><sessionId>s</sessionId><callPriority>" + c.text +
+                                 "</callPriority><startTime>" + c.text + "</startTime></call>";
+        QueueMonitorUpdateEvent event;
+        ASSERT_TRUE(event.parse("<Q><groupId>g</groupId><currentBoxTime>" + c.text +
+                                "</currentBoxTime><updateData><addedCalls>" + call + "</addedCalls><updatedCalls>" +
+                                call + "</updatedCalls></updateData></Q>"));
+        const QueueMonitorChanges& q = event.params();
+        EXPECT_EQ(q.currentBoxTime, c.time);
+        ASSERT_EQ(q.addedCalls.size(), 1u);
+        EXPECT_EQ(q.addedCalls[0].callPriority, c.priority);
+        EXPECT_EQ(q.addedCalls[0].startTime, c.time);
+        ASSERT_EQ(q.updatedCalls.size(), 1u);
+        EXPECT_EQ(q.updatedCalls[0].callPriority, c.priority);
+    }
 }

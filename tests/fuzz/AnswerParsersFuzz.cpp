@@ -41,6 +41,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (c == '<' || c == '>' || c == '"' || c == '\'' || (byte < 0x20 && c != '\t' && c != '\n' && c != '\r'))
             __builtin_trap();
     }
+    // Only XML characters, as valid UTF-8.
+    const std::wstring decoded = fromUtf8(escaped);
+    if (toUtf8(decoded) != escaped)
+        __builtin_trap();
+    for (wchar_t c : decoded) {
+        if (!isXmlChar(static_cast<char32_t>(c)))
+            __builtin_trap();
+    }
+    // A name needs no escape: no markup, nothing XML cannot carry.
+    if (isXmlName(text) && escapeXml(text) != text)
+        __builtin_trap();
     parseIntAtoi(text);
     parseInt64OrZero(text);
     return 0;

@@ -7,7 +7,9 @@
 #include "protocol/connector/MonitorStartRequest.h"
 #include "protocol/connector/SetStatusRequest.h"
 #include "protocol/xml/XmlDocument.h"
+#include "protocol/xml/XmlHelpers.h"
 #include "protocol/xml/XPathObjectHolder.h"
+#include "support/HostileTexts.h"
 #include "support/ProtocolLogCapture.h"
 
 #include <gtest/gtest.h>
@@ -142,6 +144,56 @@ TEST(RequestText, HostileValuesCannotInjectElements)
         ASSERT_TRUE(document);
         XPathObjectHolder nodes(check.path, document.context());
         EXPECT_EQ(nodes.nodeCount(), check.count);
+    }
+}
+
+// Any text a caller passes parses and reads back cleaned, in elements and
+// in attributes (where the reader turns tab and line feed into blanks).
+TEST(RequestText, EveryValueParsesAndReadsBackCleaned)
+{
+    for (const HostileText& hostile : hostileTexts()) {
+        // The requests take C strings: a NUL ends the value.
+        if (hostile.text.find('\0') != std::string::npos)
+            continue;
+        SCOPED_TRACE(hostile.text);
+        const std::wstring wide = fromUtf8(hostile.text);
+        const wchar_t* w = wide.c_str();
+        const char* n = hostile.text.c_str();
+        MonitorStartRequest monitor;
+        monitor.device = wide;
+        const struct
+        {
+            std::string xml;
+            const char* element;
+            const char* attribute;
+        } written[] = {
+            {LoginRequest(w, L"Desktop", L"1", w, w, 2, 0, 0, false, 1, 2, false, w).toXml(), "userName", "type"},
+            {LoginRequest(L"User", L"Desktop", L"1", L"u", w, 2, 0, 0, false, 1, 2, false, w).toXml(), "pwd", "dcmode"},
+            {MakeCallRequest(w, w, w, w, w).toXml(), "callerName", nullptr},
+            {GetAgentStateRequest(w, w).toXml(), "group", nullptr},
+            {AssignDeviceRequest(n, n, n).toXml(), "deviceID", "type"},
+            {AssignDeviceRequest(n, n, n).toXml(), "deviceID", "mode"},
+            {SetStatusRequest(w, true).toXml(), nullptr, "status"},
+            {monitor.monitorXml(false), "deviceObject", nullptr},
+        };
+        std::string inAttribute = hostile.readBack;
+        for (char& c : inAttribute) {
+            if (c == '\t' || c == '\n')
+                c = ' ';
+        }
+        for (const auto& request : written) {
+            SCOPED_TRACE(request.xml);
+            const XmlDocument document(request.xml);
+            ASSERT_TRUE(document);
+            if (request.element) {
+                const std::string path = std::string("//*[local-name()='") + request.element + "']";
+                EXPECT_EQ(xpathValue(path.c_str(), document.xpathContext()), hostile.readBack);
+            }
+            if (request.attribute) {
+                const std::string path = std::string("//@") + request.attribute;
+                EXPECT_EQ(firstNodeContent(path.c_str(), document.xpathContext()).toString(), inAttribute);
+            }
+        }
     }
 }
 

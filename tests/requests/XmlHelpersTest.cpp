@@ -307,24 +307,91 @@ TEST(XmlWriters, EscapeXmlTable)
         {"\x7f", "\x7f"},
         {"caf\xc3\xa9 \xf0\x9f\x98\x80", "caf\xc3\xa9 \xf0\x9f\x98\x80"},
         {"", ""},
+        // What XML cannot carry becomes U+FFFD, one per broken sequence;
+        // reading goes on at the byte that broke it.
+        {"<\xff>", "&lt;\xef\xbf\xbd&gt;"},
+        {"a\xc3", "a\xef\xbf\xbd"},
+        {"\xe4\xb8<", "\xef\xbf\xbd&lt;"},
+        {"\xc0\xaf", "\xef\xbf\xbd\xef\xbf\xbd"},
+        {"\xed\xa0\x80", "\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd"},
+        {"\xed\xbf\xbf", "\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd"},
+        {"\xf4\x90\x80\x80", "\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd"},
+        {"\xef\xbf\xbe|\xef\xbf\xbf", "\xef\xbf\xbd|\xef\xbf\xbd"},
+        // The neighbours of the gaps, U+FFFD and the last code point stay.
+        {"\xed\x9f\xbf\xee\x80\x80\xef\xbf\xbd\xf4\x8f\xbf\xbf",
+         "\xed\x9f\xbf\xee\x80\x80\xef\xbf\xbd\xf4\x8f\xbf\xbf"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.in);
         EXPECT_EQ(escapeXml(c.in), c.out);
     }
     EXPECT_EQ(escapeXmlWide(L"J\u00fcrgen <&>"), "J\xc3\xbcrgen &lt;&amp;&gt;");
+    std::wstring wide = L"a";
+    for (const wchar_t c :
+         {wchar_t(0xD800), wchar_t(0xDFFF), wchar_t(0xFFFE), wchar_t(0xFFFF), wchar_t(0x110000), wchar_t(0x1B)}) {
+        wide += c;
+    }
+    EXPECT_EQ(escapeXmlWide(wide), "a\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd ");
 }
 
-TEST(XmlWriters, EscapedTextStopsAtNulAndKeepsControlBytes)
+TEST(XmlWriters, EscapedTextStopsAtNulAndCleansAsEscapeXml)
 {
     std::string out = "x";
     appendEscapedText(out, "a<b\x1b"
-                           "c\0ignored");
-    EXPECT_EQ(out, "xa&lt;b\x1b"
-                   "c");
+                           "c\xff\0ignored");
+    EXPECT_EQ(out, "xa&lt;b c\xef\xbf\xbd");
     appendEscapedText(out, nullptr);
-    EXPECT_EQ(out, "xa&lt;b\x1b"
-                   "c");
+    EXPECT_EQ(out, "xa&lt;b c\xef\xbf\xbd");
+}
+
+TEST(XmlWriters, ElementNamesMustBeXmlNames)
+{
+    const std::string names[] = {
+        "n", "_x", ":a", "a:b", "x-1.y\xc2\xb7", "Zo\xc3\xab", "\xe5\x90\x8d", "\xf0\x90\x80\x80"};
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name);
+        EXPECT_TRUE(isXmlName(name));
+        std::string out;
+        appendElement(out, name.c_str(), "v");
+        EXPECT_EQ(out, "<" + name + ">v</" + name + ">");
+        EXPECT_TRUE(XmlDocument(out)) << out;
+    }
+    const std::string refused[] = {"",
+                                   "1a",
+                                   "-a",
+                                   ".a",
+                                   "\xc2\xb7"
+                                   "a",
+                                   "a b",
+                                   "a<b",
+                                   "a>b",
+                                   "a/b",
+                                   "a&b",
+                                   "a=b",
+                                   "a'b",
+                                   "a\x1b",
+                                   "\xff",
+                                   "a\xc3",
+                                   "a\xed\xa0\x80",
+                                   "a\xc0\xaf",
+                                   "a\xef\xbf\xbe",
+                                   "a\xef\xbf\xbf"};
+    for (const std::string& name : refused) {
+        SCOPED_TRACE(name);
+        EXPECT_FALSE(isXmlName(name));
+        ProtocolLogCapture log;
+        std::string out = "x";
+        appendElement(out, name.c_str(), "v");
+        appendEscapedElement(out, name.c_str(), "v");
+        EXPECT_EQ(out, "x");
+        EXPECT_EQ(log.sink().count("Element name refused, not an XML name: \""), 2u);
+    }
+    EXPECT_FALSE(isXmlName(std::string("a\0b", 3)));
+    ProtocolLogCapture log;
+    std::string out;
+    appendElement(out, nullptr, "v");
+    EXPECT_EQ(out, "");
+    EXPECT_TRUE(log.sink().contains("Element name refused"));
 }
 
 TEST(XmlWriters, ElementsSkipEmptyValues)

@@ -53,10 +53,13 @@ void DeviceBinder::run()
         const auto next = m_queue.front();
         m_queue.pop_front();
         lock.unlock();
-        m_bind(next.first, next.second);
+        QString failure;
+        const bool bound = m_bind(next.first, next.second, &failure);
         lock.lock();
         if (m_stopping)
             return;
+        if (!bound)
+            GuiThread::post(this, [this, next, failure] { emit failed(next.first, next.second, failure); });
         if (--m_pending == 0)
             GuiThread::post(this, [this] { finished(); });
     }

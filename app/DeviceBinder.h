@@ -12,13 +12,14 @@
 
 // Runs device bindings one after another on a thread of its own, so that a
 // server that is slow to answer never freezes the GUI for the request's
-// whole time-out. busyChanged is emitted on the owner's thread.
+// whole time-out. busyChanged and failed are emitted on the owner's thread.
 class DeviceBinder : public QObject
 {
     Q_OBJECT
 
 public:
-    using Bind = std::function<void(const QString& type, const QString& device)>;
+    // False when the binding failed, with the reason in failure.
+    using Bind = std::function<bool(const QString& type, const QString& device, QString* failure)>;
 
     explicit DeviceBinder(Bind bind, QObject* parent = nullptr);
     // Calls stop().
@@ -37,6 +38,8 @@ public:
 
 signals:
     void busyChanged(bool busy);
+    // A binding was refused or not answered; not after stop().
+    void failed(const QString& type, const QString& device, const QString& reason);
 
 private:
     void run();

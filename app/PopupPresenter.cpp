@@ -37,12 +37,12 @@ QtPhones* PopupPresenter::phonesDialog() const
     return m_phonesDialog.data();
 }
 
-void PopupPresenter::showError(const QString& text, int milliseconds)
+void PopupPresenter::showErrorPopup(const QString& text, int milliseconds)
 {
     showPopup(tr("VELK Error"), 2, text, milliseconds);
 }
 
-void PopupPresenter::showAlert(int severity, const QString& text, int milliseconds)
+void PopupPresenter::notifyAlertNonModal(int severity, const QString& text, int milliseconds)
 {
     showPopup(tr("Tavo Lync"), severity, text, milliseconds);
 }
@@ -65,7 +65,7 @@ void PopupPresenter::showPopup(const QString& caption, int severity, const QStri
         QTimer::singleShot(milliseconds, window, &QWidget::close);
 }
 
-QtCallNotificationWindow* PopupPresenter::showCall(const CallLeg& leg, const CallActions::StartAction& action)
+QtCallNotificationWindow* PopupPresenter::showAlert(const CallLeg& leg, const CallActions::StartAction& action)
 {
     const QString caption = tr("Tavo Notification");
     Orva::NotificationInfoPtr info(

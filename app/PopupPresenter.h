@@ -35,10 +35,10 @@ public:
     PopupPresenter& operator=(const PopupPresenter&) = delete;
 
     // The error and alert pop-up; milliseconds -1: it stays until closed.
-    void showError(const QString& text, int milliseconds = ErrorMs);
-    void showAlert(int severity, const QString& text, int milliseconds);
+    void showErrorPopup(const QString& text, int milliseconds = ErrorMs);
+    void notifyAlertNonModal(int severity, const QString& text, int milliseconds);
     // The call pop-up of leg, offering action; the caller connects its Accept.
-    QtCallNotificationWindow* showCall(const CallLeg& leg, const CallActions::StartAction& action);
+    QtCallNotificationWindow* showAlert(const CallLeg& leg, const CallActions::StartAction& action);
     // The call pop-up goes only when its own leg clears.
     void callCleared(const CallLeg& leg);
     // The chooser of one of phones; the caller connects its choice.

@@ -29,6 +29,10 @@
 
 #include <boost/bind/bind.hpp>
 
+#include <QWidget>
+
+#include <algorithm>
+
 using namespace boost::placeholders;
 
 namespace {
@@ -62,7 +66,7 @@ QtUiThread::QtUiThread(boost::function<void()> onLoggedIn, boost::function<void(
     m_popups = std::make_unique<PopupPresenter>();
     m_callActions = new CallActions(launcher, CallActions::Clock(), this);
     QTUTIL_CHECK(connect(m_callActions, &CallActions::launchFailed, this,
-                         [this](const QString& text) { m_popups->showError(text); }),
+                         [this](const QString& text) { m_popups->showErrorPopup(text); }),
                  where);
 
     CstaHandlerTable handlers;
@@ -88,15 +92,23 @@ QtUiThread::QtUiThread(boost::function<void()> onLoggedIn, boost::function<void(
     loginOptions.stepTimeout = m_options.connector.answerTimeout;
     loginOptions.reconnectIntervalMs = m_options.reconnectIntervalMs;
     m_login = std::make_unique<LoginCoordinator>(m_client.get(), m_sessionMutex, loginOptions);
-    m_binder = std::make_unique<DeviceBinder>([client = m_client.get()](const QString& type, const QString& device) {
-        LoginCoordinator::bindDevice(client, type, device);
-    });
+    m_binder = std::make_unique<DeviceBinder>(
+        [client = m_client.get()](const QString& type, const QString& device, QString* failure) {
+            return LoginCoordinator::bindDevice(client, type, device, failure);
+        });
     QTUTIL_CHECK(connect(m_binder.get(), &DeviceBinder::busyChanged, this,
                          [this](bool busy) {
                              if (m_optionsDialog)
                                  m_optionsDialog->setBindingInProgress(busy);
                          }),
                  "QtUiThread::QtUiThread");
+    // Shown as a failed login is: the user must not believe the new device bound.
+    QTUTIL_CHECK(connect(m_binder.get(), &DeviceBinder::failed, this,
+                         [this](const QString&, const QString&, const QString& reason) {
+                             if (m_loggedIn)
+                                 m_popups->showErrorPopup(tr("Unable to bind the device: %1").arg(reason));
+                         }),
+                 where);
     QTUTIL_CHECK(connect(m_login.get(), &LoginCoordinator::loggedIn, this, &QtUiThread::loginSuccess), where);
     QTUTIL_CHECK(connect(m_login.get(), &LoginCoordinator::loginFailed, this, &QtUiThread::loginFail), where);
     QTUTIL_CHECK(connect(m_login.get(), &LoginCoordinator::progressEnded, this, &QtUiThread::endLoginProgress), where);
@@ -150,6 +162,10 @@ QtUiThread::~QtUiThread()
     if (m_loginDialog)
         delete m_loginDialog.data();
     delete m_optionsDialog.data();
+    delete m_aboutDialog.data();
+    // Replaced windows whose deferred deletion never came.
+    for (const QPointer<QWidget>& retired : m_retiredWindows)
+        delete retired.data();
     m_popups.reset();
     m_client.reset();
     CstaCleanup();
@@ -285,17 +301,36 @@ void QtUiThread::loginSlot()
     if (m_loginDialog) {
         // Its attempts end now, not whenever its deferred deletion comes.
         m_loginDialog->endAttempts();
-        m_loginDialog->deleteLater();
+        retire(m_loginDialog.data());
     }
     m_loginDialog = new QtUserLogin(nullptr, m_client.get(), m_sessionMutex, m_options.controlLocks);
-    const char* const where = "QtUiThread::connectLoginSlots";
-    QTUTIL_CHECK(connect(m_loginDialog.data(), &QtUserLogin::attemptCreated, m_login.get(),
-                         &LoginCoordinator::adoptAttempt, Qt::DirectConnection),
-                 where);
-    QTUTIL_CHECK(connect(m_loginDialog.data(), &QtUserLogin::loginSuccess, this, &QtUiThread::loginSuccess), where);
-    QTUTIL_CHECK(connect(m_loginDialog.data(), &QtUserLogin::loginFail, this, &QtUiThread::loginFail), where);
+    connectLoginSlots(m_loginDialog.data());
     m_loginDialog->show();
     m_loginDialog->activateWindow();
+}
+
+void QtUiThread::connectLoginSlots(QtUserLogin* source)
+{
+    const char* const where = "QtUiThread::connectLoginSlots";
+    QTUTIL_CHECK(connect(source, &QtUserLogin::attemptCreated, m_login.get(), &LoginCoordinator::adoptAttempt,
+                         Qt::DirectConnection),
+                 where);
+    QTUTIL_CHECK(connect(source, &QtUserLogin::loginSuccess, this, &QtUiThread::loginSuccess), where);
+    QTUTIL_CHECK(connect(source, &QtUserLogin::loginFail, this, &QtUiThread::loginFail), where);
+}
+
+void QtUiThread::retire(QWidget* window)
+{
+    // It may be inside one of its own signals (a click that asked for its
+    // successor): it goes quiet and hidden now, and is deleted by the event loop.
+    disconnect(this, nullptr, window, nullptr);
+    disconnect(window, nullptr, this, nullptr);
+    window->hide();
+    window->deleteLater();
+    m_retiredWindows.erase(std::remove_if(m_retiredWindows.begin(), m_retiredWindows.end(),
+                                          [](const QPointer<QWidget>& retired) { return retired.isNull(); }),
+                           m_retiredWindows.end());
+    m_retiredWindows.emplace_back(window);
 }
 
 void QtUiThread::endLoginProgress()
@@ -350,7 +385,7 @@ void QtUiThread::loginFail(const QString& reason)
 {
     m_loggedIn = false;
     m_agentRoles.clear();
-    m_popups->showError(reason);
+    m_popups->showErrorPopup(reason);
     emit loginReset2Ui();
     if (m_onLoggedOut)
         m_onLoggedOut();
@@ -382,6 +417,11 @@ void QtUiThread::timeoutSlot()
 {
     emit checkConnectionSignal();
     checkConnectionSlot();
+}
+
+QtAbout* QtUiThread::aboutDialog() const
+{
+    return m_aboutDialog.data();
 }
 
 QtOptions* QtUiThread::optionsDialog() const
@@ -417,7 +457,8 @@ DialogContext QtUiThread::optionsContext()
 void QtUiThread::showOptionsSlot()
 {
     // A new dialog each time: the one still open goes with its edits.
-    delete m_optionsDialog.data();
+    if (m_optionsDialog)
+        retire(m_optionsDialog.data());
     m_optionsDialog = new QtOptions(m_loggedIn, optionsContext(), nullptr);
     const char* const where = "QtUiThread::showOptionsSlot";
     QTUTIL_CHECK(connect(this, &QtUiThread::loginSet2Ui, m_optionsDialog, &QtOptions::loginSuccess), where);
@@ -448,7 +489,9 @@ void QtUiThread::showAboutSlot()
     };
     context.launcher = m_ownLauncher ? m_ownLauncher.get() : m_options.launcher;
     // The previous dialog goes, open or not.
-    m_aboutDialog = std::make_unique<QtAbout>(context);
+    if (m_aboutDialog)
+        retire(m_aboutDialog.data());
+    m_aboutDialog = new QtAbout(context);
     m_aboutDialog->show();
 }
 
@@ -466,7 +509,7 @@ void QtUiThread::handleCallEvent(const CallEventData& event, bool answered)
         m_callActions->triggerStartAction(action);
         break;
     case CallActions::StartDecision::Prompt:
-        QTUTIL_CHECK(connect(m_popups->showCall(event.leg, action), &QtCallNotificationWindow::acceptTriggerSignal,
+        QTUTIL_CHECK(connect(m_popups->showAlert(event.leg, action), &QtCallNotificationWindow::acceptTriggerSignal,
                              this, &QtUiThread::triggerActionSlot),
                      "QtUiThread::showAlert");
         break;

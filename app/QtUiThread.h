@@ -39,6 +39,7 @@ class QtPhones;
 class SessionMutex;
 class QtCallNotificationWindow;
 class QtUserLogin;
+class QWidget;
 class QtOptions;
 struct DialogContext;
 
@@ -133,7 +134,7 @@ public:
     LyncLink* lyncLink() const;
     QtPhones* phonesDialog() const { return m_popups->phonesDialog(); }
     // The last About dialog shown, if any (GUI thread).
-    QtAbout* aboutDialog() const { return m_aboutDialog.get(); }
+    QtAbout* aboutDialog() const;
     // The options dialog last built, if any (GUI thread).
     QtOptions* optionsDialog() const;
     // Whether a device binding asked for by the options dialog still runs.
@@ -182,7 +183,7 @@ public slots:
     void makeCallPhone(const QString& phone);
     void makeCallSlot(const PhoneCollection& phones);
     void networkErrorSlot(const QString& reason) { loginFail(reason); }
-    void errorCodeSlot(const QString& text) { m_popups->showError(text); }
+    void errorCodeSlot(const QString& text) { m_popups->showErrorPopup(text); }
     void timeoutSlot();
     void stopTimerSlot() { m_login->stopCycle(); }
     void checkConnectionSlot() { m_login->reconnectNow(); }
@@ -203,12 +204,12 @@ public slots:
     {
         m_callActions->triggerEndAction(callerId, callDuration, appIndex, appPath, cmdLine);
     }
-    // Binds the agent's device in the background; a refusal is only logged.
+    // Binds the agent's device in the background; a refusal shows the error pop-up.
     void rebindSlot(const QString& type, const QString& device);
     void closeUiDialogsSlot();
     void notifyAlertNonModal(int severity, const QString& text, int milliseconds)
     {
-        m_popups->showAlert(severity, text, milliseconds);
+        m_popups->notifyAlertNonModal(severity, text, milliseconds);
     }
     void releaseLyncInst() { withLync(&LyncSupervisor::release); }
     void lyncProcessChecker() { withLync(&LyncSupervisor::checkProcess); }
@@ -246,6 +247,9 @@ private:
     // errorCodeSignal; the pop-up only once a login made the program react to errors.
     void reportError(const QString& text);
     void autoLogin();
+    void connectLoginSlots(QtUserLogin* source);
+    // Hides a replaced dialog, cuts its connections and deletes it later.
+    void retire(QWidget* window);
     void initAppWnd();
     // Ends the tray's animation in the look of the current state.
     void endLoginProgress();
@@ -277,7 +281,9 @@ private:
     // Null without the plug-ins.
     std::unique_ptr<LyncSupervisor> m_lync;
     // Replaced, never reused: each About shows the versions of its moment.
-    std::unique_ptr<QtAbout> m_aboutDialog;
+    QPointer<QtAbout> m_aboutDialog;
+    // Replaced dialogs waiting for their deferred deletion.
+    std::vector<QPointer<QWidget>> m_retiredWindows;
 
     AgentRoleList m_agentRoles;
 };

@@ -3,16 +3,23 @@
 #include "Shared/Util/WinUtilities.h"
 #include "ui/IOrvaNotificationInfo.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
+#include <QTextBlock>
+#include <QTextCursor>
 #include <QTextDocument>
+#include <QTextLayout>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <memory>
+#include <set>
+#include <vector>
 
 namespace Orva {
 
@@ -33,6 +40,36 @@ void useActiveColours(QWidget* widget)
     }
     palette.setCurrentColorGroup(QPalette::Active);
     widget->setPalette(palette);
+}
+
+// Narrows the paragraphs of document (laid out already at its width) whose
+// lines reach badge, so that they end rightMargin short of the right edge; a
+// narrowed paragraph may push the next one beside the badge. A paragraph
+// that still reaches it (a word wider than the room) stays as it is. Returns
+// the numbers of the paragraphs narrowed.
+std::vector<int> narrowBesideBadge(QTextDocument& document, const QRectF& badge, qreal rightMargin)
+{
+    std::set<int> narrowed;
+    for (;;) {
+        QTextBlock reaching;
+        for (QTextBlock block = document.begin(); block.isValid() && !reaching.isValid(); block = block.next()) {
+            const QRectF box = document.documentLayout()->blockBoundingRect(block);
+            if (box.top() > badge.bottom())
+                break;
+            const QTextLayout* lines = block.layout();
+            for (int i = 0; i < lines->lineCount(); ++i) {
+                if (lines->lineAt(i).naturalTextRect().translated(box.topLeft()).intersects(badge)) {
+                    reaching = block;
+                    break;
+                }
+            }
+        }
+        if (!reaching.isValid() || !narrowed.insert(reaching.blockNumber()).second)
+            return std::vector<int>(narrowed.begin(), narrowed.end());
+        QTextBlockFormat format = reaching.blockFormat();
+        format.setRightMargin(rightMargin);
+        QTextCursor(reaching).setBlockFormat(format);
+    }
 }
 
 int blend(int top, int bottom, int row, int last)
@@ -127,6 +164,8 @@ void OrvaNotificationWindow::setupLayout()
     browser->setOpenExternalLinks(false);
     if (info)
         browser->setPlainText(info->text());
+    // The fixed size has no pixels to spare around the text.
+    browser->document()->setDocumentMargin(TextMargin);
     browser->setFrameStyle(QFrame::NoFrame | QFrame::Plain);
     browser->setLineWidth(0);
     browser->setMidLineWidth(0);
@@ -166,10 +205,60 @@ bool OrvaNotificationWindow::textFitsBrowser(const QString& text) const
     return document.size().height() <= area.height();
 }
 
+QRect OrvaNotificationWindow::badgeRect() const
+{
+    const QPixmap icon = info ? info->iconPixmap() : QPixmap();
+    if (icon.isNull())
+        return QRect();
+    const QRect inside = contentsRect();
+    return QRect(std::max(inside.left(), inside.right() + 1 - icon.width()),
+                 std::max(inside.top(), inside.bottom() + 1 - icon.height()), icon.width(), icon.height());
+}
+
+void OrvaNotificationWindow::fitText()
+{
+    const QString text = browser->toPlainText();
+    if (text.size() > LongestFittingText)
+        return;
+    // Copies laid out as the browser lays out its own document at its
+    // present size (its own layout follows only once it is shown).
+    const QRect area = browser->contentsRect();
+    const QRectF badge = QRectF(badgeRect()).translated(-QPointF(browser->mapTo(this, area.topLeft())));
+    const QTextDocument* shown = browser->document();
+    const qreal rightMargin = area.width() - shown->documentMargin() - (badge.left() - BadgeGap);
+
+    // The largest size from the designed one down at which the whole
+    // notice fits beside the badge; none: the designed size, scrolling.
+    for (qreal size = FontPointSize; size >= SmallestPointSize; size -= 0.5) {
+        const std::unique_ptr<QTextDocument> probe(shown->clone());
+        QFont font = probe->defaultFont();
+        font.setPointSizeF(size);
+        probe->setDefaultFont(font);
+        probe->setTextWidth(area.width());
+        const std::vector<int> narrowed =
+            badge.isEmpty() || rightMargin <= 0 ? std::vector<int>() : narrowBesideBadge(*probe, badge, rightMargin);
+        if (probe->size().height() > area.height())
+            continue;
+        if (size != FontPointSize) {
+            QFont smaller = browser->font();
+            smaller.setPointSizeF(size);
+            browser->setFont(smaller);
+        }
+        for (int number : narrowed) {
+            const QTextBlock block = browser->document()->findBlockByNumber(number);
+            QTextBlockFormat format = block.blockFormat();
+            format.setRightMargin(rightMargin);
+            QTextCursor(block).setBlockFormat(format);
+        }
+        return;
+    }
+}
+
 void OrvaNotificationWindow::placeAndPaint()
 {
     adjustSize();
     mainLayout->activate();
+    fitText();
     paintBackground();
     // After the background, so that the copies keep its pictures.
     useActiveColours(this);
@@ -214,7 +303,7 @@ void OrvaNotificationWindow::paintBackground()
         }
         const QPixmap icon = info ? info->iconPixmap() : QPixmap();
         if (!icon.isNull())
-            painter.drawPixmap(std::max(0, w - 1 - icon.width()), std::max(0, h - 1 - icon.height()), icon);
+            painter.drawPixmap(badgeRect().topLeft(), icon);
     }
 
     QPalette windowPalette = palette();

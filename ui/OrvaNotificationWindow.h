@@ -34,6 +34,13 @@ public:
     // The text size the fixed geometry is laid out for, whatever the desktop's
     // own font size: larger faces push the text out of sight.
     static constexpr int FontPointSize = 8;
+    // How small the text may get so that a long notice shows whole, and a
+    // length no size could show whole (such text scrolls at the designed size).
+    static constexpr qreal SmallestPointSize = 6.5;
+    static constexpr int LongestFittingText = 1024;
+    // Room around the text inside the browser, and between text and badge.
+    static constexpr int TextMargin = 1;
+    static constexpr int BadgeGap = 2;
 
     // A text browser that asks for no more than its frame, so that the
     // layout gives it whatever room is left.
@@ -51,6 +58,10 @@ public:
 
     // Sizes, paints and places the window; the creator calls it once before show().
     void placeAndPaint();
+
+    // Where the severity badge is painted: the bottom-right corner inside
+    // the frame, so the border never covers it.
+    QRect badgeRect() const;
 
     // Where a window of this size goes: its bottom-right corner on the top-right
     // corner of the tray rectangle, below the tray when there is no room above
@@ -84,6 +95,10 @@ protected:
 private:
     void setupLayout();
     void fitTitle();
+    // Lays the text out whole beside the badge: its paragraphs that would
+    // run under the badge are narrowed, and a notice too long for the
+    // designed text size takes the largest smaller size that holds it.
+    void fitText();
     void paintBackground();
 };
 

@@ -214,17 +214,21 @@ void QtOptions::applyControlStates(bool report)
     const ConfigReader* reader = context.reader();
     if (!reader)
         return;
+    // A later entry for the same name wins.
     lockedNames.clear();
-    for (const ConfigControlState& state : reader->controlStates())
-        applyControlState(state.objectName, state.enabled, report);
+    const QList<ConfigControlState> states = reader->controlStates();
+    for (const ConfigControlState& state : states) {
+        if (state.enabled)
+            lockedNames.remove(state.objectName);
+        else if (!state.objectName.isEmpty())
+            lockedNames.insert(state.objectName);
+    }
+    for (const ConfigControlState& state : states)
+        applyControlState(state.objectName, report);
 }
 
-void QtOptions::applyControlState(const QString& objectName, bool enabled, bool report)
+void QtOptions::applyControlState(const QString& objectName, bool report)
 {
-    if (enabled)
-        lockedNames.remove(objectName);
-    else if (!objectName.isEmpty())
-        lockedNames.insert(objectName);
     // Only this window's controls: the sub-dialogs are windows of their own.
     QWidget* widget = nullptr;
     if (!objectName.isEmpty())
@@ -238,7 +242,10 @@ void QtOptions::applyControlState(const QString& objectName, bool enabled, bool 
             APP_LOG << "Unable to find object by name" << objectName.toStdString();
         return;
     }
-    widget->setEnabled(enabled);
+    // The file only ever takes an enabling away: a control it leaves free
+    // keeps the state the dialog's own logic gave it.
+    if (lockedNames.contains(objectName))
+        widget->setEnabled(false);
 }
 
 void QtOptions::setControlEnabled(QWidget* widget, bool wanted)
@@ -667,6 +674,18 @@ void QtOptions::exportClicked()
         context.notify(2, tr("The settings can not been exported due to error - %1").arg(writer.errorString()), 20000);
 }
 
+void QtOptions::closeSubDialogs()
+{
+    // Their OK must not reach a dialog whose edits are dropped: they close
+    // unapplied and are heard no more.
+    for (QDialog* sub : {static_cast<QDialog*>(cadDialog), static_cast<QDialog*>(presenceDialog)}) {
+        if (!sub)
+            continue;
+        disconnect(sub, nullptr, this, nullptr);
+        sub->close();
+    }
+}
+
 void QtOptions::setBindingInProgress(bool busy)
 {
     if (busy)
@@ -678,6 +697,7 @@ void QtOptions::setBindingInProgress(bool busy)
 void QtOptions::reject()
 {
     QDialog::reject();
+    closeSubDialogs();
     // What the user abandoned is never saved later by a login or Apply.
     cmdLineSelection.clear();
     endCmdLineSelection.clear();

@@ -83,11 +83,14 @@ public slots:
 
 private:
     void connectChangeSignals();
+    // The CAD editor and the presence-mapping dialog close without applying.
+    void closeSubDialogs();
     void setConnectionState(bool isConnected, const QString& before, const QString& after, const QString& buttonText);
     void initParamCombos();
     // report: log the names that name no control (once is enough).
     void applyControlStates(bool report);
-    void applyControlState(const QString& objectName, bool enabled, bool report);
+    // Disables the control of objectName when the file locks it.
+    void applyControlState(const QString& objectName, bool report);
     // Every enabling goes through here, so a lock holds.
     void setControlEnabled(QWidget* widget, bool wanted);
     void loadOptions();

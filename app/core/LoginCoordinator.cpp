@@ -62,9 +62,9 @@ void LoginCoordinator::onOutcome(QtCstaSessionThread* attempt, QObject* receiver
     }
 }
 
-void LoginCoordinator::bindDevice(CstaClient* client, const QString& type, const QString& device)
+bool LoginCoordinator::bindDevice(CstaClient* client, const QString& type, const QString& device, QString* failure)
 {
-    QtCstaSessionThread::bindDevice(client, type, device);
+    return QtCstaSessionThread::bindDevice(client, type, device, failure);
 }
 
 void LoginCoordinator::bindSavedDevice(CstaClient* client)

@@ -66,8 +66,8 @@ public:
     static Credentials savedCredentials();
     // Delivers each of attempt's outcomes to handler on receiver's thread.
     static void onOutcome(QtCstaSessionThread* attempt, QObject* receiver, OutcomeHandler handler);
-    // Binds the agent's device; a refusal is only logged.
-    static void bindDevice(CstaClient* client, const QString& type, const QString& device);
+    // Binds the agent's device; false, with the reason in failure, when refused.
+    static bool bindDevice(CstaClient* client, const QString& type, const QString& device, QString* failure);
     // The same with the device the user saved.
     static void bindSavedDevice(CstaClient* client);
 

@@ -94,8 +94,7 @@ QtCstaSessionThread::QtCstaSessionThread(const QString& loginName_, const QStrin
     , host(host_)
     , adAuth(adAuth_)
     , port(QString::fromLatin1(AppConstants::ServerPort))
-    , connectionErrorText(tr("Unable to establish communication with VELK system.\n\nPlease check network "
-                             "connectivity and ensure that the \nVELK system is powered on."))
+    , connectionErrorText(connectionFailureText())
     , stepTimeout(std::chrono::seconds(60))
     , state(std::make_shared<State>())
 {}
@@ -515,17 +514,30 @@ void QtCstaSessionThread::monitorStartAnswered(const std::weak_ptr<State>& weak,
     shared->notify();
 }
 
+QString QtCstaSessionThread::connectionFailureText()
+{
+    return tr("Unable to establish communication with VELK system.\n\nPlease check network "
+              "connectivity and ensure that the \nVELK system is powered on.");
+}
+
 void QtCstaSessionThread::bindAgent(CstaClient* client)
 {
     bindDevice(client, QtUtil::ReadSetting(QSettings::UserScope, SettingsKeys::BindType),
                QtUtil::ReadSetting(QSettings::UserScope, SettingsKeys::BindValue));
 }
 
-void QtCstaSessionThread::bindDevice(CstaClient* client, const QString& type, const QString& device)
+bool QtCstaSessionThread::bindDevice(CstaClient* client, const QString& type, const QString& device, QString* failure)
 {
     CSTAGeneralResponse answer;
-    if (client->CstaAssignDevice(type.toUtf8().constData(), device.toUtf8().constData(), "", &answer) != 0)
-        APP_LOG << "Error set agent due to=" << answer.errorText;
+    // An error answer is an answer to the facade, and a refusal all the same.
+    if (client->CstaAssignDevice(type.toUtf8().constData(), device.toUtf8().constData(), "", &answer) == 0 &&
+        !answer.isError)
+        return true;
+    APP_LOG << "Error set agent due to=" << answer.errorText;
+    if (failure)
+        *failure =
+            answer.errorText.empty() ? tr("No error response provided") : QString::fromStdString(answer.errorText);
+    return false;
 }
 
 bool QtCstaSessionThread::connectionStopped() const

@@ -39,7 +39,12 @@ public:
     // Binds the agent's device from the settings, or the given one; waits
     // for the answer and logs a refusal. The one place a device is bound.
     static void bindAgent(CstaClient* client);
-    static void bindDevice(CstaClient* client, const QString& type, const QString& device);
+    // What a server that cannot be reached is reported with; the longest
+    // notice the program shows.
+    static QString connectionFailureText();
+    // False when the server refused or did not answer; failure, when given,
+    // then holds the reason.
+    static bool bindDevice(CstaClient* client, const QString& type, const QString& device, QString* failure = nullptr);
 
     QtCstaSessionThread(const QString& loginName, const QString& password, const QString& host, bool adAuth,
                         CstaClient* client, const std::shared_ptr<SessionMutex>& sessionMutex);

@@ -2,15 +2,19 @@
 #include "support/QtPrinters.h"
 #include "ui/OrvaNotificationInfoBase.h"
 
+#include "app/core/QtCstaSessionThread.h"
 #include "platform/TrayGeometry.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QScreen>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTextBlock>
 #include <QTextDocument>
+#include <QTextLayout>
 
 #include <gtest/gtest.h>
 
@@ -171,6 +175,63 @@ TEST(OrvaNotificationWindowTest, FixedSizeWhateverTheText)
     auto* browser = part<QTextBrowser>(window, "browser");
     ASSERT_NE(browser, nullptr);
     EXPECT_GT(browser->verticalScrollBar()->maximum(), 0);
+}
+
+// The longest notice the program shows fits the fixed pop-up whole, and the
+// severity badge sits inside the frame, clear of every line of the text.
+TEST(OrvaNotificationWindowTest, TheLongestNoticeFitsBesideItsBadge)
+{
+    const QString texts[] = {
+        QtCstaSessionThread::connectionFailureText(),
+        "Lync is not available, please start it to continue.",
+        "The settings has been exported to 'Config.xml' in current folder.",
+    };
+    for (const QString& text : texts) {
+        for (int severity = 0; severity <= 2; ++severity) {
+            SCOPED_TRACE(text.toStdString() + " / severity " + std::to_string(severity));
+            auto info = makeInfo(severity, OrvaNotificationInfoBase::LogoIcon, text, "VELK Error");
+            OrvaNotificationWindow window(info.get(), nullptr);
+            window.placeAndPaint();
+            window.show();
+            EXPECT_EQ(window.size(), QSize(200, 145));
+
+            auto* browser = part<QTextBrowser>(window, "browser");
+            ASSERT_NE(browser, nullptr);
+            EXPECT_EQ(browser->toPlainText(), text);
+            EXPECT_FALSE(browser->verticalScrollBar()->isVisible());
+            EXPECT_EQ(browser->verticalScrollBar()->maximum(), 0);
+            EXPECT_LE(browser->document()->size().height(), browser->viewport()->height());
+
+            const QRect badge = window.badgeRect();
+            ASSERT_EQ(badge.size(), info->iconPixmap().size());
+            EXPECT_TRUE(window.contentsRect().contains(badge))
+                << badge.x() << "," << badge.y() << " outside the frame's inside";
+            // Painted where it is said to be.
+            const QImage background = window.palette().brush(window.backgroundRole()).texture().toImage();
+            const QImage icon = info->iconPixmap().toImage();
+            const QPoint opaque(icon.width() / 2, icon.height() / 2);
+            ASSERT_EQ(qAlpha(icon.pixel(opaque)), 255);
+            EXPECT_EQ(background.pixel(badge.topLeft() + opaque), icon.pixel(opaque));
+
+            // Each line where the browser draws it: in sight, and beside the badge.
+            const QPoint origin = browser->viewport()->mapTo(&window, QPoint(0, 0));
+            const QRect visible(origin, browser->viewport()->size());
+            const QTextDocument* document = browser->document();
+            int lines = 0;
+            for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
+                const QPointF at = document->documentLayout()->blockBoundingRect(block).topLeft();
+                const QTextLayout* layout = block.layout();
+                for (int i = 0; i < layout->lineCount(); ++i, ++lines) {
+                    const QRect line =
+                        layout->lineAt(i).naturalTextRect().translated(at).toAlignedRect().translated(origin);
+                    EXPECT_TRUE(visible.contains(line)) << "line " << lines;
+                    EXPECT_FALSE(line.intersects(badge)) << "line " << lines << " at " << line.x() << "," << line.y()
+                                                         << " " << line.width() << "x" << line.height();
+                }
+            }
+            EXPECT_GT(lines, 0);
+        }
+    }
 }
 
 TEST(OrvaNotificationWindowTest, OnlyALeftReleaseOnTheClosePictureCloses)

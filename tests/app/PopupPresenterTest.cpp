@@ -68,9 +68,9 @@ TEST(PopupPresenterTest, ErrorsAndAlertsReplaceEachOtherWithTheirCaptions)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         if (c.error)
-            popups.showError(QString("text of ") + c.name, -1);
+            popups.showErrorPopup(QString("text of ") + c.name, -1);
         else
-            popups.showAlert(1, QString("text of ") + c.name, -1);
+            popups.notifyAlertNonModal(1, QString("text of ") + c.name, -1);
         QPointer<Orva::OrvaNotificationWindow> shown = popups.alertWindow();
         ASSERT_TRUE(shown);
         EXPECT_NE(shown.data(), before.data());
@@ -86,12 +86,12 @@ TEST(PopupPresenterTest, ErrorsAndAlertsReplaceEachOtherWithTheirCaptions)
 TEST(PopupPresenterTest, ATimedPopupClosesItselfAndAnUntimedOneStays)
 {
     PopupPresenter popups;
-    popups.showError("goes", 0);
+    popups.showErrorPopup("goes", 0);
     QPointer<Orva::OrvaNotificationWindow> timed = popups.alertWindow();
     ASSERT_TRUE(timed);
     ASSERT_TRUE(QTest::qWaitFor([&] { return timed.isNull() || !timed->isVisible(); }, 10000));
 
-    popups.showAlert(2, "stays", -1);
+    popups.notifyAlertNonModal(2, "stays", -1);
     QPointer<Orva::OrvaNotificationWindow> untimed = popups.alertWindow();
     QCoreApplication::processEvents();
     ASSERT_TRUE(untimed);
@@ -102,7 +102,7 @@ TEST(PopupPresenterTest, ATimedPopupClosesItselfAndAnUntimedOneStays)
 TEST(PopupPresenterTest, TheCallPopupGoesOnlyWithItsOwnLeg)
 {
     PopupPresenter popups;
-    QPointer<QtCallNotificationWindow> window = popups.showCall(leg("7", "201"), action());
+    QPointer<QtCallNotificationWindow> window = popups.showAlert(leg("7", "201"), action());
     ASSERT_TRUE(window);
     EXPECT_EQ(popups.callWindow(), window.data());
     EXPECT_TRUE(window->isVisible());
@@ -137,9 +137,9 @@ TEST(PopupPresenterTest, ANewPhoneChoiceReplacesTheOpenOne)
 TEST(PopupPresenterTest, EveryWindowStillOpenGoesWithThePresenter)
 {
     auto popups = std::make_unique<PopupPresenter>();
-    popups->showError("error", -1);
+    popups->showErrorPopup("error", -1);
     QPointer<Orva::OrvaNotificationWindow> alert = popups->alertWindow();
-    QPointer<QtCallNotificationWindow> call = popups->showCall(leg("7", "201"), action());
+    QPointer<QtCallNotificationWindow> call = popups->showAlert(leg("7", "201"), action());
     QPointer<QtPhones> phones = popups->showPhones({{0, L"1"}, {1, L"2"}});
     popups.reset();
     EXPECT_TRUE(alert.isNull());

@@ -5,6 +5,7 @@
 
 #include "support/RecordingLauncher.h"
 
+#include <QCoreApplication>
 #include <QLabel>
 #include <QPointer>
 #include <QScopedPointer>
@@ -57,8 +58,9 @@ TEST(ControllerAbout, EachAboutIsANewDialogShownWithoutBlocking)
     EXPECT_EQ(first->size(), QSize(249, 200));
     first->close();
 
-    // Chosen again: the previous dialog is gone, a fresh one shows.
+    // Chosen again: the previous dialog goes, a fresh one shows.
     controller.ui->showAbout();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(first.isNull());
     QtAbout* second = controller.ui->aboutDialog();
     ASSERT_NE(second, nullptr);
@@ -68,6 +70,33 @@ TEST(ControllerAbout, EachAboutIsANewDialogShownWithoutBlocking)
     second->linkClicked("https://example.com/page");
     ASSERT_EQ(controller.launcher.launches.size(), 1);
     EXPECT_EQ(controller.launcher.launches[0].url, QUrl("https://example.com/page"));
+}
+
+// Replaced from inside one of its own signals, the old dialog finishes that
+// signal's handling, hidden, and the event loop deletes it.
+TEST(ControllerAbout, ADialogReplacedInsideItsOwnSignalOutlivesTheSignal)
+{
+    Controller controller(nullptr);
+    controller.ui->showAbout();
+    QPointer<QtAbout> first = controller.ui->aboutDialog();
+    ASSERT_NE(first, nullptr);
+    QObject::connect(first.data(), &QDialog::finished, controller.ui.get(), [&] { controller.ui->showAbout(); });
+    first->accept();
+    ASSERT_FALSE(first.isNull());
+    EXPECT_FALSE(first->isVisible());
+    ASSERT_NE(controller.ui->aboutDialog(), nullptr);
+    EXPECT_NE(controller.ui->aboutDialog(), first.data());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(first.isNull());
+    EXPECT_TRUE(controller.ui->aboutDialog()->isVisible());
+
+    // One replaced and never reached by the event loop goes with the controller.
+    controller.ui->showAbout();
+    QPointer<QtAbout> pending = controller.ui->aboutDialog();
+    controller.ui->showAbout();
+    ASSERT_FALSE(pending.isNull());
+    controller.ui.reset();
+    EXPECT_TRUE(pending.isNull());
 }
 
 TEST(ControllerAbout, ALoadedPluginShowsItsLine)

@@ -44,6 +44,8 @@ TEST(DialogGallery, WritesEachDialogAtItsSize)
         {"options-parameters", {566, 635}, true},
         {"options-lync", {566, 635}, true},
         {"options-credentials-admin-connected", {566, 635}, true},
+        {"popup-error", {200, 145}, true},
+        {"popup-call", {200, 145}, true},
     };
     QStringList expected;
     for (const auto& picture : pictures) {

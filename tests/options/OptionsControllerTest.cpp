@@ -2,6 +2,7 @@
 #include "Shared/Util/QtUtilities.h"
 #include "Shared/Util/SettingsKeys.h"
 #include "tools/demo-server/DemoServer.h"
+#include "ui/OrvaNotificationWindow.h"
 #include "ui/QtOptions.h"
 
 #include "support/FakeServer.h"
@@ -10,11 +11,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTextBrowser>
 
 #include <atomic>
 #include <chrono>
@@ -37,6 +41,8 @@ protected:
                 ++m_binds;
                 if (m_silentBinds)
                     return std::nullopt;
+                if (m_refusedBinds)
+                    return std::string("<CSTAErrorCode><operation>invalidDeviceID</operation></CSTAErrorCode>");
             }
             return m_demo.answer(frame.body);
         });
@@ -88,6 +94,7 @@ protected:
 
     std::atomic<int> m_binds{0};
     std::atomic<bool> m_silentBinds{false};
+    std::atomic<bool> m_refusedBinds{false};
     DemoServer m_demo;
     FakeServer m_server;
     std::unique_ptr<QtUiThread> m_controller;
@@ -134,8 +141,51 @@ TEST_F(OptionsControllerTest, OptionsBuildsAFreshDialogAndTheTrayClickShowsTheOp
     EXPECT_EQ(child<QLineEdit>(first, "editCrmLogin")->text(), "unsaved edit");
 
     QtOptions* second = openOptions();
+    ASSERT_FALSE(first.isNull()) << "deleted later, by the event loop";
+    EXPECT_FALSE(first->isVisible());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(first.isNull()) << "the previous dialog is deleted";
     EXPECT_TRUE(child<QLineEdit>(second, "editCrmLogin")->text().isEmpty());
+}
+
+// A dialog replaced from inside its own signal (here its Cancel's finished())
+// finishes that signal's handling before it is deleted.
+TEST_F(OptionsControllerTest, ADialogReplacedInsideItsOwnSignalOutlivesTheSignal)
+{
+    startController();
+    QPointer<QtOptions> first = openOptions();
+    QObject::connect(first.data(), &QDialog::finished, m_controller.get(), [this] { m_controller->showOptions(); });
+    first->reject();
+    ASSERT_FALSE(first.isNull());
+    EXPECT_FALSE(first->isVisible());
+    EXPECT_NE(m_controller->optionsDialog(), first.data());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(first.isNull());
+    EXPECT_TRUE(m_controller->optionsDialog()->isVisible());
+}
+
+// The server refuses the device chosen in the dialog: the error pop-up says
+// so, as it does for a refused login.
+TEST_F(OptionsControllerTest, ARefusedRebindShowsTheErrorPopup)
+{
+    startController();
+    QtOptions* dialog = openOptions();
+    loginFromDialog(dialog);
+    ASSERT_EQ(m_controller->alertWindow(), nullptr);
+
+    m_refusedBinds = true;
+    child<QRadioButton>(dialog, "radioDevice")->setChecked(true);
+    child<QLineEdit>(dialog, "editBind")->setText("999");
+    dialog->accept();
+    ASSERT_TRUE(waitUntil([this] { return m_controller->alertWindow() != nullptr; }, 20000));
+    Orva::OrvaNotificationWindow* popup = m_controller->alertWindow();
+    EXPECT_TRUE(popup->isVisible());
+    auto* title = popup->findChild<QLabel*>("titleLabel");
+    auto* text = popup->findChild<QTextBrowser*>("browser");
+    ASSERT_TRUE(title && text);
+    EXPECT_TRUE(title->text().contains("VELK Error")) << title->text().toStdString();
+    EXPECT_EQ(text->toPlainText(), "Unable to bind the device: invalidDeviceID");
+    EXPECT_TRUE(m_controller->isLoggedIn());
 }
 
 // A binding the server is slow to answer runs in the background: OK returns

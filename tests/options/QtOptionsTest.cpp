@@ -19,6 +19,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalSpy>
@@ -576,6 +577,92 @@ TEST_F(OptionsDialogTest, LocksHoldAgainstTheDialogsOwnSlots)
 
     dialog->reject();
     expectLocked("Cancel");
+}
+
+// The administrators' sample file leaves some call-action controls free; with
+// both directions ignored, the dialog's own state still greys them, and
+// neither the load nor Cancel may enable them again.
+TEST_F(OptionsDialogTest, TheSampleFileNeverEnablesWhatTheDialogDisabled)
+{
+    reader = std::make_unique<ConfigReader>(QStringLiteral(QUORVAN_SAMPLE_CONFIG));
+    ASSERT_TRUE(reader->load());
+    reader->writeSettings();
+    store("Inbound", true);
+    store("Outbound", true);
+    open();
+
+    const char* const callActions[] = {"groupAction",  "checkPrompt", "groupAction_2",
+                                       "groupEndCall", "groupBox_3",  "groupDigits"};
+    const auto expectAllGreyed = [&](const char* step) {
+        for (const char* name : callActions)
+            EXPECT_FALSE(widget<QWidget>(name)->isEnabled()) << name << " after " << step;
+    };
+    expectAllGreyed("the load");
+    dialog->reject();
+    expectAllGreyed("Cancel");
+
+    // Either direction back: what the file leaves free follows the dialog again.
+    widget<QCheckBox>("checkIgnoreInb")->setChecked(false);
+    EXPECT_TRUE(widget<QWidget>("checkPrompt")->isEnabled());
+    EXPECT_TRUE(widget<QWidget>("groupAction_2")->isEnabled());
+    EXPECT_FALSE(widget<QWidget>("groupAction")->isEnabled()) << "locked by the file";
+    // The file leaves the pattern free, but the unchecked pattern box keeps it greyed.
+    EXPECT_FALSE(widget<QCheckBox>("checkPattern")->isChecked());
+    EXPECT_FALSE(widget<QWidget>("editPattern")->isEnabled());
+    widget<QCheckBox>("checkPattern")->setChecked(true);
+    EXPECT_TRUE(widget<QWidget>("editPattern")->isEnabled());
+    dialog->reject();
+    EXPECT_FALSE(widget<QWidget>("editPattern")->isEnabled()) << "after Cancel";
+    EXPECT_FALSE(widget<QWidget>("checkPrompt")->isEnabled()) << "after Cancel";
+}
+
+// Cancel or the window's close button: the CAD editor and the presence
+// mapping close unapplied, and their OK no longer reaches the dialog.
+TEST_F(OptionsDialogTest, CancelClosesTheSubDialogsUnapplied)
+{
+    const struct
+    {
+        const char* how;
+        void (*close)(QtOptions&);
+    } ways[] = {
+        {"Cancel", [](QtOptions& options) { options.reject(); }},
+        {"the close button", [](QtOptions& options) { options.close(); }},
+    };
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.how);
+        QtUtil::CreateSettings(QSettings::UserScope)->clear();
+        store("PresenceLyncToVelk", DefaultLyncToVelk);
+        store("PresenceVelktoLync", DefaultVelkToLync);
+        open();
+        dialog->show();
+        QTest::mouseClick(widget<QPushButton>("btnCad"), Qt::LeftButton);
+        QTest::mouseClick(widget<QPushButton>("btnChange"), Qt::LeftButton);
+        QPointer<QtCad> cad = dialog->cadEditor();
+        QPointer<QtPresenceMapping> mapping = dialog->presenceMappingDialog();
+        ASSERT_TRUE(cad && mapping);
+        ASSERT_TRUE(cad->isVisible() && mapping->isVisible());
+        // Edits made in both, not yet confirmed.
+        cad->addRow();
+        cad->findChild<QTableWidget*>("tableWidget")->setItem(0, 0, new QTableWidgetItem("Ticket"));
+        mapping->velkComboAt(0)->setCurrentIndex(2);
+
+        way.close(*dialog);
+        EXPECT_FALSE(dialog->isVisible());
+        ASSERT_TRUE(cad && mapping);
+        EXPECT_FALSE(cad->isVisible());
+        EXPECT_FALSE(mapping->isVisible());
+
+        // Their OK, had it come, changes nothing in the dialog.
+        cad->accept();
+        mapping->accept();
+        EXPECT_EQ(widget<QComboBox>("comboParams")->count(), 6);
+        EXPECT_EQ(dialog->lyncToVelkMapping(), DefaultLyncToVelk);
+        EXPECT_FALSE(dialog->findChild<QDialogButtonBox*>("buttonBox")->button(QDialogButtonBox::Apply)->isEnabled());
+        dialog->accept();
+        EXPECT_EQ(stored("CadData"), "");
+        EXPECT_EQ(stored("PresenceLyncToVelk"), DefaultLyncToVelk);
+        dialog.reset();
+    }
 }
 
 TEST_F(OptionsDialogTest, ALockedLoginButtonStaysLockedAfterApply)

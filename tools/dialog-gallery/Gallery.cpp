@@ -1,12 +1,17 @@
 #include "Gallery.h"
 
+#include "app/core/CallActions.h"
 #include "app/core/PhoneCollection.h"
+#include "app/core/QtCstaSessionThread.h"
 #include "app/core/SessionMutex.h"
 #include "Shared/Util/QtUtilities.h"
 #include "Shared/Util/SettingsKeys.h"
 #include "ui/DialogContext.h"
+#include "ui/OrvaNotificationInfoBase.h"
+#include "ui/OrvaNotificationWindow.h"
 #include "ui/QtAbout.h"
 #include "ui/QtCad.h"
+#include "ui/QtCallNotification.h"
 #include "ui/QtOptions.h"
 #include "ui/QtPhones.h"
 #include "ui/QtPresenceMapping.h"
@@ -122,10 +127,39 @@ std::vector<GalleryShot> optionsShots()
     return shots;
 }
 
+std::vector<GalleryShot> popupShots()
+{
+    std::vector<GalleryShot> shots;
+    // Each window holds its own reference to its notice; placed and painted
+    // before it is shown, as the controller does.
+    const auto shot = [&shots](const char* name, Orva::OrvaNotificationWindow* window) {
+        window->placeAndPaint();
+        window->setAttribute(Qt::WA_ShowWithoutActivating);
+        shots.push_back({QString::fromLatin1(name), owned(window)});
+    };
+    // The longest notice of the program.
+    const Orva::NotificationInfoPtr error(
+        new Orva::OrvaNotificationInfoBase(QStringLiteral("VELK Error"), 2, Orva::OrvaNotificationInfoBase::LogoIcon,
+                                           QtCstaSessionThread::connectionFailureText(), QStringLiteral("VELK Error")),
+        false);
+    shot("popup-error", new Orva::OrvaNotificationWindow(error.get(), nullptr));
+
+    const QString name = QStringLiteral("Jane Doe");
+    const QString number = QStringLiteral("+49 30 1234567");
+    const Orva::NotificationInfoPtr call(new Orva::OrvaNotificationInfoBase(QStringLiteral("Tavo Notification"), 0,
+                                                                            Orva::OrvaNotificationInfoBase::LogoIcon,
+                                                                            CallActions::alertText(true, name, number),
+                                                                            QStringLiteral("Tavo Notification")),
+                                         false);
+    shot("popup-call", new QtCallNotificationWindow(call.get(), nullptr, QStringLiteral("1"), number, name,
+                                                    QStringLiteral("201"), 0, QString(), QString(), {}));
+    return shots;
+}
+
 const std::vector<GalleryPage>& galleryPages()
 {
-    static const std::vector<GalleryPage> pages{aboutShots,  loginShots,           cadShots,
-                                                phonesShots, presenceMappingShots, optionsShots};
+    static const std::vector<GalleryPage> pages{aboutShots,           loginShots,   cadShots,  phonesShots,
+                                                presenceMappingShots, optionsShots, popupShots};
     return pages;
 }
 

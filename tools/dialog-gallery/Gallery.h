@@ -23,6 +23,8 @@ std::vector<GalleryShot> cadShots();
 std::vector<GalleryShot> phonesShots();
 std::vector<GalleryShot> presenceMappingShots();
 std::vector<GalleryShot> optionsShots();
+// The error pop-up with the longest notice, and a call pop-up.
+std::vector<GalleryShot> popupShots();
 
 // Every page, in the order the pictures are written.
 const std::vector<GalleryPage>& galleryPages();

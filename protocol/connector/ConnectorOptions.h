@@ -1,6 +1,9 @@
 #pragma once
 
+#include "protocol/connector/ThreadQueue.h"
+
 #include <chrono>
+#include <cstddef>
 #include <functional>
 
 // The limits and the clock of a Connector. The defaults are the product's;
@@ -24,6 +27,8 @@ struct ConnectorOptions
     // How long a disconnect right after a logout lets the queued frames go
     // out before the connection is stopped.
     std::chrono::milliseconds logoutDrainTimeout{1000};
+    // Frames that may wait for the dispatch thread before one is dropped.
+    size_t dispatchQueueLimit = ThreadQueue::DefaultMaxItems;
     // Ports for an address without one.
     int defaultTlsPort = 8070;
     int defaultPlainPort = 7777;

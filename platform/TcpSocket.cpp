@@ -217,6 +217,15 @@ bool TcpSocket::setNoDelay()
     return true;
 }
 
+bool TcpSocket::setSendBufferSize(int bytes)
+{
+    if (::setsockopt(m_fd, SOL_SOCKET, SO_SNDBUF, &bytes, sizeof bytes) != 0) {
+        m_lastError = errno;
+        return false;
+    }
+    return true;
+}
+
 TcpSocket::ConnectOutcome TcpSocket::connect(const SocketAddress& address, int timeoutMs, WakeupSignal* wakeup,
                                              int& errorCode, const std::function<bool()>& shouldStop)
 {
@@ -337,7 +346,7 @@ TcpListener::~TcpListener()
     close();
 }
 
-bool TcpListener::listen(const std::string& host, int port)
+bool TcpListener::listen(const std::string& host, int port, int receiveBufferBytes)
 {
     close();
     const ResolveResult resolved = TcpSocket::resolve(host, port);
@@ -349,6 +358,11 @@ bool TcpListener::listen(const std::string& host, int port)
         return false;
     const int on = 1;
     ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    if (receiveBufferBytes > 0 &&
+        ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &receiveBufferBytes, sizeof receiveBufferBytes) != 0) {
+        ::close(fd);
+        return false;
+    }
     if (::bind(fd, reinterpret_cast<const sockaddr*>(address.bytes.data()),
                static_cast<socklen_t>(address.bytes.size())) != 0 ||
         ::listen(fd, 16) != 0 || !makeNonBlocking(fd)) {

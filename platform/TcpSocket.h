@@ -67,6 +67,9 @@ public:
     bool open(const SocketAddress& address);
     bool setKeepAlive();
     bool setNoDelay();
+    // Fixes the send buffer at bytes (the kernel doubles it for its own
+    // bookkeeping) and ends its automatic growth; before connect().
+    bool setSendBufferSize(int bytes);
 
     enum ConnectOutcome
     {
@@ -117,8 +120,10 @@ public:
     TcpListener(const TcpListener&) = delete;
     TcpListener& operator=(const TcpListener&) = delete;
 
-    // Listens on host (numeric) and port (0: any free one).
-    bool listen(const std::string& host, int port);
+    // Listens on host (numeric) and port (0: any free one). A receive
+    // buffer size above 0 is set before listening, so every accepted socket
+    // takes it from the start (the kernel doubles it) and never grows it.
+    bool listen(const std::string& host, int port, int receiveBufferBytes = 0);
     int port() const { return m_port; }
     // Waits at most timeoutMs for a connection; the socket is invalid when none came.
     TcpSocket accept(int timeoutMs, const WakeupSignal* wakeup);

@@ -47,7 +47,8 @@ Connector::Connector(const std::string& address, bool useTls, const CstaHandlerT
     ParseAddress(address);
     m_lastKeepalive = Now();
     m_lastReceived = m_lastKeepalive;
-    m_dispatch.reset(new ThreadQueue([this](ThreadQueue::Item& item) { DispatchItem(item); }));
+    m_dispatch.reset(
+        new ThreadQueue([this](ThreadQueue::Item& item) { DispatchItem(item); }, options.dispatchQueueLimit));
     m_dispatchThreadId.store(m_dispatch->threadId());
     registerEventHandlers();
     LogLine(1) << "CSTA connector object created";

@@ -101,6 +101,9 @@ int Connector::Connect()
             return 1;
         }
         m_socket.setNoDelay();
+        if (m_options.sendBufferBytes > 0 && !m_socket.setSendBufferSize(m_options.sendBufferBytes))
+            LogLine(2) << "Send buffer of " << m_options.sendBufferBytes << " bytes not set (" << m_socket.lastError()
+                       << ")";
         int errorCode = 0;
         const auto outcome =
             m_socket.connect(address, connectTimeoutMs, &m_wakeup, errorCode, [this] { return isStopped(); });

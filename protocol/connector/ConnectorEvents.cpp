@@ -52,7 +52,8 @@ void Connector::DispatchItem(ThreadQueue::Item& item)
         return;
     }
     if (item.frame.empty()) {
-        // The connection failed with this request in flight.
+        // No answer to read: the connection failed with this request in
+        // flight, or its answer found the queue full.
         if (!item.info.callback.empty()) {
             _AsyncResponseParams params;
             params.code = 5;

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "protocol/connector/ThreadQueue.h"
+
 #include <chrono>
+#include <cstddef>
 #include <functional>
 
 // The limits and the clock of a Connector. The defaults are the product's;
@@ -24,6 +27,12 @@ struct ConnectorOptions
     // How long a disconnect right after a logout lets the queued frames go
     // out before the connection is stopped.
     std::chrono::milliseconds logoutDrainTimeout{1000};
+    // Frames that may wait for the dispatch thread before one is dropped.
+    size_t dispatchQueueLimit = ThreadQueue::DefaultMaxItems;
+    // The socket's send buffer in bytes; 0 leaves the kernel's, which grows
+    // on its own. Tests that stall the server set a small one, so that the
+    // sends back up after a known amount.
+    int sendBufferBytes = 0;
     // Ports for an address without one.
     int defaultTlsPort = 8070;
     int defaultPlainPort = 7777;

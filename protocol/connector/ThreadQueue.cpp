@@ -32,28 +32,36 @@ bool ThreadQueue::push(Item item)
 {
     bool wasEmpty = false;
     bool dropped = false;
+    bool failsRequest = false;
+    int invokeId = 0;
     {
         std::lock_guard<std::mutex> lock(m_lock);
         if (m_stop)
             return false;
         if (m_items.size() >= m_maxItems) {
             dropped = true;
-        } else {
+            invokeId = ReadInvokeId(item.frame);
+            // Past the bound, but without its frame; and each such item ends
+            // one request in flight, so there are never many of them.
+            failsRequest = !item.info.callback.empty();
+            if (failsRequest)
+                item.frame = std::string();
+        }
+        if (!dropped || failsRequest) {
             wasEmpty = m_items.empty() && !m_busy;
             m_items.push_back(std::move(item));
         }
     }
     if (dropped) {
         // Logged outside the lock: the sink may be slow.
-        LogLine(2) << "Dispatch queue full (" << m_maxItems
-                   << " frames), frame dropped: invokeId=" << ReadInvokeId(item.frame);
-        return false;
+        LogLine(2) << "Dispatch queue full (" << m_maxItems << " frames), frame dropped: invokeId=" << invokeId
+                   << (failsRequest ? ", its request fails" : "");
     }
     // The thread drains the queue before it sleeps again, so only a push to
     // an idle thread needs to wake it.
     if (wasEmpty)
         m_changed.notify_one();
-    return true;
+    return !dropped;
 }
 
 void ThreadQueue::finishWith(std::deque<Item> last)

@@ -24,6 +24,8 @@ public:
 
     // A server that floods faster than the handlers run must not grow the
     // queue without end: past this many waiting frames a frame is dropped.
+    // An answer that someone waits for still reaches its request, as a
+    // failure without the frame (see push).
     static constexpr size_t DefaultMaxItems = 10000;
 
     // Starts the thread at once.
@@ -34,7 +36,9 @@ public:
     ThreadQueue(const ThreadQueue&) = delete;
     ThreadQueue& operator=(const ThreadQueue&) = delete;
 
-    // Appends item; a full queue drops it with a log line (false).
+    // Appends item; a full queue drops its frame with a log line (false).
+    // When the item is an answer with a callback, the item still goes in,
+    // without its frame, so that the request fails at once instead of never.
     bool push(Item item);
     // Drops what is queued, dispatches last in order, then ends and joins
     // the thread. Must not run on the dispatch thread itself.

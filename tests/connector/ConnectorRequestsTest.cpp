@@ -470,3 +470,64 @@ TEST_F(ConnectorRequests, LostConnectionIsReportedWhileTheDispatchThreadWaitsFor
     ASSERT_EQ(result.wait_for(std::chrono::seconds(10)), std::future_status::ready);
     EXPECT_EQ(result.get(), 0);
 }
+
+// The server floods while a handler is slow, and the login answer finds the
+// dispatch queue full: the login fails at once, in the answer's arrival
+// place, as on a lost connection, instead of waiting for its step limit.
+TEST_F(ConnectorRequests, AnAnswerDroppedFromAFullDispatchQueueFailsItsRequestAtOnce)
+{
+    FakeServer server;
+    ConnectorOptions options = fastConnectorOptions();
+    options.dispatchQueueLimit = 3;
+    // The first event holds the dispatch thread until the test opens the gate.
+    std::promise<void> gate;
+    struct OpenOnExit
+    {
+        std::promise<void>& gate;
+        bool opened = false;
+        void open()
+        {
+            if (!opened)
+                gate.set_value();
+            opened = true;
+        }
+        ~OpenOnExit() { open(); }
+    } opener{gate};
+    CstaHandlerTable table;
+    table.slot<EventSlot::UploadAllLog>() = [this, held = gate.get_future().share()] {
+        answers.record("event", Answer());
+        held.wait_for(std::chrono::seconds(30));
+    };
+    connector.reset(new Connector(server.address(), true, table, false, options));
+    ASSERT_EQ(connector->StartWithReport([this](int code) { events.connected(code); }), 0);
+    ASSERT_EQ(events.waitForConnect(), 0);
+    ASSERT_TRUE(server.waitForClient());
+
+    ASSERT_EQ(connector->Login(L"User", L"Linux", L"1.0", L"alice", L"pw", 2, 0, 1, false, 1, 2, false, L"",
+                               answers.callback("login")),
+              1);
+    const auto login = server.waitForFrameContaining("<loginRequest");
+    ASSERT_TRUE(login);
+    ASSERT_TRUE(server.sendEvent("<UploadAllLogEvent/>"));
+    ASSERT_TRUE(answers.waitForCount(1)) << "the dispatch thread is held";
+    std::string flood;
+    for (int i = 0; i < 3; ++i)
+        flood += FakeServer::frameBytes(9999, "<UploadAllLogEvent/>");
+    flood += FakeServer::frameBytes(login->invokeId, "<loginResponce ext=\"201\"/>");
+    ASSERT_TRUE(server.sendRaw(flood));
+    const std::string dropped =
+        "Dispatch queue full (3 frames), frame dropped: invokeId=" + std::to_string(login->invokeId);
+    ASSERT_TRUE(log.waitFor(dropped));
+    EXPECT_TRUE(log.contains(dropped + ", its request fails"));
+    EXPECT_EQ(connector->pendingCount(), 0u);
+
+    opener.open();
+    ASSERT_TRUE(answers.waitForCount(5));
+    EXPECT_EQ(answers.order(), (std::vector<std::string>{"event", "event", "event", "event", "login"}));
+    const Answer failed = answers.answerOf("login");
+    EXPECT_EQ(failed.code, 5);
+    EXPECT_FALSE(failed.hasResponse);
+    // Only the answer was lost: the connection goes on.
+    EXPECT_FALSE(connector->isStopped());
+    EXPECT_TRUE(events.networkErrors().empty());
+}

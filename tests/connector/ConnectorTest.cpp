@@ -381,14 +381,12 @@ TEST_F(ConnectorTest, StopReturnsPromptlyInEveryState)
     }
     // While the server reads nothing and the client's sends back up.
     {
-        FakeServer server;
-        ConnectorOptions connectorOptions;
-        start(server.address(), true, connectorOptions);
+        FakeServer server(withSmallReceiveBuffer());
+        start(server.address(), true, withSmallSendBuffer(ConnectorOptions()));
         ASSERT_EQ(events.waitForConnect(), 0);
         ASSERT_TRUE(server.waitForClient());
         server.stopReading();
-        for (int i = 0; i < 16; ++i)
-            connector->WritePacket(std::string(1 << 20, 'p'), i, false);
+        queueMoreThanTheSocketsHold(*connector);
         EXPECT_TRUE(returnsWithin([&] { connector->Stop(); }));
         EXPECT_TRUE(events.networkErrors().empty());
         connector.reset();
@@ -406,15 +404,14 @@ TEST_F(ConnectorTest, StopReturnsPromptlyInEveryState)
 
 TEST_F(ConnectorTest, ServerThatStopsReadingEndsWithSendTimeout)
 {
-    FakeServer server;
-    ConnectorOptions options = fastConnectorOptions();
+    FakeServer server(withSmallReceiveBuffer());
+    ConnectorOptions options = withSmallSendBuffer(fastConnectorOptions());
     options.sendTimeout = std::chrono::milliseconds(300);
     start(server.address(), true, options);
     ASSERT_EQ(events.waitForConnect(), 0);
     ASSERT_TRUE(server.waitForClient());
     server.stopReading();
-    for (int i = 0; i < 32; ++i)
-        connector->WritePacket(std::string(1 << 20, 'p'), i, false);
+    queueMoreThanTheSocketsHold(*connector);
     ASSERT_TRUE(events.waitForNetworkError(std::chrono::seconds(30)));
     EXPECT_TRUE(log.waitFor("CSTA Connector: Disconnect ok"));
     EXPECT_EQ(events.networkErrors(), std::vector<std::string>{"Socket error during sending data <110>."});

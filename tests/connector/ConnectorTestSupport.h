@@ -9,6 +9,7 @@
 #include "support/FastConnectorOptions.h"
 #include "support/Mailbox.h"
 #include "support/RecordingLogSink.h"
+#include "support/SmallSocketBuffers.h"
 #include "tools/fakeserver/FakeServer.h"
 
 #include <gtest/gtest.h>
@@ -100,6 +101,17 @@ protected:
         start(server.address(), true, optionsOnTestClock());
         ASSERT_EQ(events.waitForConnect(), 0);
         ASSERT_TRUE(server.waitForClient());
+    }
+
+    // Four times what small socket buffers on both ends can hold, in frames
+    // with invoke ids from 0: against a server that stopped reading, the
+    // sends are sure to back up.
+    static void queueMoreThanTheSocketsHold(Connector& connection)
+    {
+        const std::string body(64 * 1024, 'p');
+        int invokeId = 0;
+        for (size_t queued = 0; queued < 4 * SmallSocketBuffersHoldAtMost; queued += body.size())
+            ASSERT_TRUE(connection.WritePacket(body, invokeId++, false));
     }
 
     // Runs Stop() (or anything) and reports whether it returned within the bound.

@@ -76,8 +76,8 @@ TEST_F(CstaClientTest, LogoutReachesTheServerBeforeEveryDisconnect)
 // time-out, not for the much longer send time-out.
 TEST_F(CstaClientTest, StalledServerHoldsTheDisconnectOnlyForTheDrainTimeout)
 {
-    FakeServer server;
-    ConnectorOptions options = fastConnectorOptions();
+    FakeServer server(withSmallReceiveBuffer());
+    ConnectorOptions options = withSmallSendBuffer(fastConnectorOptions());
     options.sendTimeout = std::chrono::seconds(60);
     options.logoutDrainTimeout = std::chrono::milliseconds(200);
     CstaClient client(tableWithNetworkErrorSlot(), options);
@@ -86,10 +86,8 @@ TEST_F(CstaClientTest, StalledServerHoldsTheDisconnectOnlyForTheDrainTimeout)
     ASSERT_TRUE(server.waitForClient());
     server.stopReading();
     const std::shared_ptr<Connector> connection = client.connector();
-    // More than the kernel buffers on both ends can take (the receiver's may
-    // grow to 32 MiB on loopback), so the logout stays queued behind it.
-    for (int i = 0; i < 64; ++i)
-        ASSERT_TRUE(connection->WritePacket(std::string(1 << 20, 'p'), i, false));
+    // The logout stays queued behind what the sockets cannot take.
+    queueMoreThanTheSocketsHold(*connection);
     EXPECT_EQ(client.CstaLogout(), CstaOk);
     EXPECT_TRUE(returnsWithin([&] { client.CstaDisconnect(); }));
     EXPECT_TRUE(log.contains("Logout not sent within 200 ms, disconnecting anyway"));

@@ -3,6 +3,7 @@
 #include "protocol/connector/Frame.h"
 #include "protocol/connector/ThreadQueue.h"
 
+#include "protocol/connector/AsyncResponseParams.h"
 #include "support/ProtocolLogCapture.h"
 
 #include <gtest/gtest.h>
@@ -13,14 +14,15 @@
 
 namespace {
 
-// A dispatch function that holds the thread in its first item until released.
+// A dispatch function that holds the thread in its first item until
+// released. It records each item's invoke id, -1 for an item without frame.
 class HeldDispatch
 {
 public:
     void operator()(ThreadQueue::Item& item)
     {
         std::unique_lock<std::mutex> lock(m_mutex);
-        m_ids.push_back(ReadInvokeId(item.frame));
+        m_ids.push_back(item.frame.empty() ? -1 : ReadInvokeId(item.frame));
         m_changed.notify_all();
         m_changed.wait(lock, [&] { return m_released; });
     }
@@ -89,4 +91,35 @@ TEST(DispatchQueue, AFullQueueDropsTheNewFrameWithALogLineAndKeepsTheRestInOrder
     for (int i = 0; i < bound; ++i)
         ASSERT_EQ(ids[1 + i], i % 9000) << "at " << i;
     EXPECT_EQ(ids.back(), 77);
+}
+
+// Someone waits for an answer: dropping it silently would leave the request
+// unanswered for good. It goes in past the bound without its frame, in its
+// arrival place, and the dispatch fails the request there.
+TEST(DispatchQueue, AnAnswerThatFindsTheQueueFullStillReachesItsRequestWithoutItsFrame)
+{
+    ProtocolLogCapture log;
+    HeldDispatch held;
+    ThreadQueue queue([&](ThreadQueue::Item& item) { held(item); }, 2);
+    ASSERT_TRUE(queue.push(itemWithId(1)));
+    ASSERT_TRUE(held.waitForCount(1));
+    ASSERT_TRUE(queue.push(itemWithId(2)));
+    ASSERT_TRUE(queue.push(itemWithId(3)));
+
+    ThreadQueue::Item answer = itemWithId(42);
+    answer.info.callback = [](_AsyncResponseParams&) {};
+    EXPECT_FALSE(queue.push(std::move(answer))) << "its frame is dropped";
+    EXPECT_FALSE(queue.push(itemWithId(43))) << "an event is dropped whole";
+    ThreadQueue::Item unawaited = itemWithId(44);
+    unawaited.info.handler = [](AsyncPacketInfo&, const std::string&) {};
+    EXPECT_FALSE(queue.push(std::move(unawaited))) << "nobody waits for it";
+    EXPECT_EQ(queue.size(), 3u);
+    EXPECT_EQ(log.sink().count("Dispatch queue full (2 frames), frame dropped: invokeId=42, its request fails"), 1u);
+    EXPECT_EQ(log.sink().count("Dispatch queue full (2 frames), frame dropped: invokeId=43"), 1u);
+    EXPECT_EQ(log.sink().count("Dispatch queue full (2 frames), frame dropped: invokeId=44"), 1u);
+    EXPECT_EQ(log.sink().count("its request fails"), 1u);
+
+    held.release();
+    ASSERT_TRUE(held.waitForCount(4));
+    EXPECT_EQ(held.ids(), (std::vector<int>{1, 2, 3, -1}));
 }

@@ -33,15 +33,32 @@ TEST_F(PlainTransportTest, BytesGoBothWaysAndAnEmptySocketWouldBlock)
     EXPECT_EQ(transport.read(buffer, sizeof buffer).status, Transport::WouldBlock);
     EXPECT_FALSE(transport.hasPendingBytes());
 
-    const std::string out(100000, 'x');
-    EXPECT_EQ(writeAll(client, transport, out).status, Transport::Done);
+    // More than the socket buffers may take: the peer reads while the
+    // transport writes, whatever the kernel's buffer sizes.
+    std::string out(300000, 'x');
+    for (size_t i = 0; i < out.size(); i += 4099)
+        out[i] = static_cast<char>('a' + i % 26);
+    size_t written = 0;
     std::string atPeer;
+    char chunk[16384];
     while (atPeer.size() < out.size()) {
+        if (written < out.size()) {
+            const Transport::Result result = transport.write(out.data() + written, out.size() - written);
+            ASSERT_TRUE(result.status == Transport::Done || result.status == Transport::WouldBlock);
+            if (result.status == Transport::Done)
+                written += static_cast<size_t>(result.bytes);
+        }
+        if (atPeer.size() == written) {
+            // Nothing in flight: wait until the socket takes bytes again.
+            ASSERT_EQ(client.wait(false, true, 10000, nullptr).outcome, platform::SocketWait::Ready);
+            continue;
+        }
         ASSERT_EQ(peer.wait(true, false, 10000, nullptr).outcome, platform::SocketWait::Ready);
-        const long got = peer.receive(buffer, sizeof buffer);
+        const long got = peer.receive(chunk, sizeof chunk);
         ASSERT_GT(got, 0);
-        atPeer.append(buffer, static_cast<size_t>(got));
+        atPeer.append(chunk, static_cast<size_t>(got));
     }
+    EXPECT_EQ(written, out.size());
     EXPECT_EQ(atPeer, out);
 
     ASSERT_EQ(peer.send("hello", 5), 5);

@@ -3,6 +3,7 @@
 #include "protocol/connector/AssignDeviceRequest.h"
 #include "protocol/connector/AsyncResponseParams.h"
 #include "protocol/connector/ErrorMessage.h"
+#include "protocol/connector/GetAddressBookRequest.h"
 #include "protocol/connector/GetAgentStateRequest.h"
 #include "protocol/connector/LoginRequest.h"
 #include "protocol/connector/MakeCallRequest.h"
@@ -12,6 +13,8 @@
 #include "support/FixtureFile.h"
 
 #include <gtest/gtest.h>
+
+#include <typeinfo>
 
 namespace {
 
@@ -71,6 +74,25 @@ TEST(AnswerModel, InitialValuesAndOwnership)
     EXPECT_EQ(monitor.toXml(), "");
     SetStatusRequest status(L"Available", false);
     EXPECT_TRUE(status.parseResponse(kNotXml));
+}
+
+// The book comes as event pages: the request sends nothing of its own and
+// takes any answer, an error answer included, as its plain answer.
+TEST(AddressBookRequest, WritesTheEmptyTextAndTakesEveryAnswer)
+{
+    GetAddressBookRequest book;
+    EXPECT_EQ(book.toXml(), "");
+    for (const char* answer : {"", kNotXml, kErrorAnswer, "<ablist size=\"1\" index=\"0\"/>"}) {
+        SCOPED_TRACE(answer);
+        EXPECT_TRUE(book.parseResponse(answer));
+        const CSTAGeneralResponse* response = book.getResponse();
+        ASSERT_NE(response, nullptr);
+        EXPECT_FALSE(response->isError);
+        EXPECT_TRUE(response->errorText.empty());
+        EXPECT_EQ(response->invokeId, -1);
+    }
+    const Request& asRequest = book;
+    EXPECT_EQ(typeid(*asRequest.getResponse()), typeid(CSTAGeneralResponse));
 }
 
 TEST(LoginAnswer, SuccessReadsEveryField)

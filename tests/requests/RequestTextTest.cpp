@@ -1,6 +1,7 @@
 // Every request byte for byte: the server depends on these exact texts, odd
 // blanks and line feeds included.
 #include "protocol/connector/AssignDeviceRequest.h"
+#include "protocol/connector/GetAddressBookRequest.h"
 #include "protocol/connector/GetAgentStateRequest.h"
 #include "protocol/connector/LoginRequest.h"
 #include "protocol/connector/MakeCallRequest.h"
@@ -103,6 +104,7 @@ std::vector<RequestCase> requestCases()
         {"set status escaped", [] { return SetStatusRequest(L"a\"b", false).toXml(); },
          kDecl + "<presence status=\"a&quot;b\" />"},
         {"logout", [] { return std::string(kLogoutMessage); }, "<logout/>"},
+        {"address book: the book comes as event pages", [] { return GetAddressBookRequest().toXml(); }, ""},
     };
 }
 

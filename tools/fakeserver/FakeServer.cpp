@@ -46,7 +46,7 @@ FakeServer::FakeServer(const Options& options)
         SSL_CTX_use_certificate(m_ssl->context, m_certificate->certificate());
         SSL_CTX_use_PrivateKey(m_ssl->context, m_certificate->key());
     }
-    m_listening = m_listener.listen("127.0.0.1", m_options.port);
+    m_listening = m_listener.listen("127.0.0.1", m_options.port, m_options.receiveBufferBytes);
     if (m_listening)
         m_thread = std::thread([this] { run(); });
 }
@@ -185,8 +185,15 @@ bool FakeServer::resetClient()
 
 void FakeServer::stopReading()
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    std::unique_lock<std::mutex> lock(m_mutex);
     m_reading = false;
+    if (std::this_thread::get_id() == m_thread.get_id())
+        return;
+    // The server thread may be waiting for bytes; it must not take the
+    // client's next ones.
+    m_wakeup.signal();
+    m_changed.wait_for(lock, std::chrono::milliseconds(IoTimeoutMs),
+                       [&] { return m_readingPaused || !m_clientConnected || m_stop; });
 }
 
 void FakeServer::resumeReading()
@@ -310,7 +317,10 @@ void FakeServer::serveClient(platform::TcpSocket& client)
         }
         if (!reading) {
             std::unique_lock<std::mutex> lock(m_mutex);
+            m_readingPaused = true;
+            m_changed.notify_all();
             m_changed.wait(lock, [&] { return m_stop || (m_reading && !parked) || !m_operations.empty(); });
+            m_readingPaused = false;
             continue;
         }
         if (m_ssl->session && SSL_pending(m_ssl->session) > 0) {

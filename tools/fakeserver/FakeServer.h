@@ -53,6 +53,11 @@ public:
         int maxTlsVersion = 0;
         // Port to listen on; 0 for any free one.
         int port = 0;
+        // The receive buffer of every accepted connection, in bytes; 0 leaves
+        // the kernel's, which may grow to many MiB on loopback. Tests that
+        // stop reading set a small one, so that the client's sends back up
+        // after a known amount.
+        int receiveBufferBytes = 0;
     };
 
     struct Frame
@@ -109,6 +114,8 @@ public:
     static std::string frameBytes(int invokeId, const std::string& body);
 
     // Stops (and resumes) reading from the client, so its sends back up.
+    // Once stopReading() returns, nothing more is read (called from a
+    // responder, it takes effect when that frame's handling is over).
     void stopReading();
     void resumeReading();
     // Closes the connection to the current client (no close-notify).
@@ -155,6 +162,7 @@ private:
     std::condition_variable m_changed;
     bool m_stop = false;
     bool m_reading = true;
+    bool m_readingPaused = false; // the server thread has seen m_reading false
     bool m_clientConnected = false;
     int m_connections = 0;
     int m_disconnects = 0;

@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -645,6 +646,36 @@ TEST_F(CallActionsTest, AFailedLaunchLogsNoPassword)
     };
     for (const auto& a : addresses)
         EXPECT_EQ(CallActions::maskUrlPassword(a.text), a.masked) << a.text;
+}
+
+// A caller name far past the record bound: the launch gets it whole, and its
+// log record is cut only after the password in it was masked, so the cut may
+// fall inside the stars but never shows a byte of the password.
+TEST_F(CallActionsTest, ALaunchRecordIsCutAfterThePasswordWasMasked)
+{
+    QtUtil::WriteEncryptedSetting(QSettings::UserScope, SettingsKeys::CrmPassword, "s3cret",
+                                  SettingsKeys::PasswordCipherKey);
+    const size_t bound = 64 * 1024;
+    const std::string prefix = "app=/opt/crm/bin/crm, exec=-n ";
+    // The stars of the password's mask straddle the bound.
+    const std::string name(bound - 4 - prefix.size() - std::string(" -p ").size(), 'N');
+    const std::string record = prefix + name + " -p ******** -c 0301234567";
+    ASSERT_EQ(record.substr(bound - 4, 8), "********");
+
+    AppLogRecorder log;
+    actions.triggerAction("1", "0301234567", QString::fromStdString(name), "201", 1, "/opt/crm/bin/crm",
+                          "-n %CallerName% -p %CrmPassword% -c %CallerNumber%", {});
+    EXPECT_EQ(onlyArguments(), QStringList({"-n", QString::fromStdString(name), "-p", "s3cret", "-c", "0301234567"}));
+    const std::vector<std::string> messages = log.messages();
+    const auto launch = std::find_if(messages.begin(), messages.end(),
+                                     [](const std::string& message) { return message.rfind("app=", 0) == 0; });
+    ASSERT_NE(launch, messages.end());
+    EXPECT_TRUE(*launch ==
+                record.substr(0, bound) + "\xe2\x80\xa6 [" + std::to_string(record.size() - bound) + " bytes cut]")
+        << launch->size() << " bytes, ending in \""
+        << launch->substr(launch->size() - std::min<size_t>(60, launch->size())) << "\"";
+    for (const std::string& message : messages)
+        EXPECT_EQ(message.find("s3cret"), std::string::npos);
 }
 
 } // namespace

@@ -156,12 +156,22 @@ TEST_F(ConnectorRequests, ReceivedSecretsAreMaskedInEveryLogLine)
               1);
     ASSERT_TRUE(answers.waitForCount(1));
 
+    // A secret across the protocol line's 3072-byte cut: masked before the
+    // cut, so the line ends in stars.
+    const std::string straddlingSecret = "straddling-secret-" + std::string(300, 'z');
+    const std::string straddlingPrefix = "<DevicePswChanged><note>" + std::string(2937, 'p') + "</note><NewPsw>";
+    const std::string straddlingTail = "</NewPsw></DevicePswChanged>";
+    const std::string straddlingLine =
+        "Async Response <9999> - " + straddlingPrefix + std::string(straddlingSecret.size(), '*') + straddlingTail;
+    ASSERT_EQ(straddlingLine.substr(3000, 72), std::string(72, '*'));
+
     const struct
     {
         int invokeId;
         std::string body;
         std::string loggedAs;
     } frames[] = {
+        {9999, straddlingPrefix + straddlingSecret + straddlingTail, straddlingLine.substr(0, 3072)},
         {9999, "<DevicePswChanged><NewPsw>device-pass</NewPsw></DevicePswChanged>",
          "Async Response <9999> - <DevicePswChanged><NewPsw>***********</NewPsw></DevicePswChanged>"},
         {9999,
@@ -190,7 +200,7 @@ TEST_F(ConnectorRequests, ReceivedSecretsAreMaskedInEveryLogLine)
                              "screenSharingTokenString='***********'>ok</loginResponce>"));
 
     for (const char* secret :
-         {"sip-pass", "login-token", "device-pass", "share-token", "janus-token", "answer-pass", "stale-pass"})
+         {"sip-pass", "login-token", "device-pass", "share-token", "janus-token", "answer-pass", "stale-pass", "zzz"})
         EXPECT_FALSE(log.contains(secret)) << secret;
 }
 

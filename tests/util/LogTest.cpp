@@ -1,5 +1,6 @@
 #include "Shared/Util/Log.h"
 #include "Shared/Util/AppLogger.h"
+#include "Shared/Util/AppLogPlace.h"
 #include "Shared/Util/TextConvert.h"
 #include "support/FileContents.h"
 #include "support/FileModes.h"
@@ -37,6 +38,36 @@ QString messageOf(const QString& line)
 {
     QString copy = line;
     return copy.remove(QRegularExpression(kPrefix));
+}
+
+// The file's records as bytes, each without its time stamp and thread.
+std::vector<std::string> messagesIn(const QString& path)
+{
+    std::vector<std::string> messages;
+    for (const QByteArray& line : fileContents(path).split('\n')) {
+        const int start = line.indexOf("]: ");
+        if (start >= 0)
+            messages.push_back(line.mid(start + 3).toStdString());
+    }
+    return messages;
+}
+
+// Equal texts; when they are not, where they part, without printing megabytes.
+testing::AssertionResult sameText(const std::string& actual, const std::string& expected)
+{
+    if (actual == expected)
+        return testing::AssertionSuccess();
+    size_t at = 0;
+    while (at < actual.size() && at < expected.size() && actual[at] == expected[at])
+        ++at;
+    return testing::AssertionFailure() << actual.size() << " bytes where " << expected.size()
+                                       << " were expected, parting at byte " << at << ": \"" << actual.substr(at, 40)
+                                       << "\" instead of \"" << expected.substr(at, 40) << "\"";
+}
+
+std::string cutMarker(size_t bytesLeftOut)
+{
+    return "\xe2\x80\xa6 [" + std::to_string(bytesLeftOut) + " bytes cut]";
 }
 
 class LogTest : public testing::Test
@@ -212,6 +243,56 @@ TEST_F(LogTest, RotationStartsAFreshFileUnderTheSameName)
     // The record that would have crossed the limit is the new file's first line.
     EXPECT_EQ(messageOf(lines.first()), QString::fromStdString("record " + std::to_string(rotatedAt) + " " + filler));
     EXPECT_EQ(QDir(m_dir.filePath("logs")).entryList(QDir::Files).size(), 1) << "no older file is kept";
+}
+
+// A record longer than 64 KiB, from the protocol's sink or from the
+// application's own statements, keeps its first 64 KiB (less a character that
+// straddles the bound) and says how many bytes it left out.
+TEST_F(LogTest, AnOversizeRecordIsCutAtACharacterAndSaysWhatItLeftOut)
+{
+    const size_t bound = 64 * 1024;
+    const std::string callerName(12'000'000, 'N');
+    const std::string euro = "\xe2\x82\xac";
+    const std::string straddling = std::string(bound - 1, 'a') + euro + "tail";
+    const std::string whole(bound, 'w');
+    {
+        Log log(widePath(), 30);
+        log << straddling;
+        log << whole;
+        log << whole + "x";
+        APP_LOG_AT("CallActions::launch") << "app=/opt/crm/bin/crm, exec=--name " << callerName << " --id " << 7;
+    }
+    const std::vector<std::string> messages = messagesIn(path());
+    ASSERT_GE(messages.size(), 10u);
+    EXPECT_TRUE(sameText(messages[6], std::string(bound - 1, 'a') + cutMarker(euro.size() + 4)));
+    EXPECT_TRUE(sameText(messages[7], whole)) << "a record of exactly 64 KiB stays whole";
+    EXPECT_TRUE(sameText(messages[8], whole + cutMarker(1)));
+    const std::string launch = "CallActions::launch; app=/opt/crm/bin/crm, exec=--name " + callerName + " --id 7";
+    EXPECT_TRUE(sameText(messages[9], launch.substr(0, bound) + cutMarker(launch.size() - bound)));
+    EXPECT_EQ(messages[10].rfind("Application Finished", 0), 0u);
+}
+
+// A call whose caller name is 12 MB logs two records (the frame and the
+// launch); before, the second such call crossed the 30 MiB rotation and the
+// log lost every line before it.
+TEST_F(LogTest, OversizeRecordsCannotPushEarlierLinesOutOfTheLog)
+{
+    const std::string frame = "Async Response <9999> - <DeliveredEvent><callingDevice><name>" +
+                              std::string(12'600'000, 'N') + "</name></callingDevice></DeliveredEvent>";
+    const std::string callerName(12'600'000, 'N');
+    {
+        Log log(widePath(), 30);
+        log << "the line before the calls";
+        for (int call = 0; call < 3; ++call) {
+            log << frame;
+            APP_LOG_AT("CallActions::launch") << "app=/opt/crm/bin/crm, exec=--name " << callerName;
+        }
+    }
+    const std::vector<std::string> messages = messagesIn(path());
+    ASSERT_GE(messages.size(), 7u);
+    EXPECT_TRUE(sameText(messages[0], "Application Started"));
+    EXPECT_TRUE(sameText(messages[6], "the line before the calls"));
+    EXPECT_LT(QFileInfo(path()).size(), 1 << 20);
 }
 
 TEST_F(LogTest, AnUnwritableFolderDoesNotEndTheProgram)

@@ -1,4 +1,4 @@
-// Parsing a call, presence or chat event into its record, or a 50-entry address
+// Parsing a call, presence, chat or chat-group event into its record, or a 50-entry address
 // book page into the book, beside libxml2 alone parsing the same bytes
 // (xmlReadMemory + xmlFreeDoc). Run once with no protocol log and once with
 // the program's own file log (Shared/Util/Log).
@@ -13,6 +13,7 @@
 #include "protocol/events/ConnectionClearedEvent.h"
 #include "protocol/events/DeliveredEvent.h"
 #include "protocol/events/EstablishedEvent.h"
+#include "protocol/events/ImGroupUserAddedEvent.h"
 #include "protocol/events/ServerMessageEvent.h"
 #include "protocol/events/StatusMessageEvent.h"
 #include "protocol/xml/LogLine.h"
@@ -65,6 +66,7 @@ const std::string& text(const char* name)
     static const std::string presence = fixture("presence.xml");
     static const std::string abPage = fixture("ablist-50.xml");
     static const std::string message = compact(fixture("message.xml"));
+    static const std::string memberAdded = compact(fixture("ImGroupUserAdded.xml"));
     const std::string which = name;
     if (which == "ablist")
         return abPage;
@@ -76,6 +78,8 @@ const std::string& text(const char* name)
         return cleared;
     if (which == "message")
         return message;
+    if (which == "memberAdded")
+        return memberAdded;
     return presence;
 }
 
@@ -91,7 +95,7 @@ template <typename Event> void parseEvent(benchmark::State& state, const char* n
     for (auto _ : state) {
         Event event;
         benchmark::DoNotOptimize(event.parse(xml));
-        benchmark::DoNotOptimize(&event.params());
+        benchmark::DoNotOptimize(event.params());
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(xml.size()));
 }
@@ -194,6 +198,8 @@ const bool registered = [] {
                                  [](benchmark::State& state) { libxml2Alone(state, "ablist"); });
     // A live chat message in the new format, as the Connector builds it.
     registerEvent<ServerMessageEvent>("ChatMessage", "message");
+    // The longest field table, read in path order.
+    registerEvent<ImGroupUserAddedEvent>("GroupMemberAdded", "memberAdded");
     registerDelivery("DeliveredEvent", "delivered");
     registerDelivery("ClearedEvent", "cleared");
     registerDelivery("PresenceEvent", "presence");

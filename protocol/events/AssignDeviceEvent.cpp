@@ -10,5 +10,5 @@ const AssignDeviceEvent::Field AssignDeviceEvent::fields[] = {{"deviceID", readT
                                                               {"deviceID/@type", readType}};
 
 AssignDeviceEvent::AssignDeviceEvent()
-    : RecordEvent("/AssignDeviceInfo/", fields)
+    : RecordEvent("/AssignDeviceInfo/", fields, Order::Listed)
 {}

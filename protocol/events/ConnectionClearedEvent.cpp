@@ -8,5 +8,5 @@ const ConnectionClearedEvent::Field ConnectionClearedEvent::fields[] = {
     {"cause", readText<&ClearedParams::cause>}};
 
 ConnectionClearedEvent::ConnectionClearedEvent()
-    : RecordEvent("/ConnectionClearedEvent/", fields)
+    : RecordEvent("/ConnectionClearedEvent/", fields, Order::Listed)
 {}

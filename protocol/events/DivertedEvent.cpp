@@ -9,5 +9,5 @@ const DivertedEvent::Field DivertedEvent::fields[] = {
     {"cause", readText<&DivertedParams::cause>}};
 
 DivertedEvent::DivertedEvent()
-    : RecordEvent("/DivertedEvent/", fields)
+    : RecordEvent("/DivertedEvent/", fields, Order::Listed)
 {}

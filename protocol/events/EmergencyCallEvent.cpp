@@ -33,7 +33,7 @@ const EmergencyCallEvent::Field EmergencyCallEvent::fields[] = {
 };
 
 EmergencyCallEvent::EmergencyCallEvent()
-    : RecordEvent("/", fields)
+    : RecordEvent("/", fields, Order::Listed)
 {}
 
 void EmergencyCallEvent::beforeFields(xmlXPathContextPtr context)

@@ -9,5 +9,5 @@ const FailedEvent::Field FailedEvent::fields[] = {
     {"cause", readText<&FailedParams::cause>}};
 
 FailedEvent::FailedEvent()
-    : RecordEvent("/FailedEvent/", fields)
+    : RecordEvent("/FailedEvent/", fields, Order::Listed)
 {}

@@ -14,5 +14,5 @@ const HoldEvent::Field HoldEvent::fields[] = {
     {"callTypeFlags", readNumber<&HoldParams::callTypeFlags>}};
 
 HoldEvent::HoldEvent()
-    : RecordEvent("//", fields)
+    : RecordEvent("//", fields, Order::Listed)
 {}

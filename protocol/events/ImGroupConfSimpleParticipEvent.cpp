@@ -3,8 +3,7 @@
 #include "protocol/events/ImGroupConferenceReaders.h"
 
 const ImGroupConfSimpleParticipEvent::Field ImGroupConfSimpleParticipEvent::fields[] = {
-    IM_GROUP_CONFERENCE_FIELDS(ImGroupConfSimpleParticipParams),
-    {"id", readText<&ImGroupConfSimpleParticipParams::id>}};
+    IM_GROUP_CONFERENCE_FIELDS(ImGroupConfSimpleParticipParams)};
 
 ImGroupConfSimpleParticipEvent::ImGroupConfSimpleParticipEvent(const std::string& name)
     : RecordEvent("/" + name + "/", fields)
@@ -18,3 +17,9 @@ ImGroupConfParticipRemovedEvent::ImGroupConfParticipRemovedEvent()
 ImGroupConfSpeakerEvent::ImGroupConfSpeakerEvent()
     : ImGroupConfSimpleParticipEvent("ImGroupConfSpeakerChanged")
 {}
+
+// The participant's id is a table of its own, read after the conference's.
+void ImGroupConfSimpleParticipEvent::afterFields(xmlXPathContextPtr context, RecordText::FieldPath& path)
+{
+    readText<&ImGroupConfSimpleParticipParams::id>(m_params, path.join("id"), context);
+}

@@ -16,6 +16,8 @@ public:
     const std::string& name() const { return m_name; }
 
 private:
+    void afterFields(xmlXPathContextPtr context, RecordText::FieldPath& path) override;
+
     static const Field fields[];
     std::string m_name;
 };

@@ -13,7 +13,7 @@ const ImGroupUsersEvent::Field ImGroupUsersEvent::fields[] = {
     {"", readUsers}};
 
 ImGroupUsersEvent::ImGroupUsersEvent()
-    : RecordEvent("/ImGroupUsersEvent", fields)
+    : RecordEvent("/ImGroupUsersEvent", fields, Order::Listed)
 {}
 
 bool ImGroupUsersEvent::readUsers(ImGroupUsersParams& record, const char* path, xmlXPathContextPtr context)

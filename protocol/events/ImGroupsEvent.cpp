@@ -11,7 +11,7 @@ const ImGroupsEvent::Field ImGroupsEvent::fields[] = {{"/@rowCount", readNumber<
                                                       {"/ImGroup", readGroups}};
 
 ImGroupsEvent::ImGroupsEvent()
-    : RecordEvent("/ImGroupsEvent", fields)
+    : RecordEvent("/ImGroupsEvent", fields, Order::Listed)
 {}
 
 bool ImGroupsEvent::readGroups(ImGroupsParams& record, const char* path, xmlXPathContextPtr context)

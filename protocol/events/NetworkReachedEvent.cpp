@@ -10,5 +10,5 @@ const NetworkReachedEvent::Field NetworkReachedEvent::fields[] = {
     {"cause", readText<&NetworkReachedParams::cause>}};
 
 NetworkReachedEvent::NetworkReachedEvent()
-    : RecordEvent("/NetworkReachedEvent/", fields)
+    : RecordEvent("/NetworkReachedEvent/", fields, Order::Listed)
 {}

@@ -9,5 +9,5 @@ const OriginatedEvent::Field OriginatedEvent::fields[] = {
     {"cause", readText<&OriginatedParams::cause>}};
 
 OriginatedEvent::OriginatedEvent()
-    : RecordEvent("/OriginatedEvent/", fields)
+    : RecordEvent("/OriginatedEvent/", fields, Order::Listed)
 {}

@@ -5,5 +5,5 @@ const ParkedEvent::Field ParkedEvent::fields[] = {
     {"parkID", readText<&ParkedParams::parkID>, Required}};
 
 ParkedEvent::ParkedEvent()
-    : RecordEvent("/callParkInfo/", fields)
+    : RecordEvent("/callParkInfo/", fields, Order::Listed)
 {}

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <utility>
 
@@ -56,8 +57,7 @@ public:
     using Params = Record;
 
     // One field: its path under the root path, the reader that stores its
-    // text, and whether parse fails when the text is empty. Fields are read
-    // in table order (which is also the order of their log lines).
+    // text, and whether parse fails when the text is empty.
     struct Field
     {
         const char* path;
@@ -67,19 +67,35 @@ public:
     };
     static constexpr bool Required = true;
 
+    // The order the fields are read in, which is also the order of their
+    // miss lines.
+    enum class Order
+    {
+        // Ascending byte order of the paths: a field table is an ordered map
+        // keyed by path, whatever order the table is written in.
+        ByPath,
+        // As listed: the event reads a fixed sequence of paths, and a reader
+        // may look at what an earlier one stored.
+        Listed
+    };
+    static constexpr size_t MaxFields = 64;
+
     // False when a required field was empty, or as finish() decides.
     bool parse(const std::string& xml) override
     {
         bool ok = true;
         readDocument(xml, [this, &ok](xmlXPathContextPtr context) {
             beforeFields(context);
+            unsigned char order[MaxFields];
+            visitOrder(order);
             RecordText::FieldPath path(root());
             for (size_t i = 0; i < m_fieldCount; ++i) {
-                const Field& field = m_fields[i];
+                const Field& field = m_fields[order[i]];
                 if (!field.read(m_params, path.join(field.path), context) && field.required) {
                     ok = false;
                 }
             }
+            afterFields(context, path);
         });
         return finish(ok);
     }
@@ -90,21 +106,30 @@ public:
 protected:
     // A root path that lives as long as the program (a literal).
     template <size_t N>
-    RecordEvent(const char* rootPath, const Field (&fields)[N])
+    RecordEvent(const char* rootPath, const Field (&fields)[N], Order order = Order::ByPath)
         : m_rootLiteral(rootPath)
         , m_fields(fields)
         , m_fieldCount(N)
-    {}
+        , m_order(order)
+    {
+        static_assert(N <= MaxFields);
+    }
     // A root path made at run time.
     template <size_t N>
-    RecordEvent(std::string rootPath, const Field (&fields)[N])
+    RecordEvent(std::string rootPath, const Field (&fields)[N], Order order = Order::ByPath)
         : m_rootMade(std::move(rootPath))
         , m_fields(fields)
         , m_fieldCount(N)
-    {}
+        , m_order(order)
+    {
+        static_assert(N <= MaxFields);
+    }
 
     // With the document, before any field is read: for what a field cannot say.
     virtual void beforeFields(xmlXPathContextPtr) {}
+    // With the document, after every field: for what is read after the table
+    // as a whole. path joins the root path to a field's path.
+    virtual void afterFields(xmlXPathContextPtr, RecordText::FieldPath& /*path*/) {}
     // After the fields, also for text that is no XML; gives parse's result.
     virtual bool finish(bool ok) { return ok; }
 
@@ -165,8 +190,30 @@ protected:
 private:
     const char* root() const { return m_rootLiteral ? m_rootLiteral : m_rootMade.c_str(); }
 
+    // The indices of the table in reading order. Sorted at each parse: the
+    // tables are short (the longest takes about half a microsecond, a few
+    // per cent of its parse), and nothing is shared between threads.
+    void visitOrder(unsigned char (&order)[MaxFields]) const
+    {
+        for (size_t i = 0; i < m_fieldCount; ++i) {
+            order[i] = static_cast<unsigned char>(i);
+        }
+        if (m_order == Order::Listed) {
+            return;
+        }
+        for (size_t i = 1; i < m_fieldCount; ++i) {
+            const unsigned char moving = order[i];
+            size_t at = i;
+            for (; at > 0 && std::strcmp(m_fields[order[at - 1]].path, m_fields[moving].path) > 0; --at) {
+                order[at] = order[at - 1];
+            }
+            order[at] = moving;
+        }
+    }
+
     const char* m_rootLiteral = nullptr;
     std::string m_rootMade;
     const Field* m_fields;
     size_t m_fieldCount;
+    Order m_order;
 };

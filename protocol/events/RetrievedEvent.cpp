@@ -14,5 +14,5 @@ const RetrievedEvent::Field RetrievedEvent::fields[] = {
     {"callTypeFlags", readNumber<&RetrievedParams::callTypeFlags>}};
 
 RetrievedEvent::RetrievedEvent()
-    : RecordEvent("//", fields)
+    : RecordEvent("//", fields, Order::Listed)
 {}

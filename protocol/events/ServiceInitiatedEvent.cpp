@@ -8,5 +8,5 @@ const ServiceInitiatedEvent::Field ServiceInitiatedEvent::fields[] = {
     {"cause", readText<&ServiceInitParams::cause>}};
 
 ServiceInitiatedEvent::ServiceInitiatedEvent()
-    : RecordEvent("/ServiceInitiatedEvent/", fields)
+    : RecordEvent("/ServiceInitiatedEvent/", fields, Order::Listed)
 {}

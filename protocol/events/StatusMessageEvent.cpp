@@ -11,7 +11,7 @@ const StatusMessageEvent::Field StatusMessageEvent::fields[] = {
     {"presenceNote", readText<&StatusMsgParams::presenceNote>}};
 
 StatusMessageEvent::StatusMessageEvent()
-    : RecordEvent("/presence/", fields)
+    : RecordEvent("/presence/", fields, Order::Listed)
 {}
 
 bool StatusMessageEvent::finish(bool ok)

@@ -21,7 +21,7 @@ const UpdateLogEvent::Field UpdateLogEvent::fields[] = {
 };
 
 UpdateLogEvent::UpdateLogEvent()
-    : RecordEvent("/UpdateLogEvent/", fields)
+    : RecordEvent("/UpdateLogEvent/", fields, Order::Listed)
 {}
 
 std::vector<LogGroup> readLogGroups(xmlXPathObjectPtr groups)

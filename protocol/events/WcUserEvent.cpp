@@ -6,7 +6,7 @@ const WcUserEvent::Field WcUserEvent::fields[] = {{"/@userId", readText<&WcUserP
                                                   {"/@extension", readText<&WcUserParams::extension>}};
 
 WcUserEvent::WcUserEvent(const std::string& name)
-    : RecordEvent("/" + name, fields)
+    : RecordEvent("/" + name, fields, Order::Listed)
 {
     m_params.eventPath = "/" + name;
 }

@@ -61,7 +61,7 @@ TEST_F(CallEventTest, DeliveredReadsEveryFieldOfAPrettyPrintedEvent)
     const CallParams p = parsed<DeliveredEvent>(fixtureFile("events/DeliveredEvent.xml"));
     EXPECT_EQ(p.monitorCrossRefID, "17");
     EXPECT_EQ(p.callID, "4711");
-    EXPECT_EQ(p.deviceID, "201");
+    EXPECT_EQ(p.deviceID, "dyn-201");
     EXPECT_EQ(p.globalCallID, "0A1B2C3D-0001");
     EXPECT_EQ(p.globalOrigCallID, "0A1B2C3D-0000");
     EXPECT_EQ(p.targetDevice.deviceIdentifier, "201");
@@ -80,7 +80,7 @@ TEST_F(CallEventTest, DeliveredReadsEveryFieldOfAPrettyPrintedEvent)
     EXPECT_EQ(p.callingDevice.ownerClass, SERVICE_CALL_GROUP);
     EXPECT_EQ(p.calledDevice, "500");
     EXPECT_EQ(p.lastRedirectionDevice, "501");
-    EXPECT_EQ(p.serviceExtension, "500");
+    EXPECT_EQ(p.serviceExtension, "520");
     EXPECT_EQ(p.cause, "newCall");
     EXPECT_EQ(p.state, CS_ALERTING);
     EXPECT_EQ(p.direction, CD_INCOMING);

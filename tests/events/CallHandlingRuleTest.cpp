@@ -46,12 +46,12 @@ std::string chrChanged(const std::string& chrInfoBody)
 
 const char* const kFixtureRuleWritten =
     "<name>Büro &amp; Nacht 😀</name><enabled>true</enabled><number>3</number><displayCid>true</displayCid>"
-    "<Chr><Triggers><Busy></Busy><NoAnswer><elem>20</elem></NoAnswer><AnyCall></AnyCall></Triggers>"
-    "<Conditions><Presence><elem>1</elem><elem>4</elem></Presence>"
+    "<Chr><Triggers><Busy></Busy><NoAnswer><elem>25</elem></NoAnswer><AnyCall></AnyCall></Triggers>"
+    "<Conditions><Presence><elem>4</elem><elem>6</elem></Presence>"
     "<CallFrom><elem>Internal</elem><elem>External</elem><elem>7001</elem></CallFrom>"
     "<DateRange><elem>2026-12-24</elem><elem>2026-12-26</elem></DateRange>"
     "<TimeFrame><elem>08:00</elem><elem>12:00</elem><elem>13:00</elem><elem>17:30</elem></TimeFrame>"
-    "<WeekDays><elem>1</elem><elem>5</elem></WeekDays><Holidays></Holidays><Location><elem>2</elem></Location>"
+    "<WeekDays><elem>5</elem><elem>7</elem></WeekDays><Holidays></Holidays><Location><elem>2</elem></Location>"
     "</Conditions><Actions><FindMe>"
     "<elemTry><Try><elemTo><To><elemExt><Ext><elem>201</elem><elem>202</elem></Ext></elemExt>"
     "<elemId><Id><elem>u-7</elem></Id></elemId><elemAssigned><Assigned><elem>cell</elem></Assigned></elemAssigned>"
@@ -83,19 +83,19 @@ TEST(CallHandlingRule, FixtureReadsEveryKindIndentedOrCompact)
         ASSERT_EQ(triggers.size(), 3u);
         EXPECT_EQ(triggers[0]->elementName(), "Busy");
         ASSERT_TRUE(as<RuleSingleValue<uint32_t>>(triggers[1]));
-        EXPECT_EQ(as<RuleSingleValue<uint32_t>>(triggers[1])->value, 20u);
+        EXPECT_EQ(as<RuleSingleValue<uint32_t>>(triggers[1])->value, 25u);
         EXPECT_EQ(triggers[2]->elementName(), "AnyCall");
 
         const RuleDataList& conditions = rule->conditions->items;
         ASSERT_EQ(conditions.size(), 7u);
-        EXPECT_EQ(as<ChrPresence>(conditions[0])->values, (std::vector<int32_t>{1, 4}));
+        EXPECT_EQ(as<ChrPresence>(conditions[0])->values, (std::vector<int32_t>{4, 6}));
         EXPECT_EQ(as<ChrCallFrom>(conditions[1])->items,
                   (std::vector<ChrCallFromItem>{{1, "Internal"}, {2, "External"}, {0, "7001"}}));
         EXPECT_EQ(as<ChrDateRange>(conditions[2])->from, "2026-12-24");
         EXPECT_EQ(as<ChrDateRange>(conditions[2])->to, "2026-12-26");
         EXPECT_EQ(as<ChrTimeOfDay>(conditions[3])->frames,
                   (std::vector<ChrTimeOfDay::Frame>{{"08:00", "12:00"}, {"13:00", "17:30"}}));
-        EXPECT_EQ(as<ChrDaysOfWeek>(conditions[4])->values, (std::vector<int32_t>{1, 5}));
+        EXPECT_EQ(as<ChrDaysOfWeek>(conditions[4])->values, (std::vector<int32_t>{5, 7}));
         EXPECT_EQ(conditions[5]->elementName(), "Holidays");
         EXPECT_EQ(as<RuleSingleValue<uint32_t>>(conditions[6])->value, 2u);
 

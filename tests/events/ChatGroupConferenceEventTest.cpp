@@ -212,7 +212,7 @@ TEST_F(ChatGroupConferenceEventTest, ParticipantListInDocumentOrder)
         ASSERT_TRUE(p);
         // The comment between the elements is no participant.
         ASSERT_EQ(p->participants.size(), 3u);
-        expectParticipant(p->participants[0], {"p-1", "a001", "205", "Owner", "205", false}, "first");
+        expectParticipant(p->participants[0], {"p-1", "a001", "205", "Owner", "0301234205", false}, "first");
         expectParticipant(p->participants[1],
                           {"p-3", "", "318", std::string("Zo\xC3\xAB \xC3\x85ngstr\xC3\xB6m ") + kEmoji, "", true},
                           "second");

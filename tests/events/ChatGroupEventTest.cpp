@@ -78,9 +78,9 @@ std::string describe(const ImGroupUserInfo& u)
 }
 
 const std::string kDefaultGroup = "|||private|plain|0||-|notify|||||100/500/1000|||0|||";
-const std::string kFullGroup = "g-1042|u-201|Vertrieb Süd " + kGrin +
-                               "|open|conf|3|node3.example.net|buddy|-|555 0188|u-201|c-88|vr-12|64/768/2500|"
-                               "ss-9|u-201|2|node2.example.net|ep-4|pl-6";
+const std::string kFullGroup = "g-1042|u-211|Vertrieb Süd " + kGrin +
+                               "|open|conf|3|node3.example.net|buddy|-|555 0188|u-212|c-88|vr-12|64/768/2500|"
+                               "ss-9|u-213|4|node2.example.net|ep-4|pl-6";
 
 class ChatGroupEventTest : public testing::Test
 {
@@ -171,8 +171,8 @@ TEST_F(ChatGroupEventTest, UserAddedCarriesTheWholeGroupButNotBuddyOrNotify)
         EXPECT_EQ(p.acceptStatus, 0); // ConfPending
         // The message says buddy true and notify false; neither is read here.
         EXPECT_EQ(describe(p.group), "g-1042|u-201|Vertrieb Süd " + kGrin +
-                                         "|private|conf|3|node3.example.net|-|notify|555 0188|u-201|c-88|vr-12|"
-                                         "64/768/2500|ss-9|u-201|2|node2.example.net|ep-4|pl-6");
+                                         "|private|conf|3|node3.example.net|-|notify|555 0188|u-202|c-88|vr-12|"
+                                         "64/768/2500|ss-9|u-203|2|node2.example.net|ep-4|pl-6");
     }
     const ImGroupUserAddedParams minimal =
         parsedMember<ImGroupUserAddedEvent, ImGroupUserAddedParams>(fixtureFile("events/ImGroupUserAdded-minimal.xml"));
@@ -237,7 +237,7 @@ TEST_F(ChatGroupEventTest, GroupListFromFixture)
     for (const std::string& xml : bothForms("ImGroupsEvent.xml")) {
         const ImGroupsParams p = parsed<ImGroupsEvent>(xml);
         EXPECT_EQ(p.rowCount, 2);
-        EXPECT_EQ(p.totalCount, 2);
+        EXPECT_EQ(p.totalCount, 9);
         EXPECT_EQ(p.userId, "u-201");
         ASSERT_EQ(p.groups.size(), 2u);
         EXPECT_EQ(describe(p.groups[0]), kFullGroup);
@@ -322,7 +322,7 @@ TEST_F(ChatGroupEventTest, MemberListFromFixtureAndItsCount)
     for (const std::string& xml : bothForms("ImGroupUsersEvent.xml")) {
         const ImGroupUsersParams p = parsed<ImGroupUsersEvent>(xml);
         EXPECT_EQ(p.rowCount, 3);
-        EXPECT_EQ(p.totalCount, 3);
+        EXPECT_EQ(p.totalCount, 8);
         EXPECT_EQ(p.groupId, "g-1042");
         ASSERT_EQ(p.users.size(), 3u);
         EXPECT_EQ(describe(p.users[0]), "u-201|Anna Berg|1|1");

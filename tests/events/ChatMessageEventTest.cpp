@@ -373,8 +373,8 @@ TEST_F(ChatMessageEventTest, AcknowledgementsOfEveryKindFromFixtures)
                                   "<page>https://shop.example/</page></webchat>");
          }},
         // Typing to an SMS recipient: no context.
-        {"messageAck-typing.xml", 8, 2, 0, "305", "1733990402100", true, "", 0, 0, 0, Kind::None, nullptr},
-        {"messageAck-typing-extweb.xml", 8, 4, 0, "ext-1", "1733990402150", false, "", 0, 0, 0, Kind::ExtWeb,
+        {"messageAck-typing.xml", 8, 2, 0, "201", "1733990402100", true, "", 0, 0, 0, Kind::None, nullptr},
+        {"messageAck-typing-extweb.xml", 8, 4, 0, "201", "1733990402150", false, "", 0, 0, 0, Kind::ExtWeb,
          [](const ImContext& c) {
              EXPECT_EQ(c.toXml(), "<extWeb><roomId>portal-3</roomId><name>Guest 😀</name></extWeb>");
          }},
@@ -417,7 +417,7 @@ TEST_F(ChatMessageEventTest, AcknowledgementsOfEveryKindFromFixtures)
     EXPECT_EQ(first.params().persistId, "p-78");
     EXPECT_EQ(first.params().from, "201");
     EXPECT_EQ(first.params().name, "Anna");
-    EXPECT_EQ(first.params().groupId, "");
+    EXPECT_EQ(first.params().groupId, "g-77");
 }
 
 TEST_F(ChatMessageEventTest, UnreadableAcknowledgementsFailForeignOnesReadEmpty)

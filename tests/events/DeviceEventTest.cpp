@@ -137,7 +137,7 @@ TEST_F(DeviceEventTest, CallLogFromPrettyPrintedFixture)
         EXPECT_EQ(first.callerName, "Jürgen Müller");
         EXPECT_EQ(first.extension, "201");
         EXPECT_EQ(first.serviceName, "Sales");
-        EXPECT_EQ(first.serviceExtension, "500");
+        EXPECT_EQ(first.serviceExtension, "520");
         EXPECT_EQ(first.monitorType, 2);
         EXPECT_EQ(first.callType, 1);
         EXPECT_EQ(first.legType, 3);

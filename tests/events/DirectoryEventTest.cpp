@@ -93,12 +93,12 @@ TEST_F(DirectoryEventTest, AddressBookPageFromFixture)
         EXPECT_EQ(anna.businessPhone, "+49 30 1234 01");
         EXPECT_EQ(anna.cellPhone, "+49 170 5550101");
         EXPECT_EQ(anna.homePhone, "+49 30 9876 01");
-        EXPECT_EQ(anna.email, "anna.berg@velk.example");
+        EXPECT_EQ(anna.email, "a.berg@mail.velk.example");
         EXPECT_EQ(anna.exchangeId, "ex-anna");
         EXPECT_EQ(anna.profileId, "p7");
         EXPECT_EQ(anna.image, "https://velk.example/img/anna.png");
         EXPECT_TRUE(anna.isBuddy);
-        EXPECT_EQ(anna.homeSystem, 3);
+        EXPECT_EQ(anna.homeSystem, 4);
 
         // Attributes only: every child field stays empty; the comment before
         // it is no entry.
@@ -131,6 +131,7 @@ TEST_F(DirectoryEventTest, FiftyEntryPageInDocumentOrder)
     ASSERT_EQ(sink.book.size(), 50u);
     for (int i = 0; i < 50; ++i) {
         EXPECT_EQ(sink.book[i].jid, jidOf(i));
+        EXPECT_EQ(sink.book[i].email, "mail." + jidOf(i));
     }
     EXPECT_EQ(sink.book[49].profileId, "p1");
     EXPECT_EQ(sink.book[49].homeSystem, 2);
@@ -228,7 +229,7 @@ TEST_F(DirectoryEventTest, EntryAddedAndUpdatedFromFixtures)
         EXPECT_EQ(added.businessPhone, "+49 30 1234 77");
         EXPECT_EQ(added.cellPhone, "+49 170 5550177");
         EXPECT_EQ(added.homePhone, "+49 30 9876 77");
-        EXPECT_EQ(added.email, "jorg.weiss@velk.example");
+        EXPECT_EQ(added.email, "j.weiss@mail.velk.example");
         EXPECT_EQ(added.exchangeId, "ex-jorg");
         EXPECT_EQ(added.profileId, "p2");
         EXPECT_EQ(added.image, "https://velk.example/img/jorg.png");
@@ -239,9 +240,14 @@ TEST_F(DirectoryEventTest, EntryAddedAndUpdatedFromFixtures)
         const AbEntry updated = parsed<AbUserUpdatedEvent>(xml);
         EXPECT_EQ(updated.jid, "anna.berg@velk.example");
         EXPECT_EQ(updated.presence, "Busy");
+        EXPECT_EQ(updated.presenceNote, "Bis 16 Uhr im Termin");
         EXPECT_EQ(updated.velkStatus, 0x10);
         EXPECT_EQ(updated.clients, 0x10);
+        EXPECT_EQ(updated.firstName, "Anna");
         EXPECT_EQ(updated.lastName, "Berg-Łukasz");
+        EXPECT_EQ(updated.did, "+4930123401");
+        EXPECT_EQ(updated.email, "a.berg@mail.velk.example");
+        EXPECT_EQ(updated.profileId, "p7");
         EXPECT_FALSE(updated.isBuddy); // "TRUE"
         EXPECT_EQ(updated.homeSystem, 2);
         EXPECT_EQ(updated.image, "");

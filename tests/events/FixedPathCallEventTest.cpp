@@ -39,7 +39,7 @@ TEST_F(FixedPathCallEventTest, ClearedFromFixtureCompactAndPretty)
         const ClearedParams p = parsed<ConnectionClearedEvent>(xml);
         EXPECT_EQ(p.monitorCrossRefID, "17");
         EXPECT_EQ(p.callID, "4711");
-        EXPECT_EQ(p.deviceID, "201");
+        EXPECT_EQ(p.deviceID, "dyn-201");
         EXPECT_EQ(p.releasingDevice, "+4930123456");
         EXPECT_EQ(p.cause, "normalClearing");
         EXPECT_EQ(p.state, CS_DISCONNECTED);

@@ -48,10 +48,10 @@ const char* const kFixtureWritten =
     "<VmNtf><Enabled><elem>true</elem></Enabled><MessageClass><elem>urgent</elem><elem>normal</elem></MessageClass>"
     "<MessageMedia><elem>fax</elem></MessageMedia><MessageFrom><elem>201</elem><elem>Zoë &amp; Co</elem>"
     "</MessageFrom><MessageOlderThan><elem>30</elem></MessageOlderThan><WhenTimeOfDay><elem>18:00</elem>"
-    "<elem>07:00</elem></WhenTimeOfDay><DaysOfWeek><elem>0</elem><elem>6</elem></DaysOfWeek><IfUnread><elem>delete"
+    "<elem>07:00</elem></WhenTimeOfDay><DaysOfWeek><elem>0</elem><elem>4</elem></DaysOfWeek><IfUnread><elem>delete"
     "</elem></IfUnread><NotifInterval><elemPeriod><Period><elem>15</elem></Period></elemPeriod><elemStartFrom>"
     "<StartFrom><elem>2026-12-24 18:00</elem></StartFrom></elemStartFrom></NotifInterval><Notify><elemTransport>"
-    "<Transport><elemBy><By><elem>call</elem></By></elemBy><elemDestination><Destination><elem>201</elem><elem>"
+    "<Transport><elemBy><By><elem>call</elem></By></elemBy><elemDestination><Destination><elem>202</elem><elem>"
     "+4930123</elem></Destination></elemDestination><elemCallMethod><CallMethod><elem>sequentially</elem>"
     "</CallMethod></elemCallMethod><elemToAttach><ToAttach><elem>true</elem></ToAttach></elemToAttach><elemAttempts>"
     "<Attempts><elem>3</elem></Attempts></elemAttempts><elemPause><Pause><elem>60</elem></Pause></elemPause>"
@@ -97,7 +97,7 @@ TEST(VmNotificationRule, FixtureReadsEveryPartIndentedOrCompact)
         EXPECT_EQ(as<VmNtfMsgTimeOfDay>(rule->parts[4])->from, "18:00");
         EXPECT_EQ(as<VmNtfMsgTimeOfDay>(rule->parts[4])->to, "07:00");
         EXPECT_EQ(as<RuleCollection<eWeekDays>>(rule->parts[5])->values,
-                  (std::vector<eWeekDays>{eWeekDays(0), eWeekDays(6)}));
+                  (std::vector<eWeekDays>{eWeekDays(0), eWeekDays(4)}));
         EXPECT_EQ(as<RuleSingleValue<eNtfUnread>>(rule->parts[6])->value, NtfUnreadDelete);
         const auto interval = as<VmNtfInterval>(rule->parts[7]);
         ASSERT_TRUE(interval);
@@ -109,7 +109,7 @@ TEST(VmNotificationRule, FixtureReadsEveryPartIndentedOrCompact)
         const auto call = as<VmNtfTransport>(notify->values[0]);
         ASSERT_TRUE(call);
         EXPECT_EQ(call->by, NtfTransportCall);
-        EXPECT_EQ(call->destinations, (std::vector<std::string>{"201", "+4930123"}));
+        EXPECT_EQ(call->destinations, (std::vector<std::string>{"202", "+4930123"}));
         EXPECT_EQ(call->callMethod, NtfCallSequentially);
         EXPECT_TRUE(call->toAttach);
         EXPECT_EQ(call->attempts, 3);

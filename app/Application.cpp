@@ -122,8 +122,17 @@ void Application::applyConfiguration()
 {
     const QString path = QtUtil::ReadSetting(QSettings::UserScope, SettingsKeys::ConfigPath);
     const QFileInfo file(path);
-    if (path.isEmpty() || !file.exists() || !file.isFile())
+    // An administrator's typo in the path would otherwise leave no trace.
+    if (path.isEmpty()) {
+        APP_LOG_AT("Application::applyConfiguration") << "ConfigRead is 1 but ConfigPath is empty; nothing is applied";
         return;
+    }
+    if (!file.exists() || !file.isFile()) {
+        APP_LOG_AT("Application::applyConfiguration")
+            << "the configuration file \"" << path.toStdString() << "\" named by ConfigPath "
+            << (file.exists() ? "is not a regular file" : "does not exist") << "; nothing is applied";
+        return;
+    }
     auto reader = std::make_unique<ConfigReader>(path);
     // A file that does not load changes nothing: the user's settings stay and
     // no control is locked.

@@ -16,6 +16,7 @@
 #include "Shared/Util/SharedMemoryImpl.h"
 #include "Shared/Util/TextConvert.h"
 #include "Shared/Util/WinUtilities.h"
+#include "ui/AppResources.h"
 
 #include <QApplication>
 
@@ -35,6 +36,8 @@ int runFirstCopy(int argc, char* argv[], bool admin, platform::SingleInstanceLoc
 {
     QApplication application(argc, argv);
     QGuiApplication::setQuitOnLastWindowClosed(false);
+    // Before any picture is read, so that none maps Qt's image plug-ins.
+    AppResources::ensureLoaded();
 
     const std::wstring logFolder = expanded(AppConstants::AppDataFolder);
     if (!QtUtil::VerifyPath(logFolder)) {

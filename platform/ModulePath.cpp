@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <dlfcn.h>
+#include <link.h>
 #include <unistd.h>
 #include <vector>
 
@@ -29,6 +30,21 @@ Executable readExecutable()
     return Executable{std::nullopt, ENAMETOOLONG};
 }
 
+// The loader's record of the main program.
+const link_map* mainProgram()
+{
+    static const link_map* const map = [] {
+        link_map* found = nullptr;
+        if (void* self = ::dlopen(nullptr, RTLD_LAZY)) {
+            if (::dlinfo(self, RTLD_DI_LINKMAP, &found) != 0)
+                found = nullptr;
+            ::dlclose(self);
+        }
+        return found;
+    }();
+    return map;
+}
+
 } // namespace
 
 std::optional<std::string> ModulePath::executable()
@@ -43,15 +59,16 @@ std::optional<std::string> ModulePath::executable()
 std::optional<std::string> ModulePath::containing(const void* address)
 {
     Dl_info info{};
-    if (dladdr(address, &info) == 0 || !info.dli_fname) {
+    link_map* map = nullptr;
+    if (dladdr1(address, &info, reinterpret_cast<void**>(&map), RTLD_DL_LINKMAP) == 0 || !map) {
         errno = ENOENT;
         return std::nullopt;
     }
-    std::string name = info.dli_fname;
-    // The main program is reported by the name it was started with.
-    if (name.empty() || name.find('/') == std::string::npos)
+    // The loader names the main program by the argv[0] it was started with,
+    // "./program" as often as not; the kernel knows its full path.
+    if (map == mainProgram() || !map->l_name || map->l_name[0] == '\0')
         return executable();
-    return name;
+    return std::string(map->l_name);
 }
 
 } // namespace platform

@@ -11,7 +11,9 @@ class ModulePath
 public:
     // The running executable's full path (/proc/self/exe).
     static std::optional<std::string> executable();
-    // The file of the executable or shared object that holds address.
+    // The file of the executable or shared object that holds address: the
+    // program by its full path, whatever it was started as; a shared object
+    // by the path the loader has for it (full, unless loaded by a relative one).
     static std::optional<std::string> containing(const void* address);
 };
 

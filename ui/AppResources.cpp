@@ -1,5 +1,7 @@
 #include "ui/AppResources.h"
 
+#include "ui/PngImagePlugin.h"
+
 #include <QImage>
 #include <QImageReader>
 #include <QtGlobal>
@@ -14,6 +16,7 @@ void AppResources::ensureLoaded()
 {
     // Registering twice is harmless: Qt ignores a data block it already has.
     initResources();
+    PngImagePlugin::install();
 }
 
 QPixmap AppResources::picture(const QString& path)

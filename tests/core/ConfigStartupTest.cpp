@@ -175,6 +175,40 @@ TEST_F(ConfigStartupTest, AFileThatIsNotAppliedLeavesTheUsersSettingsUntouched)
     }
 }
 
+TEST_F(ConfigStartupTest, APathThatNamesNoFileIsLoggedOnce)
+{
+    const QString folder = QDir(qEnvironmentVariable("HOME")).filePath("config");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString missing = QDir(folder).filePath("configuration-typo.xml");
+    const struct
+    {
+        const char* name;
+        QString path;
+        QString logLine;
+    } cases[] = {
+        {"a file that is not there", missing,
+         "the configuration file \"" + missing + "\" named by ConfigPath does not exist; nothing is applied"},
+        {"a folder", folder,
+         "the configuration file \"" + folder + "\" named by ConfigPath is not a regular file; nothing is applied"},
+        {"no path", QString(), "ConfigRead is 1 but ConfigPath is empty; nothing is applied"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(ProgramProcess::logPath());
+        writeUsersOwnValues();
+        QtUtil::WriteIntSetting(user, SettingsKeys::ConfigRead, 1);
+        QtUtil::WriteSetting(user, SettingsKeys::ConfigPath, c.path);
+
+        runProgramOnce();
+
+        for (const auto& entry : usersOwnValues()) {
+            SCOPED_TRACE(entry.first);
+            EXPECT_EQ(readBack(entry.first, entry.second), entry.second);
+        }
+        EXPECT_EQ(logText().count(c.logLine), 1) << logText().toStdString();
+    }
+}
+
 } // namespace
 
 #endif

@@ -2,11 +2,16 @@
 #include "Shared/Util/WinUtilities.h"
 
 #include "support/AppLogRecorder.h"
+#include "support/QtPrinters.h"
 
 #include <gtest/gtest.h>
 
 #include <QByteArray>
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
 #include <QString>
+#include <QStringList>
 #include <QtGlobal>
 
 #include <regex>
@@ -50,6 +55,40 @@ TEST(WinUtilTest, BannerHelpersGiveUsableTexts)
     EXPECT_EQ(WinUtil::GetModuleName(&here), WinUtil::GetPrimaryModuleName());
     EXPECT_TRUE(recorder.messages().empty()) << recorder.messages()[0];
 }
+
+#ifdef MODULE_NAME_CHILD_PATH
+// The loader knows the program only by the name it was started with; the
+// names given out are full paths all the same.
+TEST(WinUtilTest, ModuleNamesAreFullPathsWhenTheProgramWasStartedByARelativeOne)
+{
+    const QFileInfo child(QStringLiteral(MODULE_NAME_CHILD_PATH));
+    const QString expected = child.canonicalFilePath();
+    ASSERT_FALSE(expected.isEmpty());
+    const QDir folder = child.absoluteDir();
+    QDir parent = folder;
+    ASSERT_TRUE(parent.cdUp());
+    const struct
+    {
+        QString workingDirectory;
+        QString program;
+    } starts[] = {
+        {folder.path(), "./" + child.fileName()},
+        {parent.path(), "./" + folder.dirName() + "/../" + folder.dirName() + "/" + child.fileName()},
+    };
+    for (const auto& start : starts) {
+        SCOPED_TRACE(start.program.toStdString());
+        QProcess process;
+        process.setWorkingDirectory(start.workingDirectory);
+        process.start(start.program, QStringList());
+        ASSERT_TRUE(process.waitForFinished(30000)) << process.errorString().toStdString();
+        ASSERT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+        const QStringList lines = QString::fromUtf8(process.readAllStandardOutput()).split('\n');
+        ASSERT_GE(lines.size(), 2) << lines.join('|').toStdString();
+        EXPECT_EQ(lines[0], expected) << "GetModuleName";
+        EXPECT_EQ(lines[1], expected) << "GetPrimaryModuleName";
+    }
+}
+#endif
 
 TEST(WinUtilTest, TrayPositionFallsBackAndSaysSo)
 {

@@ -17,8 +17,6 @@
 
 namespace {
 
-const char* const kBaseUrl = "dummy.xml";
-
 bool isYes(const std::optional<QString>& text)
 {
     return text && *text == QLatin1String("Yes");
@@ -76,11 +74,17 @@ bool ConfigReader::load()
 
 bool ConfigReader::loadContent(const QByteArray& content)
 {
-    ensureXmlInit();
     const QByteArray utf8 = decode(content).toUtf8();
     // The text is decoded already: whatever the declaration names, the
     // parser must take these bytes as UTF-8.
-    const XmlDocHolder doc(xmlReadMemory(utf8.constData(), utf8.size(), kBaseUrl, "UTF-8", XML_PARSE_NONET));
+    bool declaresType = false;
+    const XmlDocHolder doc(parseXml(utf8.constData(), static_cast<size_t>(utf8.size()), "UTF-8", &declaresType));
+    if (declaresType) {
+        APP_LOG_AT("ConfigReader::load")
+            << "the configuration file " << m_path.toStdString()
+            << " declares a document type, which a configuration file never does; nothing is applied";
+        return false;
+    }
     const XPathContextHolder context(doc);
     const xmlNode* root = doc ? xmlDocGetRootElement(doc.get()) : nullptr;
     if (!root || !context) {

@@ -18,8 +18,9 @@ struct _xmlXPathContext;
 // for the run so the dialogs can ask which controls stay enabled.
 //
 // The root element may be named "configuration" or "TavoConfiguration"
-// (older exports). A file that cannot be read, is not well-formed or has
-// another root yields nothing: load() returns false after one log line.
+// (older exports). A file that cannot be read, is not well-formed, declares
+// a document type (whose entities could grow without limit) or has another
+// root yields nothing: load() returns false after one log line.
 // Words are compared exactly ("Yes", "Ringing", "Url"); a number that is
 // missing or malformed reads as 0.
 class ConfigReader : public QObject, public ControlLocks

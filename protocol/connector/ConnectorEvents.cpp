@@ -10,6 +10,7 @@
 #include "protocol/events/Events.h"
 #include "protocol/xml/LogLine.h"
 #include "protocol/xml/XmlHelpers.h"
+#include "protocol/xml/XmlSecretScope.h"
 
 void Connector::PushDispatch(AsyncPacketInfo info, std::string&& frame)
 {
@@ -65,18 +66,21 @@ void Connector::DispatchItem(ThreadQueue::Item& item)
     const int id = ReadInvokeId(item.frame);
     KeepBodyOnly(item.frame);
     const std::string& body = item.frame;
+    const bool holdsSecret = MayHoldSecrets(body);
     {
         // The masked copy is made only for a sink, and only when the body
         // names a secret at all.
         LogLine line(1);
         if (line) {
             line << "Async Response <" << id << "> - ";
-            if (MayHoldSecrets(body))
+            if (holdsSecret)
                 line << MaskReceivedSecrets(body);
             else
                 line << body;
         }
     }
+    // What the parsers report of a broken frame must not quote its secrets.
+    const XmlSecretScope secretScope(holdsSecret);
     if (id == Frame::EventInvokeId) {
         DispatchEvent(body);
         return;

@@ -11,9 +11,11 @@
 #include "protocol/connector/LoginRequest.h"
 #include "protocol/connector/MakeCallRequest.h"
 #include "protocol/connector/MonitorStartRequest.h"
+#include "protocol/connector/SecretMask.h"
 #include "protocol/connector/SetStatusRequest.h"
 #include "protocol/xml/LogLine.h"
 #include "protocol/xml/XmlHelpers.h"
+#include "protocol/xml/XmlSecretScope.h"
 
 #include <ctime>
 #include <exception>
@@ -121,6 +123,7 @@ bool Connector::ReadAnswer(int invokeId, const std::string& frame, ResponseParse
                            const LogRejected& logRejected)
 {
     const std::string body = FrameText(frame);
+    const XmlSecretScope secretScope(MayHoldSecrets(body));
     bool accepted = false;
     try {
         accepted = request.parseResponse(body);

@@ -177,7 +177,8 @@ bool MayHoldSecrets(const std::string& body)
     // Masking changes only a value under a secret name, so a body that does
     // not contain any of the names comes out of it unchanged.
     for (const SecretName& row : kSecretNames) {
-        if (body.find(row.name) != std::string::npos)
+        if (body.find(row.name) != std::string::npos &&
+            (!row.onlyWithin || body.find(row.onlyWithin) != std::string::npos))
             return true;
     }
     return false;

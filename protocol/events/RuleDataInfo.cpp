@@ -1,5 +1,6 @@
 #include "protocol/events/RuleDataInfo.h"
 
+#include "protocol/xml/XmlContent.h"
 #include "protocol/xml/XmlHelpers.h"
 
 #include <cstring>
@@ -146,6 +147,10 @@ namespace {
 
 void appendText(std::string& out, const xmlNode* node)
 {
+    // Each entity's text is bounded on its own; so is their sum.
+    if (out.size() >= XmlContent::MaxTextBytes) {
+        return;
+    }
     switch (node->type) {
     case XML_TEXT_NODE:
     case XML_CDATA_SECTION_NODE:

@@ -2,6 +2,7 @@
 
 #include "protocol/xml/LogLine.h"
 #include "protocol/xml/XmlDocument.h"
+#include "protocol/xml/XmlSecretScope.h"
 #include "protocol/xml/XPathObjectHolder.h"
 
 #include <libxml/parser.h>
@@ -16,8 +17,16 @@
 
 namespace {
 
+bool isWordByte(char c)
+{
+    const unsigned char u = static_cast<unsigned char>(c);
+    return (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') || u == '_' || u >= 0x80;
+}
+
 // libxml2's message without what it quotes of the document: an entity name
 // or the bytes it could not decode may be part of a password in the frame.
+// A quote opens only after a non-word byte and closes only before one, so
+// the apostrophe of "Couldn't" stays a letter.
 std::string loggableMessage(const char* message)
 {
     std::string text = message ? message : "";
@@ -27,14 +36,18 @@ std::string loggableMessage(const char* message)
     std::string out;
     out.reserve(text.size());
     bool quoted = false;
-    for (char c : text) {
-        if (c == '\'') {
-            out += quoted ? "...'" : "'";
-            quoted = !quoted;
-        } else if (!quoted) {
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (!quoted) {
             out += c;
+            quoted = c == '\'' && (i == 0 || !isWordByte(text[i - 1]));
+        } else if (c == '\'' && (i + 1 == text.size() || !isWordByte(text[i + 1]))) {
+            out += "...'";
+            quoted = false;
         }
     }
+    if (quoted)
+        out += "...'";
     while (!out.empty() && (out.back() == '\n' || out.back() == '\r' || out.back() == ' '))
         out.pop_back();
     return out;
@@ -47,19 +60,30 @@ thread_local unsigned long t_xmlReports = 0;
 // The document this thread's dispatch step parsed and offers to its reader.
 thread_local ParsedText* t_offered = nullptr;
 
+const char* const kWithheld = "message withheld, the document holds a secret";
+
 void structuredError(void*, xmlErrorPtr error)
 {
     ++t_xmlReports;
     if (!error)
         return;
-    LogLine(2) << "XML error: line " << error->line << ": " << loggableMessage(error->message);
+    // Parser errors carry the column in int2.
+    if (XmlSecretScope::active())
+        LogLine(2) << "XML error: line " << error->line << ", column " << error->int2 << ": code " << error->code
+                   << " (" << kWithheld << ")";
+    else
+        LogLine(2) << "XML error: line " << error->line << ": " << loggableMessage(error->message);
 }
 
 // Older code paths of libxml2 still print through the generic handler.
 void genericError(void*, const char* format, ...)
 {
-    char buffer[512];
     ++t_xmlReports;
+    if (XmlSecretScope::active()) {
+        LogLine(2) << "XML error: " << kWithheld;
+        return;
+    }
+    char buffer[512];
     va_list args;
     va_start(args, format);
     std::vsnprintf(buffer, sizeof buffer, format, args);
@@ -67,6 +91,17 @@ void genericError(void*, const char* format, ...)
     const std::string text = loggableMessage(buffer);
     if (!text.empty())
         LogLine(2) << "XML error: " << text;
+}
+
+// Set by refuseDocumentType during this thread's parse.
+thread_local bool t_declaresType = false;
+
+// SAX callback for "<!DOCTYPE name ...": it comes before the internal subset
+// is read, so stopping here builds no declaration and expands no entity.
+void refuseDocumentType(void* context, const xmlChar*, const xmlChar*, const xmlChar*)
+{
+    t_declaresType = true;
+    xmlStopParser(static_cast<xmlParserCtxtPtr>(context));
 }
 
 const char* const kBaseUrl = "dummy.xml";
@@ -99,11 +134,38 @@ xmlDocPtr parseXml(const std::string& text)
         if (xmlDocPtr doc = t_offered->take(text))
             return doc;
     }
-    if (text.size() > static_cast<size_t>(INT_MAX))
+    return parseXml(text.data(), text.size(), nullptr);
+}
+
+xmlDocPtr parseXml(const char* data, size_t size, const char* encoding, bool* declaresType)
+{
+    ensureXmlInit();
+    if (declaresType)
+        *declaresType = false;
+    if (!data || size > static_cast<size_t>(INT_MAX))
         return nullptr;
+    xmlParserCtxtPtr context = xmlNewParserCtxt();
+    if (!context)
+        return nullptr;
+    // The server and the configuration file never declare a document type;
+    // its entities would be expanded by every text read, without limit.
+    context->sax->internalSubset = refuseDocumentType;
+    t_declaresType = false;
     // Options: no network; no XML_PARSE_NOENT (entities stay unsubstituted),
     // no DTD loading, no XML_PARSE_HUGE (libxml2 keeps its depth limits).
-    return xmlReadMemory(text.data(), static_cast<int>(text.size()), kBaseUrl, nullptr, XML_PARSE_NONET);
+    xmlDocPtr doc = xmlCtxtReadMemory(context, data, static_cast<int>(size), kBaseUrl, encoding, XML_PARSE_NONET);
+    const int line = context->input ? context->input->line : 0;
+    xmlFreeParserCtxt(context);
+    if (!t_declaresType)
+        return doc;
+    t_declaresType = false;
+    if (doc)
+        xmlFreeDoc(doc);
+    ++t_xmlReports;
+    LogLine(2) << "XML error: line " << line << ": the document declares a document type; refused unread";
+    if (declaresType)
+        *declaresType = true;
+    return nullptr;
 }
 
 ParsedText::ParsedText(const std::string& text)
@@ -241,14 +303,7 @@ bool xmlElementExists(const std::string& xml, const std::string& expression)
 
 std::string nodeText(const xmlNode* node)
 {
-    if (!node)
-        return std::string();
-    xmlChar* content = xmlNodeGetContent(node);
-    if (!content)
-        return std::string();
-    std::string text(reinterpret_cast<const char*>(content));
-    xmlFree(content);
-    return text;
+    return XmlContent::read(node);
 }
 
 std::string childText(const xmlNode* node, const std::string& name)
@@ -262,12 +317,8 @@ std::string nodeAttribute(const xmlNode* node, const char* name)
 {
     if (!node || !name)
         return std::string();
-    xmlChar* value = xmlGetProp(node, reinterpret_cast<const xmlChar*>(name));
-    if (!value)
-        return std::string();
-    std::string text(reinterpret_cast<const char*>(value));
-    xmlFree(value);
-    return text;
+    // As xmlGetProp finds it, read as bounded as any text.
+    return XmlContent::read(reinterpret_cast<const xmlNode*>(xmlHasProp(node, reinterpret_cast<const xmlChar*>(name))));
 }
 
 xmlNodePtr findNodeByName(xmlNodePtr first, const std::string& name)

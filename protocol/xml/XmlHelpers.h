@@ -6,11 +6,15 @@
 //  - ensureXmlInit(): initialises libxml2 once per process (std::call_once) and
 //    routes its error messages to the protocol log instead of stderr. Every
 //    parse entry point calls it; calling it again is cheap.
-//  - parseXml(text): parses a document from memory, without network access
-//    and without entity substitution. Returns null for text that is not
-//    well-formed XML. Prefer the owner XmlDocument(text), which holds the
-//    document and its XPath context, then XPathObjectHolder(expression,
-//    document.context()).
+//  - parseXml(text): the one parse of everything read as XML. From memory,
+//    without network access, DTD or entity substitution. Returns null for
+//    text that is not well-formed XML, and for a document that declares a
+//    document type (refused before its declarations are read, with one
+//    "XML error" line): its entities would grow with every text read.
+//    Prefer the owner XmlDocument(text), which holds the document and its
+//    XPath context, then XPathObjectHolder(expression, document.context()).
+//    The overload on bytes takes an encoding that overrides the document's
+//    (null: as declared) and reports a refused document type.
 //  - xpathValue(expression, context): text content of the first node the
 //    expression selects; "" when nothing (or a non-element) is selected. A miss
 //    writes one level-1 line: "Can't find value=" (bad expression),
@@ -21,7 +25,8 @@
 //    A present element without the attribute gives "" and no line.
 //  - xmlElementExists(xml, expression): the text parses and the expression
 //    selects an element first.
-//  - nodeText, childText, nodeAttribute, findNodeByName (first node of a
+//  - nodeText, childText, nodeAttribute (each at most
+//    XmlContent::MaxTextBytes), findNodeByName (first node of a
 //    sibling chain with that name; libxml2 names character data "text", so a
 //    search for "text" may hit it).
 //  - findElementByName: the same over element nodes only, for children
@@ -71,12 +76,14 @@
 
 #include "protocol/xml/XmlContent.h"
 
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <vector>
 
 void ensureXmlInit();
 xmlDocPtr parseXml(const std::string& text);
+xmlDocPtr parseXml(const char* data, size_t size, const char* encoding, bool* declaresType = nullptr);
 
 // A text parsed once on the dispatch path: the document whose root names the
 // handler is the one the handler's reader gets. While it lives, the next

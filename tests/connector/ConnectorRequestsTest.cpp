@@ -204,6 +204,33 @@ TEST_F(ConnectorRequests, ReceivedSecretsAreMaskedInEveryLogLine)
         EXPECT_FALSE(log.contains(secret)) << secret;
 }
 
+// A password holding "<" breaks its frame, and libxml2's error lines name
+// the pieces as markup. In a frame that names a secret those lines keep
+// only the position and the error's code, on the dispatch thread and on a
+// thread that waits for its answer; other frames keep their whole lines.
+TEST_F(ConnectorRequests, ErrorLinesOfABrokenFrameWithASecretQuoteNothingOfIt)
+{
+    FakeServer server;
+    server.setResponder([](const FakeServer::Frame& frame) -> std::optional<std::string> {
+        if (frame.body.find("MakeCall") != std::string::npos)
+            return std::string("<MakeCallResponse><pwd>Jm<Ty4kTag h3attr='1' h3attr='2'></pwd></MakeCallResponse>");
+        return std::nullopt;
+    });
+    connect(server);
+    MakeCallResponse call;
+    // Read on this thread before the call returns, whatever it returns.
+    connector->MakeCall(nullptr, L"1", nullptr, nullptr, nullptr, &call);
+    EXPECT_EQ(call.callID, "");
+    ASSERT_TRUE(server.sendEvent("<DevicePswChanged><NewPsw>pa<Zq9xTag k7attr='1' k7attr='2'></NewPsw>"
+                                 "</DevicePswChanged>"));
+    ASSERT_TRUE(server.sendEvent("<AgentReadyEvent><agent a='1'"));
+    ASSERT_TRUE(log.waitFor("Couldn't find end of Start Tag agent line 1"));
+
+    EXPECT_GE(log.count("(message withheld, the document holds a secret)"), 4u);
+    for (const char* piece : {"Ty4kTag", "h3attr", "Zq9xTag", "k7attr"})
+        EXPECT_FALSE(log.contains(piece)) << piece;
+}
+
 // The chat format follows the server's API version; an answer that does not
 // state one leaves the version in use alone.
 TEST_F(ConnectorRequests, OnlyALoginAnswerWithApiversionChangesTheApiVersion)

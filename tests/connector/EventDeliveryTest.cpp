@@ -1,4 +1,5 @@
 #include "ConnectorTestSupport.h"
+#include "support/EntityExpansion.h"
 #include "support/FastConnectorOptions.h"
 #include "support/FixtureFile.h"
 #include "support/Mailbox.h"
@@ -41,6 +42,28 @@ TEST_F(EventDelivery, EventsReachTheirSlotsInArrivalOrder)
                                                              "16:CADValueList", "17:Away"}));
     EXPECT_TRUE(log.contains("This is status message"));
     EXPECT_EQ(log.count("Can't parse Connector::parseEventWithName"), 1u);
+}
+
+// A frame that declares a document type is refused as one that is not
+// well-formed: 109 KB that would read as a call id of 300 MB reach no record,
+// and the next frame is delivered.
+TEST_F(EventDelivery, AFrameThatDeclaresADocumentTypeIsRefusedAndTheNextDelivered)
+{
+    CstaHandlerTable table;
+    table.slot<EventSlot::Delivered>() = [&](const CallParams& call) {
+        deliveries.put("0:" + (call.callID.size() <= 64 ? call.callID : std::to_string(call.callID.size()) + " bytes"));
+    };
+    connect(table);
+
+    const std::string hostile = entityDeclaration("DeliveredEvent", 100 * 1024) +
+                                "<DeliveredEvent><monitorCrossRefID>17</monitorCrossRefID><connection><callID>" +
+                                entityReferences(3000) + "</callID></connection></DeliveredEvent>";
+    ASSERT_TRUE(server->sendEvent(hostile));
+    ASSERT_TRUE(server->sendEvent(fixtureFile("events/DeliveredEvent.xml")));
+    ASSERT_TRUE(deliveries.waitFor(1));
+    EXPECT_EQ(deliveries.values(), std::vector<std::string>{"0:4711"});
+    EXPECT_EQ(log.count("XML error: line 1: the document declares a document type; refused unread"), 1u);
+    EXPECT_EQ(log.count("This is status message"), 1u);
 }
 
 TEST_F(EventDelivery, EmptySlotsParseAndDropAndNoParamsEventsSayCantParse)

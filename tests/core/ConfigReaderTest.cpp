@@ -1,6 +1,7 @@
 #include "app/core/ConfigReader.h"
 
 #include "support/AppLogRecorder.h"
+#include "support/EntityExpansion.h"
 #include "support/QtPrinters.h"
 
 #include <gtest/gtest.h>
@@ -224,16 +225,22 @@ TEST(ConfigReader, EachFileYieldsItsValuesAndLocksInReadingOrder)
          true,
          with([](Values& v) { v.presenceMappingEnabled = false; }),
          {{"PresenceMapping", false}}},
-        {"predefined entities are resolved, external ones never loaded",
-         "<?xml version=\"1.0\"?>\n<!DOCTYPE configuration [<!ENTITY secret SYSTEM \"file:///etc/passwd\">]>\n"
-         "<configuration><credentials><velkUrl>&secret;</velkUrl></credentials>"
-         "<callAction><commandLine>?a=1&amp;b=&lt;2&gt;</commandLine></callAction></configuration>",
+        {"predefined entities are resolved",
+         document("<callAction><commandLine>?a=1&amp;b=&lt;2&gt;&#x20AC;</commandLine></callAction>"),
          true,
-         with([](Values& v) {
-             v.velkUrlEnabled = false;
-             v.cmdLine = "?a=1&b=<2>";
-         }),
-         {{"", false}, {"", false}, noMapping}},
+         with([](Values& v) { v.cmdLine = QStringLiteral("?a=1&b=<2>\u20ac"); }),
+         {{"", false}, noMapping}},
+        {"a document type, even one that declares nothing",
+         "<?xml version=\"1.0\"?>\n<!DOCTYPE configuration>\n<configuration>" + onlyAddress + "</configuration>",
+         false,
+         Values(),
+         {}},
+        {"an external entity",
+         "<!DOCTYPE configuration [<!ENTITY secret SYSTEM \"file:///etc/passwd\">]>\n"
+         "<configuration><credentials><velkUrl>&secret;</velkUrl></credentials></configuration>",
+         false,
+         Values(),
+         {}},
         {"a file declared Latin-1 in Latin-1 bytes",
          "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<configuration><credentials>"
          "<velkUrl>M\xFCnster</velkUrl></credentials></configuration>",
@@ -272,6 +279,26 @@ TEST(ConfigReader, EachFileYieldsItsValuesAndLocksInReadingOrder)
         EXPECT_EQ(valuesOf(reader), c.values);
         EXPECT_EQ(reader.controlStates(), c.states);
     }
+}
+
+// 110 KB whose entity would make each of two texts 300 MB: refused before
+// anything is read, with one line.
+TEST(ConfigReader, AFileThatDeclaresEntitiesIsRefusedUnreadWithOneLine)
+{
+    const std::string references = entityReferences(3000);
+    const QByteArray content = QByteArray::fromStdString(
+        "<?xml version=\"1.0\"?>\n" + entityDeclaration("configuration", 100 * 1024) +
+        "<configuration><credentials><velkUrl>" + references + "</velkUrl></credentials><callAction><commandLine>" +
+        references + "</commandLine></callAction></configuration>");
+    AppLogRecorder log;
+    ConfigReader reader(QStringLiteral("/etc/hostile.xml"));
+    EXPECT_FALSE(reader.loadContent(content));
+    EXPECT_EQ(valuesOf(reader), Values());
+    EXPECT_TRUE(reader.controlStates().isEmpty());
+    EXPECT_EQ(log.count("ConfigReader::load; the configuration file /etc/hostile.xml declares a document type, which a "
+                        "configuration file never does; nothing is applied"),
+              1u);
+    EXPECT_EQ(log.count("ConfigReader"), 1u);
 }
 
 TEST(ConfigReader, AFileThatCannotBeOpenedYieldsNothing)

@@ -2,6 +2,7 @@
 #include "Shared/Util/SettingsKeys.h"
 
 #include "core/ProgramProcess.h"
+#include "support/EntityExpansion.h"
 #include "support/QtPrinters.h"
 
 #include <gtest/gtest.h>
@@ -147,6 +148,12 @@ TEST_F(ConfigStartupTest, AFileThatIsNotAppliedLeavesTheUsersSettingsUntouched)
          "is not well-formed XML; nothing is applied"},
         {"another root", "<settings><credentials><velkUrl>pbx.example.com</velkUrl></credentials></settings>", 1,
          "has the root <settings>"},
+        {"entities that would grow to 600 MB",
+         QByteArray::fromStdString(entityDeclaration("configuration", 100 * 1024) +
+                                   "<configuration><credentials><velkUrl>" + entityReferences(3000) +
+                                   "</velkUrl></credentials><callAction><commandLine>" + entityReferences(3000) +
+                                   "</commandLine></callAction></configuration>"),
+         1, "declares a document type, which a configuration file never does; nothing is applied"},
         {"ConfigRead 2", "<configuration><credentials><velkUrl>pbx.example.com</velkUrl></credentials></configuration>",
          2, nullptr},
     };

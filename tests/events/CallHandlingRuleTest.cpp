@@ -5,7 +5,9 @@
 #include "protocol/events/FindMeRule.h"
 
 #include "CompactXml.h"
+#include "protocol/xml/XmlContent.h"
 #include "RuleTestSupport.h"
+#include "support/EntityExpansion.h"
 #include "support/FixtureFile.h"
 
 #include <boost/pointer_cast.hpp>
@@ -148,6 +150,20 @@ TEST(CallHandlingRule, BlankTextIsAValueIndentationIsNot)
     const ChrPtr empty = parseChr(chrChanged("<Conditions>\n  <Presence>\n  </Presence>\n</Conditions>"));
     ASSERT_TRUE(empty);
     EXPECT_EQ(empty->conditions->toXml(), "<Conditions><Presence></Presence></Conditions>");
+}
+
+// A rule's text is a sum of pieces, each bounded; the sum stops at the same
+// bound, however many entity references a tree holds (the program's own
+// parse refuses them, so libxml2 builds this one).
+TEST(CallHandlingRule, TextStopsAtTheBoundOfEveryText)
+{
+    const std::string xml = entityDeclaration("name", 64 * 1024) + "<name>" + entityReferences(200) + "</name>";
+    const XmlDocHolder doc(
+        xmlReadMemory(xml.data(), static_cast<int>(xml.size()), "raw.xml", nullptr, XML_PARSE_NONET));
+    ASSERT_TRUE(doc);
+    const std::string text = RuleNodes::text(xmlDocGetRootElement(doc.get()));
+    EXPECT_GE(text.size(), XmlContent::MaxTextBytes);
+    EXPECT_LE(text.size(), XmlContent::MaxTextBytes + 64 * 1024);
 }
 
 TEST(CallHandlingRule, NumberIsLowSixteenBitsAndMinusTenIsNeverDelivered)

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <libxml/parser.h>
+
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -42,7 +45,9 @@ TEST(ElementIndex, AnswersLikeXPath)
     } questions[] = {{nullptr, "a"}, {nullptr, "b"}, {nullptr, "c"}, {"b", "c"},     {"a", "b"},
                      {"c", "c"},     {"a", "c"},     {"d", "c"},     {nullptr, "x"}, {"x", "c"}};
     for (const char* xml : documents) {
-        XmlDocHolder doc{std::string(xml)};
+        // Parsed by libxml2 itself: the program's parse refuses the entity,
+        // which the index must still follow as XPath does.
+        XmlDocHolder doc(xmlReadMemory(xml, static_cast<int>(std::strlen(xml)), "dummy.xml", nullptr, XML_PARSE_NONET));
         ASSERT_TRUE(doc) << xml;
         XPathContextHolder context(doc);
         const ElementIndex index(doc.get());

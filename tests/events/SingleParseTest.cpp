@@ -119,7 +119,7 @@ const std::vector<Case> hostileCases = {
     {"doctype with an entity",
      "<!DOCTYPE presence [<!ENTITY n \"note\">]><presence><presenceNote>&n;</presenceNote>"
      "</presence>",
-     true},
+     false},
     {"truncated", "<DeliveredEvent>" + Call, false},
     {"cut inside a tag", "<DeliveredEvent><monitorCross", false},
     {"two roots", "<presence/><DeliveredEvent>" + Call + "</DeliveredEvent>", false},

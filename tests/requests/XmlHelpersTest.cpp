@@ -2,12 +2,19 @@
 #include "protocol/xml/XmlContent.h"
 #include "protocol/xml/XmlDocHolder.h"
 #include "protocol/xml/XmlDocument.h"
+#include "protocol/xml/XmlSecretScope.h"
 #include "protocol/xml/XPathContextHolder.h"
 #include "protocol/xml/XPathObjectHolder.h"
+#include "support/EntityExpansion.h"
+#include "support/FixtureFile.h"
 #include "support/ProtocolLogCapture.h"
 
 #include <gtest/gtest.h>
 
+#include <libxml/parser.h>
+
+#include <filesystem>
+#include <iterator>
 #include <thread>
 #include <vector>
 
@@ -211,20 +218,136 @@ TEST(XmlReaders, ContentToInt64)
     EXPECT_EQ(none.toInt64(), 0);
 }
 
-// No external entity, DTD or network is touched, and internal entities are
-// not substituted into the tree.
-TEST(XmlReaders, ParsingLoadsNothingFromOutside)
+// The server and the configuration file never declare a document type, and
+// its entities would grow with every text read. Such a document is refused
+// before its declarations are read, whatever they are; nothing is loaded.
+TEST(XmlReaders, ADocumentTypeIsRefusedBeforeItIsRead)
 {
-    const std::string xxe = "<?xml version=\"1.0\"?><!DOCTYPE r [<!ENTITY x SYSTEM \"file:///etc/passwd\">]>"
-                            "<r>&x;</r>";
-    XmlDocument p(xxe);
-    ASSERT_TRUE(p.doc());
-    EXPECT_EQ(xpathValue("/r", p.context().get()).find("root:"), std::string::npos);
+    const struct
+    {
+        const char* name;
+        std::string xml;
+    } cases[] = {
+        {"an entity of 100 KB referenced 3000 times",
+         entityDeclaration("r", 100 * 1024) + "<r>" + entityReferences(3000) + "</r>"},
+        {"references in an attribute", entityDeclaration("r", 1024) + "<r a=\"" + entityReferences(100) + "\"/>"},
+        {"nested entities", "<!DOCTYPE r [<!ENTITY a \"aaaa\"><!ENTITY b \"&a;&a;&a;&a;\">]><r>&b;&b;</r>"},
+        {"a parameter entity", "<!DOCTYPE r [<!ENTITY % p \"<!ENTITY q 'v'>\"> %p;]><r>&q;</r>"},
+        {"an external entity",
+         "<?xml version=\"1.0\"?><!DOCTYPE r [<!ENTITY x SYSTEM \"file:///etc/passwd\">]><r>&x;</r>"},
+        {"an external subset", "<?xml version=\"1.0\"?>\n<!DOCTYPE r SYSTEM \"http://127.0.0.1:9/r.dtd\"><r>ok</r>"},
+        {"a bare declaration", "<!DOCTYPE r><r>ok</r>"},
+        // Refused at "[", before the declarations that never end are read.
+        {"declarations that never end", "<!DOCTYPE r [<!ENTITY e \"" + std::string(1 << 20, 'x')},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ProtocolLogCapture log;
+        EXPECT_EQ(parseXml(c.xml), nullptr);
+        EXPECT_FALSE(XmlDocument(c.xml));
+        EXPECT_FALSE(xmlElementExists(c.xml, "/r"));
+        bool declaresType = false;
+        EXPECT_EQ(parseXml(c.xml.data(), c.xml.size(), "UTF-8", &declaresType), nullptr);
+        EXPECT_TRUE(declaresType);
+        // One line per refusal and nothing else: no declaration was read.
+        EXPECT_EQ(log.sink().count("the document declares a document type; refused unread"), 4u);
+        EXPECT_EQ(log.sink().messages().size(), 4u);
+    }
 
-    const std::string dtd = "<?xml version=\"1.0\"?><!DOCTYPE r SYSTEM \"http://127.0.0.1:9/r.dtd\"><r>ok</r>";
-    XmlDocument q(dtd);
-    ASSERT_TRUE(q.doc());
-    EXPECT_EQ(xpathValue("/r", q.context().get()), "ok");
+    // The words in a comment or character data declare nothing.
+    for (const std::string xml :
+         {"<r><!-- <!DOCTYPE r [<!ENTITY e 'x'>]> -->ok</r>", "<r><![CDATA[<!DOCTYPE r>]]></r>"}) {
+        SCOPED_TRACE(xml);
+        bool declaresType = true;
+        const XmlDocHolder doc(parseXml(xml.data(), xml.size(), nullptr, &declaresType));
+        EXPECT_TRUE(doc);
+        EXPECT_FALSE(declaresType);
+    }
+}
+
+// The fuzz targets' seeds that declare entities are refused as any such
+// document.
+TEST(XmlReaders, EveryHostileSeedDeclaresADocumentType)
+{
+    size_t seeds = 0;
+    for (const char* folder : {"events", "requests", "config"}) {
+        const std::filesystem::path path = std::filesystem::path(QUORVAN_TEST_DATA_DIR) / "hostile" / folder;
+        for (const auto& entry : std::filesystem::directory_iterator(path)) {
+            SCOPED_TRACE(entry.path().string());
+            const std::string text =
+                fixtureFile(std::string("hostile/") + folder + "/" + entry.path().filename().string());
+            bool declaresType = false;
+            EXPECT_EQ(parseXml(text.data(), text.size(), nullptr, &declaresType), nullptr);
+            EXPECT_TRUE(declaresType);
+            ++seeds;
+        }
+    }
+    EXPECT_GT(seeds, 0u) << "no seeds found";
+}
+
+// Reading texts follows entity references as libxml2 does, so the bound is
+// the only difference: compared node by node on a tree that libxml2 built
+// with entities (the program's own parse refuses such a document).
+TEST(XmlReaders, TextsReadAsLibxml2GivesThem)
+{
+    const std::string xml = "<!DOCTYPE r [<!ENTITY e \"in <b>entity</b> &amp; &#x20AC;\"><!ENTITY f \"[&e;]\">"
+                            "<!ENTITY g \"g &#x20AC;\"><!ENTITY h \"(&g;)\">]>"
+                            "<r xmlns:p=\"urn:p\" a=\"1&g;2\" p:q=\"&h;&h;\">t&f;<!-- c --><?pi data?>"
+                            "<x><![CDATA[<raw>]]>y&lt;</x><e/>&e;z</r>";
+    XmlDocHolder doc(xmlReadMemory(xml.data(), static_cast<int>(xml.size()), "raw.xml", nullptr, XML_PARSE_NONET));
+    ASSERT_TRUE(doc);
+    XPathContextHolder context(doc);
+    XPathObjectHolder nodes("//node() | //@* | //namespace::*", context);
+    ASSERT_GT(nodes.nodeCount(), 10);
+    std::vector<const xmlNode*> all{reinterpret_cast<const xmlNode*>(doc.get())};
+    for (int i = 0; i < nodes.nodeCount(); ++i)
+        all.push_back(nodes.node(i));
+    for (const xmlNode* node : all) {
+        SCOPED_TRACE(node->type);
+        xmlChar* expected = xmlNodeGetContent(node);
+        EXPECT_EQ(XmlContent::read(node), expected ? reinterpret_cast<const char*>(expected) : "");
+        xmlFree(expected);
+    }
+    const xmlNode* root = xmlDocGetRootElement(doc.get());
+    EXPECT_EQ(nodeText(root), "t[in entity & \xE2\x82\xAC]<raw>y<in entity & \xE2\x82\xAC"
+                              "z");
+    EXPECT_EQ(nodeAttribute(root, "a"), "1g \xE2\x82\xAC"
+                                        "2");
+    EXPECT_EQ(nodeAttribute(root, "q"), "(g \xE2\x82\xAC)(g \xE2\x82\xAC)");
+    EXPECT_EQ(nodeAttribute(root, "none"), "");
+}
+
+// The second wall: however a tree came to hold entities, no text read from
+// it grows past XmlContent::MaxTextBytes, and a cut never splits a
+// character.
+TEST(XmlReaders, TextsStopAtTheirBound)
+{
+    // 3-byte characters: the bound falls inside one.
+    std::string euros;
+    for (int i = 0; i < 22000; ++i)
+        euros += "\xE2\x82\xAC";
+    const std::string xml = "<!DOCTYPE r [<!ENTITY e \"" + euros + "\">]><r a=\"" + entityReferences(100) + "\"><v>" +
+                            entityReferences(100) + "</v></r>";
+    ASSERT_GT(euros.size() * 100, XmlContent::MaxTextBytes);
+    XmlDocHolder doc(xmlReadMemory(xml.data(), static_cast<int>(xml.size()), "raw.xml", nullptr, XML_PARSE_NONET));
+    ASSERT_TRUE(doc);
+    XPathContextHolder context(doc);
+    const xmlNode* root = xmlDocGetRootElement(doc.get());
+    const size_t cut = XmlContent::MaxTextBytes - XmlContent::MaxTextBytes % 3;
+
+    ProtocolLogCapture log;
+    const std::string texts[] = {nodeText(root),
+                                 nodeAttribute(root, "a"),
+                                 XmlContent(root).toString(),
+                                 xpathValue("/r/v", context.get()),
+                                 xpathAttribute("/r", "a", context.get()),
+                                 allNodeTexts("/r/v", context.get()).at(0),
+                                 firstNodeContent("/r/@a", context.get()).toString()};
+    for (const std::string& text : texts) {
+        EXPECT_EQ(text.size(), cut);
+        EXPECT_EQ(text.compare(text.size() - 3, 3, "\xE2\x82\xAC"), 0);
+    }
+    EXPECT_EQ(log.sink().count("cut at " + std::to_string(XmlContent::MaxTextBytes) + " bytes"), std::size(texts));
 }
 
 TEST(XmlReaders, ParserErrorsGoToProtocolLogNotStderr)
@@ -256,6 +379,69 @@ TEST(XmlReaders, ParserErrorLinesQuoteNothingOfTheDocument)
         XmlDocHolder doc(c.xml);
         EXPECT_TRUE(log.sink().contains("XML error")) << c.xml;
         EXPECT_FALSE(log.sink().contains(c.secret)) << c.xml;
+    }
+}
+
+// A password holding "<" turns into markup that libxml2 names in its lines.
+// While a scope says the text holds a secret, a line gives where and which
+// error only.
+TEST(XmlReaders, ErrorLinesOfATextWithASecretGivePositionAndCodeOnly)
+{
+    const struct
+    {
+        std::string xml;
+        std::vector<std::string> pieces;
+    } cases[] = {
+        {"<DevicePswChanged><NewPsw>pa<Zq9xTag k7attr='1' k7attr='2'></NewPsw></DevicePswChanged>",
+         {"Zq9xTag", "k7attr"}}, // "Attribute … redefined", "Opening and ending tag mismatch: …"
+        {"<DevicePswChanged><NewPsw>pa<Zq9xTag</NewPsw></DevicePswChanged>", {"Zq9xTag"}}, // "… Start Tag …"
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.xml);
+        {
+            // Without the scope the pieces are there to leak.
+            ProtocolLogCapture log;
+            XmlDocHolder doc(c.xml);
+            for (const std::string& piece : c.pieces)
+                EXPECT_TRUE(log.sink().contains(piece)) << piece;
+        }
+        ProtocolLogCapture log;
+        {
+            const XmlSecretScope scope(true);
+            const XmlSecretScope inner(false);
+            XmlDocHolder doc(c.xml);
+            EXPECT_FALSE(doc);
+        }
+        ASSERT_FALSE(log.sink().messages().empty());
+        for (const std::string& line : log.sink().messages()) {
+            EXPECT_EQ(line.rfind("XML error: line 1, column ", 0), 0u) << line;
+            EXPECT_NE(line.find(": code "), std::string::npos) << line;
+            for (const std::string& piece : c.pieces)
+                EXPECT_EQ(line.find(piece), std::string::npos) << line;
+        }
+    }
+    EXPECT_FALSE(XmlSecretScope::active());
+}
+
+// A quote opens only where a quoted word can start: libxml2's own "Couldn't"
+// is a word, while a quoted name of the document is still left out.
+TEST(XmlReaders, ErrorLinesKeepTheApostrophesOfTheirWords)
+{
+    const struct
+    {
+        const char* xml;
+        const char* line;
+    } cases[] = {
+        {"<DeliveredEvent><callID a='1'", "XML error: line 1: Couldn't find end of Start Tag callID line 1"},
+        {"<r>&unknown;</r>", "XML error: line 1: Entity '...' not defined"},
+        {"<r></r", "XML error: line 1: expected '...'"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.xml);
+        ProtocolLogCapture log;
+        XmlDocHolder doc{std::string(c.xml)};
+        EXPECT_TRUE(log.sink().contains(c.line));
+        EXPECT_FALSE(log.sink().contains("unknown"));
     }
 }
 

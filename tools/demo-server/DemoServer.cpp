@@ -1,8 +1,9 @@
 #include "tools/demo-server/DemoServer.h"
 
+#include "protocol/xml/XmlDocHolder.h"
+#include "protocol/xml/XmlHelpers.h"
 #include "tools/fakeserver/FakeServer.h"
 
-#include <libxml/parser.h>
 #include <libxml/tree.h>
 
 #include <algorithm>
@@ -64,39 +65,20 @@ const xmlNode* findElement(const xmlNode* node, const char* name)
     return nullptr;
 }
 
-std::string textOf(const xmlNode* node)
-{
-    if (!node)
-        return {};
-    xmlChar* content = xmlNodeGetContent(node);
-    std::string text = content ? reinterpret_cast<const char*>(content) : "";
-    xmlFree(content);
-    return text;
-}
-
-std::string attributeOf(const xmlNode* node, const char* name)
-{
-    xmlChar* value = xmlGetProp(node, reinterpret_cast<const xmlChar*>(name));
-    std::string text = value ? reinterpret_cast<const char*>(value) : "";
-    xmlFree(value);
-    return text;
-}
-
 RequestFacts readRequest(const std::string& body)
 {
     RequestFacts facts;
-    xmlDocPtr doc = xmlReadMemory(body.data(), static_cast<int>(body.size()), "request.xml", nullptr,
-                                  XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
+    // The client's own parse: a request with a document type is refused too.
+    const XmlDocHolder doc(body);
     if (!doc)
         return facts;
-    if (const xmlNode* root = xmlDocGetRootElement(doc)) {
+    if (const xmlNode* root = xmlDocGetRootElement(doc.get())) {
         facts.parsed = true;
         facts.root = reinterpret_cast<const char*>(root->name);
-        facts.user = textOf(findElement(root->children, "userName"));
-        facts.device = textOf(findElement(root->children, "deviceObject"));
-        facts.status = attributeOf(root, "status");
+        facts.user = nodeText(findElement(root->children, "userName"));
+        facts.device = nodeText(findElement(root->children, "deviceObject"));
+        facts.status = nodeAttribute(root, "status");
     }
-    xmlFreeDoc(doc);
     return facts;
 }
 

@@ -2,13 +2,13 @@
 // 3000 times in each of two values (110 KB, 600 MB once expanded): loading it
 // (refused), beside libxml2 alone reading the same bytes with their
 // declarations. "resident_MiB" is the process's resident memory after the run.
+#include "../LibxmlReadBaseline.h"
 #include "../ResidentMemory.h"
 #include "app/core/ConfigReader.h"
 #include "protocol/xml/XmlHelpers.h"
 #include "support/EntityExpansion.h"
 
 #include <benchmark/benchmark.h>
-#include <libxml/parser.h>
 
 #include <QByteArray>
 #include <QString>
@@ -42,15 +42,7 @@ BENCHMARK(BM_LoadEntityConfiguration)->Unit(benchmark::kMicrosecond);
 
 void BM_LoadEntityConfiguration_Baseline(benchmark::State& state)
 {
-    const std::string& xml = entityConfiguration();
-    ensureXmlInit();
-    for (auto _ : state) {
-        xmlDocPtr doc = xmlReadMemory(xml.data(), int(xml.size()), "dummy.xml", nullptr, 0);
-        benchmark::DoNotOptimize(doc);
-        xmlFreeDoc(doc);
-    }
-    state.counters["resident_MiB"] = bench::residentMiB();
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(xml.size()));
+    bench::libxmlReadBaseline(state, entityConfiguration());
 }
 BENCHMARK(BM_LoadEntityConfiguration_Baseline)->Unit(benchmark::kMicrosecond);
 

@@ -3,6 +3,7 @@
 // dispatch step that refuses it, beside libxml2 alone reading the same bytes
 // with their declarations. "delivered" counts frames that reached the slot
 // (none should); "resident_MiB" is the process's resident memory after the run.
+#include "../LibxmlReadBaseline.h"
 #include "../ResidentMemory.h"
 #include "protocol/connector/Connector.h"
 #include "protocol/connector/Frame.h"
@@ -10,7 +11,6 @@
 #include "support/EntityExpansion.h"
 
 #include <benchmark/benchmark.h>
-#include <libxml/parser.h>
 
 #include <string>
 
@@ -47,15 +47,7 @@ BENCHMARK(BM_DeliverEntityFrame)->Unit(benchmark::kMicrosecond);
 
 void BM_DeliverEntityFrame_Baseline(benchmark::State& state)
 {
-    const std::string& xml = entityEvent();
-    ensureXmlInit();
-    for (auto _ : state) {
-        xmlDocPtr doc = xmlReadMemory(xml.data(), int(xml.size()), "dummy.xml", nullptr, 0);
-        benchmark::DoNotOptimize(doc);
-        xmlFreeDoc(doc);
-    }
-    state.counters["resident_MiB"] = bench::residentMiB();
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(xml.size()));
+    bench::libxmlReadBaseline(state, entityEvent());
 }
 BENCHMARK(BM_DeliverEntityFrame_Baseline)->Unit(benchmark::kMicrosecond);
 

@@ -80,17 +80,8 @@ public:
         m_size = 0;
         if (total <= m_maxBytes)
             return text;
-        // text holds one byte past the bound: a continuation byte (10xxxxxx)
-        // there means a character straddles the bound, so the cut moves back
-        // to its lead byte. A UTF-8 sequence is at most four bytes; a longer
-        // run is not UTF-8, and the bound is as good a cut as any.
-        size_t keep = m_maxBytes;
-        for (size_t back = 0; back <= 3 && back <= m_maxBytes; ++back) {
-            if (!isContinuation(text[m_maxBytes - back])) {
-                keep = m_maxBytes - back;
-                break;
-            }
-        }
+        // text holds one byte past the bound.
+        const size_t keep = characterCut(text, m_maxBytes);
         text.resize(keep);
         if (m_kind == Cut::Marked) {
             char digits[24];
@@ -108,6 +99,20 @@ public:
         LogRecordText record(maxBytes, kind);
         record << text;
         return record.take();
+    }
+
+    // Where to cut text (longer than bound) at or below bound without
+    // splitting a UTF-8 character: a continuation byte (10xxxxxx) at the bound
+    // means a character straddles it, so the cut moves back to its lead byte.
+    // A UTF-8 sequence is at most four bytes; a longer run is not UTF-8, and
+    // the bound is as good a cut as any.
+    static size_t characterCut(std::string_view text, size_t bound)
+    {
+        for (size_t back = 0; back <= 3 && back <= bound; ++back) {
+            if (!isContinuation(text[bound - back]))
+                return bound - back;
+        }
+        return bound;
     }
 
 private:

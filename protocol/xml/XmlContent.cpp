@@ -2,6 +2,7 @@
 
 #include "protocol/xml/LogLine.h"
 #include "protocol/xml/NumberParse.h"
+#include "Shared/Util/LogRecordText.h"
 
 #include <libxml/entities.h>
 
@@ -32,11 +33,7 @@ public:
             m_text.append(bytes, length);
             return;
         }
-        // Back off to the first byte of a UTF-8 sequence.
-        size_t keep = room;
-        while (keep > 0 && (static_cast<unsigned char>(bytes[keep]) & 0xC0) == 0x80)
-            --keep;
-        m_text.append(bytes, keep);
+        m_text.append(bytes, LogRecordText::characterCut(std::string_view(bytes, length), room));
         m_cut = true;
     }
 

@@ -694,10 +694,18 @@ void QtOptions::setBindingInProgress(bool busy)
         unsetCursor();
 }
 
+void QtOptions::done(int result)
+{
+    // An edit still open in a sub-dialog was never confirmed there: OK drops
+    // it as Cancel does, instead of leaving the sub-dialog on screen to
+    // confirm it later into a dialog that has saved already.
+    closeSubDialogs();
+    QDialog::done(result);
+}
+
 void QtOptions::reject()
 {
     QDialog::reject();
-    closeSubDialogs();
     // What the user abandoned is never saved later by a login or Apply.
     cmdLineSelection.clear();
     endCmdLineSelection.clear();

@@ -80,6 +80,9 @@ public slots:
 
     // Cancel: the edits are dropped and the saved settings shown again.
     void reject() override;
+    // Every way of closing (OK, Cancel, Escape, the close button) ends here:
+    // the sub-dialogs close first, so that OK saves only what they confirmed.
+    void done(int result) override;
 
 private:
     void connectChangeSignals();

@@ -28,6 +28,8 @@
 #include <QTableWidget>
 #include <QTest>
 
+#include <functional>
+
 using namespace options_test;
 
 namespace {
@@ -618,15 +620,26 @@ TEST_F(OptionsDialogTest, TheSampleFileNeverEnablesWhatTheDialogDisabled)
 
 // Cancel or the window's close button: the CAD editor and the presence
 // mapping close unapplied, and their OK no longer reaches the dialog.
-TEST_F(OptionsDialogTest, CancelClosesTheSubDialogsUnapplied)
+// However the dialog closes, its sub-dialogs close with it and what they show
+// unconfirmed is dropped; OK saves what they confirmed before.
+TEST_F(OptionsDialogTest, ClosingClosesTheSubDialogsUnapplied)
 {
+    const auto button = [](QtOptions& options, QDialogButtonBox::StandardButton which) {
+        QTest::mouseClick(options.findChild<QDialogButtonBox*>("buttonBox")->button(which), Qt::LeftButton);
+    };
     const struct
     {
         const char* how;
-        void (*close)(QtOptions&);
+        std::function<void(QtOptions&)> close;
+        bool saves;
     } ways[] = {
-        {"Cancel", [](QtOptions& options) { options.reject(); }},
-        {"the close button", [](QtOptions& options) { options.close(); }},
+        {"OK", [&](QtOptions& options) { button(options, QDialogButtonBox::Ok); }, true},
+        {"Cancel", [&](QtOptions& options) { button(options, QDialogButtonBox::Cancel); }, false},
+        // Pressed in a field: the dialog hears what the field ignores.
+        {"Escape",
+         [](QtOptions& options) { QTest::keyClick(options.findChild<QLineEdit*>("editCrmLogin"), Qt::Key_Escape); },
+         false},
+        {"the close button", [](QtOptions& options) { options.close(); }, false},
     };
     for (const auto& way : ways) {
         SCOPED_TRACE(way.how);
@@ -635,15 +648,26 @@ TEST_F(OptionsDialogTest, CancelClosesTheSubDialogsUnapplied)
         store("PresenceVelktoLync", DefaultVelkToLync);
         open();
         dialog->show();
+        auto* params = widget<QComboBox>("comboParams");
+
+        // A field confirmed in the CAD editor.
+        QTest::mouseClick(widget<QPushButton>("btnCad"), Qt::LeftButton);
+        ASSERT_NE(dialog->cadEditor(), nullptr);
+        dialog->cadEditor()->addRow();
+        dialog->cadEditor()->findChild<QTableWidget*>("tableWidget")->setItem(0, 0, new QTableWidgetItem("Queue"));
+        dialog->cadEditor()->accept();
+        ASSERT_EQ(params->count(), 7);
+        const QString confirmed = formatCadData(dialog->cadEditor()->definitions());
+
+        // Edits opened again in both, not confirmed.
         QTest::mouseClick(widget<QPushButton>("btnCad"), Qt::LeftButton);
         QTest::mouseClick(widget<QPushButton>("btnChange"), Qt::LeftButton);
         QPointer<QtCad> cad = dialog->cadEditor();
         QPointer<QtPresenceMapping> mapping = dialog->presenceMappingDialog();
         ASSERT_TRUE(cad && mapping);
         ASSERT_TRUE(cad->isVisible() && mapping->isVisible());
-        // Edits made in both, not yet confirmed.
         cad->addRow();
-        cad->findChild<QTableWidget*>("tableWidget")->setItem(0, 0, new QTableWidgetItem("Ticket"));
+        cad->findChild<QTableWidget*>("tableWidget")->setItem(1, 0, new QTableWidgetItem("Ticket"));
         mapping->velkComboAt(0)->setCurrentIndex(2);
 
         way.close(*dialog);
@@ -651,16 +675,23 @@ TEST_F(OptionsDialogTest, CancelClosesTheSubDialogsUnapplied)
         ASSERT_TRUE(cad && mapping);
         EXPECT_FALSE(cad->isVisible());
         EXPECT_FALSE(mapping->isVisible());
+        EXPECT_EQ(stored("CadData"), way.saves ? confirmed : QString());
 
         // Their OK, had it come, changes nothing in the dialog.
+        QPushButton* apply = dialog->findChild<QDialogButtonBox*>("buttonBox")->button(QDialogButtonBox::Apply);
+        const bool pending = apply->isEnabled();
         cad->accept();
         mapping->accept();
-        EXPECT_EQ(widget<QComboBox>("comboParams")->count(), 6);
+        EXPECT_EQ(params->count(), way.saves ? 7 : 6);
         EXPECT_EQ(dialog->lyncToVelkMapping(), DefaultLyncToVelk);
-        EXPECT_FALSE(dialog->findChild<QDialogButtonBox*>("buttonBox")->button(QDialogButtonBox::Apply)->isEnabled());
-        dialog->accept();
-        EXPECT_EQ(stored("CadData"), "");
+        EXPECT_EQ(apply->isEnabled(), pending);
+        EXPECT_EQ(stored("CadData"), way.saves ? confirmed : QString());
         EXPECT_EQ(stored("PresenceLyncToVelk"), DefaultLyncToVelk);
+
+        // Options chosen again shows what was saved.
+        open();
+        EXPECT_EQ(widget<QComboBox>("comboParams")->count(), way.saves ? 7 : 6);
+        EXPECT_EQ(widget<QComboBox>("comboParams")->itemText(6), way.saves ? "Queue" : "");
         dialog.reset();
     }
 }

@@ -12,6 +12,8 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   dbus clang-format
   lldb  # the crash tests open the dumps they make in it
+  # the pop-up tests lay notices out with each common desktop face
+  fonts-dejavu-core fonts-noto-core fonts-liberation2
 )
 
 missing=()

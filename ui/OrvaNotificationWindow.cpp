@@ -10,6 +10,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
+#include <QScrollBar>
+#include <QStyle>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -42,6 +44,23 @@ void useActiveColours(QWidget* widget)
     widget->setPalette(palette);
 }
 
+// A paragraph that ends rightMargin short of the right edge.
+void narrow(const QTextBlock& block, qreal rightMargin)
+{
+    QTextBlockFormat format = block.blockFormat();
+    format.setRightMargin(rightMargin);
+    QTextCursor(block).setBlockFormat(format);
+}
+
+// An empty paragraph, the gap a blank line leaves between two paragraphs,
+// half a line high.
+void halveGap(const QTextBlock& block)
+{
+    QTextBlockFormat format = block.blockFormat();
+    format.setLineHeight(50, QTextBlockFormat::ProportionalHeight);
+    QTextCursor(block).setBlockFormat(format);
+}
+
 // Narrows the paragraphs of document (laid out already at its width) whose
 // lines reach badge, so that they end rightMargin short of the right edge; a
 // narrowed paragraph may push the next one beside the badge. A paragraph
@@ -66,10 +85,23 @@ std::vector<int> narrowBesideBadge(QTextDocument& document, const QRectF& badge,
         }
         if (!reaching.isValid() || !narrowed.insert(reaching.blockNumber()).second)
             return std::vector<int>(narrowed.begin(), narrowed.end());
-        QTextBlockFormat format = reaching.blockFormat();
-        format.setRightMargin(rightMargin);
-        QTextCursor(reaching).setBlockFormat(format);
+        narrow(reaching, rightMargin);
     }
+}
+
+// Halves every gap between the paragraphs of document. Returns the numbers
+// of the empty paragraphs changed.
+std::vector<int> halveGaps(QTextDocument& document)
+{
+    std::vector<int> halved;
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        // The length counts the paragraph's separator.
+        if (block.length() > 1)
+            continue;
+        halved.push_back(block.blockNumber());
+        halveGap(block);
+    }
+    return halved;
 }
 
 int blend(int top, int bottom, int row, int last)
@@ -218,8 +250,10 @@ QRect OrvaNotificationWindow::badgeRect() const
 void OrvaNotificationWindow::fitText()
 {
     const QString text = browser->toPlainText();
-    if (text.size() > LongestFittingText)
+    if (text.size() > LongestFittingText) {
+        keepScrollingClearOfBadge();
         return;
+    }
     // Copies laid out as the browser lays out its own document at its
     // present size (its own layout follows only once it is shown).
     const QRect area = browser->contentsRect();
@@ -227,30 +261,57 @@ void OrvaNotificationWindow::fitText()
     const QTextDocument* shown = browser->document();
     const qreal rightMargin = area.width() - shown->documentMargin() - (badge.left() - BadgeGap);
 
-    // The largest size from the designed one down at which the whole
-    // notice fits beside the badge; none: the designed size, scrolling.
+    // The largest size from the designed one down at which the whole notice
+    // fits beside the badge, with full gaps if they fit, else with half ones.
     for (qreal size = FontPointSize; size >= SmallestPointSize; size -= 0.5) {
-        const std::unique_ptr<QTextDocument> probe(shown->clone());
-        QFont font = probe->defaultFont();
-        font.setPointSizeF(size);
-        probe->setDefaultFont(font);
-        probe->setTextWidth(area.width());
-        const std::vector<int> narrowed =
-            badge.isEmpty() || rightMargin <= 0 ? std::vector<int>() : narrowBesideBadge(*probe, badge, rightMargin);
-        if (probe->size().height() > area.height())
-            continue;
-        if (size != FontPointSize) {
-            QFont smaller = browser->font();
-            smaller.setPointSizeF(size);
-            browser->setFont(smaller);
+        for (const bool halfGaps : {false, true}) {
+            const std::unique_ptr<QTextDocument> probe(shown->clone());
+            QFont font = probe->defaultFont();
+            font.setPointSizeF(size);
+            probe->setDefaultFont(font);
+            probe->setTextWidth(area.width());
+            const std::vector<int> halved = halfGaps ? halveGaps(*probe) : std::vector<int>();
+            if (halfGaps && halved.empty())
+                break;
+            const std::vector<int> narrowed = badge.isEmpty() || rightMargin <= 0
+                                                  ? std::vector<int>()
+                                                  : narrowBesideBadge(*probe, badge, rightMargin);
+            if (probe->size().height() > area.height())
+                continue;
+            if (size != FontPointSize) {
+                QFont smaller = browser->font();
+                smaller.setPointSizeF(size);
+                browser->setFont(smaller);
+            }
+            QTextDocument* document = browser->document();
+            for (int number : halved)
+                halveGap(document->findBlockByNumber(number));
+            for (int number : narrowed)
+                narrow(document->findBlockByNumber(number), rightMargin);
+            return;
         }
-        for (int number : narrowed) {
-            const QTextBlock block = browser->document()->findBlockByNumber(number);
-            QTextBlockFormat format = block.blockFormat();
-            format.setRightMargin(rightMargin);
-            QTextCursor(block).setBlockFormat(format);
-        }
+    }
+    keepScrollingClearOfBadge();
+}
+
+void OrvaNotificationWindow::keepScrollingClearOfBadge()
+{
+    const QRect badge = badgeRect();
+    const QRect box = browser->geometry();
+    if (badge.isEmpty() || !badge.adjusted(-BadgeGap, -BadgeGap, 0, 0).intersects(box))
         return;
+    const int below = box.bottom() - (badge.top() - BadgeGap) + 1;
+    if (below > 0 && below < box.height()) {
+        // Draws nothing: the badge shows through.
+        auto* filler = new QWidget;
+        filler->setFixedHeight(below);
+        browser->addScrollBarWidget(filler, Qt::AlignBottom);
+    }
+    const int extent = browser->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, browser->verticalScrollBar());
+    const int width = std::min(badge.left() - BadgeGap - box.left(), box.width() - extent);
+    if (width > 0) {
+        browser->setLineWrapMode(QTextEdit::FixedPixelWidth);
+        browser->setLineWrapColumnOrWidth(width);
     }
 }
 

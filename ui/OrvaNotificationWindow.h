@@ -34,9 +34,10 @@ public:
     // The text size the fixed geometry is laid out for, whatever the desktop's
     // own font size: larger faces push the text out of sight.
     static constexpr int FontPointSize = 8;
-    // How small the text may get so that a long notice shows whole, and a
-    // length no size could show whole (such text scrolls at the designed size).
-    static constexpr qreal SmallestPointSize = 6.5;
+    // How small the text may get so that a long notice shows whole (smaller
+    // text is hard to read: such a notice scrolls at the designed size), and
+    // a length no size could show whole.
+    static constexpr qreal SmallestPointSize = 7.5;
     static constexpr int LongestFittingText = 1024;
     // Room around the text inside the browser, and between text and badge.
     static constexpr int TextMargin = 1;
@@ -97,8 +98,13 @@ private:
     void fitTitle();
     // Lays the text out whole beside the badge: its paragraphs that would
     // run under the badge are narrowed, and a notice too long for the
-    // designed text size takes the largest smaller size that holds it.
+    // designed text size takes the gaps between its paragraphs down to half a
+    // line, then the largest smaller size that holds it. A text that fits at
+    // no size scrolls (keepScrollingClearOfBadge).
     void fitText();
+    // The scroll bar ends above the badge and the lines left of it, so
+    // that neither covers it while the text scrolls by.
+    void keepScrollingClearOfBadge();
     void paintBackground();
 };
 

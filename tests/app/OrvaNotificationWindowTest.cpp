@@ -6,6 +6,8 @@
 #include "platform/TrayGeometry.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QApplication>
+#include <QFontInfo>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QScreen>
@@ -19,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 
 using Orva::NotificationInfoPtr;
 using Orva::OrvaNotificationInfoBase;
@@ -52,6 +55,55 @@ template <typename T> T* part(OrvaNotificationWindow& window, const char* name)
     T* widget = window.findChild<T*>(QString::fromLatin1(name));
     EXPECT_NE(widget, nullptr) << name;
     return widget;
+}
+
+// The sans-serif faces desktops commonly use; the tests install all three.
+const char* const desktopFamilies[] = {"DejaVu Sans", "Noto Sans", "Liberation Sans"};
+
+// The desktop's font while it lives: windows made meanwhile take its family.
+class DesktopFont
+{
+public:
+    explicit DesktopFont(const char* family)
+        : previous(QApplication::font())
+    {
+        QApplication::setFont(QFont(QString::fromLatin1(family), 9));
+    }
+    ~DesktopFont() { QApplication::setFont(previous); }
+    DesktopFont(const DesktopFont&) = delete;
+    DesktopFont& operator=(const DesktopFont&) = delete;
+
+private:
+    QFont previous;
+};
+
+// Checks every line of the browser's text where the browser draws it: a
+// text that fits lies in sight and clear of the badge; a text that scrolls
+// passes by the badge, so its lines end left of it. Returns the line count.
+int expectLinesClearOfBadge(const OrvaNotificationWindow& window, const QTextBrowser& browser, const QRect& badge,
+                            bool scrolls)
+{
+    const QPoint origin = browser.viewport()->mapTo(&window, QPoint(0, 0));
+    const QRect visible(origin, browser.viewport()->size());
+    const QTextDocument* document = browser.document();
+    int lines = 0;
+    for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
+        const QPointF at = document->documentLayout()->blockBoundingRect(block).topLeft();
+        const QTextLayout* layout = block.layout();
+        for (int i = 0; i < layout->lineCount(); ++i, ++lines) {
+            const QRect line = layout->lineAt(i).naturalTextRect().translated(at).toAlignedRect().translated(origin);
+            const std::string where = "line " + std::to_string(lines) + " at " + std::to_string(line.x()) + "," +
+                                      std::to_string(line.y()) + " " + std::to_string(line.width()) + "x" +
+                                      std::to_string(line.height());
+            if (scrolls) {
+                EXPECT_LT(line.right(), badge.left()) << where;
+            } else {
+                EXPECT_TRUE(visible.contains(line)) << where;
+                EXPECT_FALSE(line.intersects(badge)) << where;
+            }
+        }
+    }
+    return lines;
 }
 
 } // namespace
@@ -168,68 +220,97 @@ TEST(OrvaNotificationWindowTest, FixedSizeWhateverTheText)
         window.show();
         EXPECT_EQ(window.size(), QSize(200, 145));
     }
-    auto info = makeInfo(0, OrvaNotificationInfoBase::PhoneIcon, longText);
-    OrvaNotificationWindow window(info.get(), nullptr);
-    window.placeAndPaint();
-    window.show();
-    auto* browser = part<QTextBrowser>(window, "browser");
-    ASSERT_NE(browser, nullptr);
-    EXPECT_GT(browser->verticalScrollBar()->maximum(), 0);
 }
 
-// The longest notice the program shows fits the fixed pop-up whole, and the
-// severity badge sits inside the frame, clear of every line of the text.
-TEST(OrvaNotificationWindowTest, TheLongestNoticeFitsBesideItsBadge)
+// A text that fits at no readable size scrolls at the designed size; neither
+// its scroll bar nor its lines cover the badge as they pass by it.
+TEST(OrvaNotificationWindowTest, ATextThatFitsAtNoSizeScrollsClearOfTheBadge)
 {
     const QString texts[] = {
-        QtCstaSessionThread::connectionFailureText(),
-        "Lync is not available, please start it to continue.",
-        "The settings has been exported to 'Config.xml' in current folder.",
+        // Fits at no size.
+        QString("Server says: the requested operation could not be completed. ").repeated(6),
+        // Too long to try.
+        QString("W").repeated(OrvaNotificationWindow::LongestFittingText + 1),
+        QString("Line\n").repeated(40),
     };
-    for (const QString& text : texts) {
-        for (int severity = 0; severity <= 2; ++severity) {
-            SCOPED_TRACE(text.toStdString() + " / severity " + std::to_string(severity));
-            auto info = makeInfo(severity, OrvaNotificationInfoBase::LogoIcon, text, "VELK Error");
+    for (const char* family : desktopFamilies) {
+        const DesktopFont desktop(family);
+        for (const QString& text : texts) {
+            SCOPED_TRACE(std::string(family) + " / " + text.left(30).toStdString());
+            auto info = makeInfo(2, OrvaNotificationInfoBase::LogoIcon, text, "VELK Error");
             OrvaNotificationWindow window(info.get(), nullptr);
             window.placeAndPaint();
             window.show();
             EXPECT_EQ(window.size(), QSize(200, 145));
-
             auto* browser = part<QTextBrowser>(window, "browser");
             ASSERT_NE(browser, nullptr);
+            EXPECT_EQ(browser->font().pointSizeF(), OrvaNotificationWindow::FontPointSize);
             EXPECT_EQ(browser->toPlainText(), text);
-            EXPECT_FALSE(browser->verticalScrollBar()->isVisible());
-            EXPECT_EQ(browser->verticalScrollBar()->maximum(), 0);
-            EXPECT_LE(browser->document()->size().height(), browser->viewport()->height());
 
+            const QScrollBar* bar = browser->verticalScrollBar();
+            ASSERT_TRUE(bar->isVisible());
+            EXPECT_GT(bar->maximum(), 0);
+            EXPECT_FALSE(browser->horizontalScrollBar()->isVisible());
             const QRect badge = window.badgeRect();
-            ASSERT_EQ(badge.size(), info->iconPixmap().size());
-            EXPECT_TRUE(window.contentsRect().contains(badge))
-                << badge.x() << "," << badge.y() << " outside the frame's inside";
-            // Painted where it is said to be.
-            const QImage background = window.palette().brush(window.backgroundRole()).texture().toImage();
-            const QImage icon = info->iconPixmap().toImage();
-            const QPoint opaque(icon.width() / 2, icon.height() / 2);
-            ASSERT_EQ(qAlpha(icon.pixel(opaque)), 255);
-            EXPECT_EQ(background.pixel(badge.topLeft() + opaque), icon.pixel(opaque));
+            ASSERT_FALSE(badge.isEmpty());
+            const QRect barInWindow(bar->mapTo(&window, QPoint(0, 0)), bar->size());
+            EXPECT_FALSE(barInWindow.intersects(badge)) << barInWindow.x() << "," << barInWindow.y() << " "
+                                                        << barInWindow.width() << "x" << barInWindow.height();
+            // Still most of the text's height.
+            EXPECT_GE(barInWindow.height(), browser->height() / 2);
+            EXPECT_GT(expectLinesClearOfBadge(window, *browser, badge, true), 0);
+        }
+    }
+}
 
-            // Each line where the browser draws it: in sight, and beside the badge.
-            const QPoint origin = browser->viewport()->mapTo(&window, QPoint(0, 0));
-            const QRect visible(origin, browser->viewport()->size());
-            const QTextDocument* document = browser->document();
-            int lines = 0;
-            for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
-                const QPointF at = document->documentLayout()->blockBoundingRect(block).topLeft();
-                const QTextLayout* layout = block.layout();
-                for (int i = 0; i < layout->lineCount(); ++i, ++lines) {
-                    const QRect line =
-                        layout->lineAt(i).naturalTextRect().translated(at).toAlignedRect().translated(origin);
-                    EXPECT_TRUE(visible.contains(line)) << "line " << lines;
-                    EXPECT_FALSE(line.intersects(badge)) << "line " << lines << " at " << line.x() << "," << line.y()
-                                                         << " " << line.width() << "x" << line.height();
-                }
+// The program's own notices fit the fixed pop-up whole at a readable size with
+// each common desktop face, and the severity badge sits inside the frame,
+// clear of every line of the text.
+TEST(OrvaNotificationWindowTest, OwnNoticesFitBesideTheBadgeWithEachDesktopFont)
+{
+    const QString texts[] = {
+        QtCstaSessionThread::connectionFailureText(),
+        "Lync is not available, please start it to continue.",
+        "Lync has been initialized and ready for work.",
+        "The settings has been exported to 'Config.xml' in current folder.",
+        "The settings can not been exported due to error - Permission denied",
+        "No error response provided",
+    };
+    for (const char* family : desktopFamilies) {
+        const DesktopFont desktop(family);
+        for (const QString& text : texts) {
+            for (int severity = 0; severity <= 2; ++severity) {
+                SCOPED_TRACE(std::string(family) + " / " + text.toStdString() + " / severity " +
+                             std::to_string(severity));
+                auto info = makeInfo(severity, OrvaNotificationInfoBase::LogoIcon, text, "VELK Error");
+                OrvaNotificationWindow window(info.get(), nullptr);
+                window.placeAndPaint();
+                window.show();
+                EXPECT_EQ(window.size(), QSize(200, 145));
+
+                auto* browser = part<QTextBrowser>(window, "browser");
+                ASSERT_NE(browser, nullptr);
+                // Installed for the tests: a stand-in face would prove nothing.
+                ASSERT_EQ(QFontInfo(browser->font()).family(), family);
+                EXPECT_GE(browser->font().pointSizeF(), 7.5);
+                EXPECT_EQ(browser->toPlainText(), text);
+                EXPECT_FALSE(browser->verticalScrollBar()->isVisible());
+                EXPECT_EQ(browser->verticalScrollBar()->maximum(), 0);
+                EXPECT_LE(browser->document()->size().height(), browser->viewport()->height());
+
+                const QRect badge = window.badgeRect();
+                ASSERT_EQ(badge.size(), info->iconPixmap().size());
+                EXPECT_TRUE(window.contentsRect().contains(badge))
+                    << badge.x() << "," << badge.y() << " outside the frame's inside";
+                // Painted where it is said to be.
+                const QImage background = window.palette().brush(window.backgroundRole()).texture().toImage();
+                const QImage icon = info->iconPixmap().toImage();
+                const QPoint opaque(icon.width() / 2, icon.height() / 2);
+                ASSERT_EQ(qAlpha(icon.pixel(opaque)), 255);
+                EXPECT_EQ(background.pixel(badge.topLeft() + opaque), icon.pixel(opaque));
+
+                EXPECT_GT(expectLinesClearOfBadge(window, *browser, badge, false), 0);
             }
-            EXPECT_GT(lines, 0);
         }
     }
 }

@@ -45,6 +45,9 @@ TEST(DialogGallery, WritesEachDialogAtItsSize)
         {"options-lync", {566, 635}, true},
         {"options-credentials-admin-connected", {566, 635}, true},
         {"popup-error", {200, 145}, true},
+        {"popup-error-noto-sans", {200, 145}, true},
+        {"popup-error-liberation-sans", {200, 145}, true},
+        {"popup-error-scrolling", {200, 145}, true},
         {"popup-call", {200, 145}, true},
     };
     QStringList expected;

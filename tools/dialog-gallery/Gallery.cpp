@@ -143,6 +143,32 @@ std::vector<GalleryShot> popupShots()
                                            QtCstaSessionThread::connectionFailureText(), QStringLiteral("VELK Error")),
         false);
     shot("popup-error", new Orva::OrvaNotificationWindow(error.get(), nullptr));
+    // The same notice with other common desktop faces, whose family the
+    // pop-up takes; pinned on the window, so it keeps it when the gallery's
+    // own face comes back.
+    const struct
+    {
+        const char* name;
+        const char* family;
+    } faces[] = {{"popup-error-noto-sans", "Noto Sans"}, {"popup-error-liberation-sans", "Liberation Sans"}};
+    for (const auto& face : faces) {
+        const QFont gallery = QApplication::font();
+        QApplication::setFont(QFont(QString::fromLatin1(face.family), gallery.pointSize()));
+        auto* window = new Orva::OrvaNotificationWindow(error.get(), nullptr);
+        QFont pinned = window->font();
+        pinned.setFamily(QString::fromLatin1(face.family));
+        window->setFont(pinned);
+        QApplication::setFont(gallery);
+        shot(face.name, window);
+    }
+    // A server's text too long for the pop-up: it scrolls.
+    const Orva::NotificationInfoPtr server(
+        new Orva::OrvaNotificationInfoBase(
+            QStringLiteral("VELK Error"), 2, Orva::OrvaNotificationInfoBase::LogoIcon,
+            QStringLiteral("The server refused the request: ").repeated(8).append(QStringLiteral("end.")),
+            QStringLiteral("VELK Error")),
+        false);
+    shot("popup-error-scrolling", new Orva::OrvaNotificationWindow(server.get(), nullptr));
 
     const QString name = QStringLiteral("Jane Doe");
     const QString number = QStringLiteral("+49 30 1234567");

@@ -23,7 +23,9 @@ std::vector<GalleryShot> cadShots();
 std::vector<GalleryShot> phonesShots();
 std::vector<GalleryShot> presenceMappingShots();
 std::vector<GalleryShot> optionsShots();
-// The error pop-up with the longest notice, and a call pop-up.
+// The error pop-up with the longest notice (in the gallery's face and in two
+// other common desktop faces), one with a server text that scrolls, and a
+// call pop-up.
 std::vector<GalleryShot> popupShots();
 
 // Every page, in the order the pictures are written.

@@ -1,5 +1,7 @@
 #include "platform/Launcher.h"
 
+#include "platform/SystemError.h"
+
 #include <QDesktopServices>
 #include <QFile>
 #include <QFileInfo>
@@ -48,8 +50,10 @@ void reapWhenDone(pid_t child)
 
 // Starts path with argv[0] = path and no shell, in a session of its own, with
 // a broken pipe ending it again as it would anywhere else. posix_spawn does
-// not copy this process's memory, however large it has grown.
-bool spawnDetached(const QString& path, const QStringList& arguments)
+// not copy this process's memory, however large it has grown. Returns 0, or
+// the error that kept the program from starting (the kernel's, when exec
+// refused it).
+int spawnDetached(const QString& path, const QStringList& arguments)
 {
     std::vector<QByteArray> encoded;
     encoded.reserve(static_cast<size_t>(arguments.size()) + 1);
@@ -63,8 +67,9 @@ bool spawnDetached(const QString& path, const QStringList& arguments)
     argv.push_back(nullptr);
 
     posix_spawnattr_t attributes;
-    if (posix_spawnattr_init(&attributes) != 0)
-        return false;
+    const int initError = posix_spawnattr_init(&attributes);
+    if (initError != 0)
+        return initError;
     sigset_t defaults;
     sigemptyset(&defaults);
     sigaddset(&defaults, SIGPIPE);
@@ -74,9 +79,23 @@ bool spawnDetached(const QString& path, const QStringList& arguments)
     const int error = posix_spawn(&child, argv[0], nullptr, &attributes, argv.data(), environ);
     posix_spawnattr_destroy(&attributes);
     if (error != 0)
-        return false;
+        return error;
     reapWhenDone(child);
-    return true;
+    return 0;
+}
+
+Launcher::Result resultOfSpawnError(int error)
+{
+    switch (error) {
+    case ENOENT: // also a script whose interpreter is missing
+    case ENOTDIR:
+        return Launcher::Result::FileNotFound;
+    case EACCES:
+    case EPERM:
+        return Launcher::Result::AccessDenied;
+    default:
+        return Launcher::Result::Failed;
+    }
 }
 
 } // namespace
@@ -85,33 +104,44 @@ Launcher::~Launcher() = default;
 
 Launcher::Result Launcher::startProgram(const QString& program, const QStringList& arguments)
 {
+    m_failureReason.clear();
     if (program.isEmpty())
-        return Result::FileNotFound;
+        return failed(Result::FileNotFound, ENOENT);
     const QString path = resolveProgram(program);
     if (path.isEmpty())
-        return Result::FileNotFound;
+        return failed(Result::FileNotFound, ENOENT);
     const QFileInfo file(path);
     if (!file.exists())
-        return Result::FileNotFound;
+        return failed(Result::FileNotFound, ENOENT);
     if (file.isDir() || !hasAnyExecuteBit(file))
         return openUrl(QUrl::fromLocalFile(path));
     if (!file.isExecutable())
-        return Result::AccessDenied;
-    return spawnDetached(path, arguments) ? Result::Started : Result::Failed;
+        return failed(Result::AccessDenied, EACCES);
+    const int error = spawnDetached(path, arguments);
+    if (error != 0)
+        return failed(resultOfSpawnError(error), error);
+    return Result::Started;
 }
 
 Launcher::Result Launcher::openUrl(const QUrl& url)
 {
+    m_failureReason.clear();
     if (!url.isValid() || url.isEmpty())
         return Result::Failed;
     if (url.isLocalFile()) {
         const QFileInfo file(url.toLocalFile());
         if (!file.exists())
-            return Result::FileNotFound;
+            return failed(Result::FileNotFound, ENOENT);
         if (!file.isReadable())
-            return Result::AccessDenied;
+            return failed(Result::AccessDenied, EACCES);
     }
     return QDesktopServices::openUrl(url) ? Result::Started : Result::Failed;
+}
+
+Launcher::Result Launcher::failed(Result result, int errorCode)
+{
+    m_failureReason = QString::fromStdString(SystemError::describe(errorCode));
+    return result;
 }
 
 } // namespace platform

@@ -37,6 +37,18 @@ public:
     // Hands url to the desktop's handler for its scheme; a local file must
     // exist and be readable first.
     virtual Result openUrl(const QUrl& url);
+
+    // Why the last startProgram or openUrl failed, in the system's words
+    // (for example "Argument list too long"); empty after a start, and when
+    // nothing is known beyond the result.
+    QString failureReason() const { return m_failureReason; }
+
+protected:
+    // A failure with the reason of the system error code (errno).
+    Result failed(Result result, int errorCode);
+
+private:
+    QString m_failureReason;
 };
 
 } // namespace platform

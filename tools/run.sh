@@ -78,7 +78,8 @@ for _ in $(seq 50); do
     sleep 0.1
 done
 echo "Demo server on 127.0.0.1:$demo_port (log: $demo_log); it plays an incoming call every 30 s."
-echo "Each call starts the configured call action, which prints the caller here."
+echo "Each call starts the configured call actions, which print here: the caller and the global call id when"
+echo "it rings, the call id and the duration when it ends (two different ids of one call; see README.md)."
 
 status=0
 "$program" "$@" || status=$?

@@ -3,6 +3,7 @@
 #include "app/core/AppConstants.h"
 #include "app/core/CommandLineExpander.h"
 #include "Shared/Util/AppLogPlace.h"
+#include "Shared/Util/LogRecordText.h"
 #include "Shared/Util/QtUtilities.h"
 #include "Shared/Util/SettingsKeys.h"
 
@@ -12,6 +13,9 @@
 #include <limits>
 
 namespace {
+
+// How much of a failed command line its log record keeps.
+constexpr size_t FailedCommandBytes = 16 * 1024;
 
 QString readText(const char* key)
 {
@@ -177,8 +181,13 @@ void CallActions::launch(int appIndex, const QString& appPath, const QString& cm
     if (result == platform::Launcher::Result::Started)
         return;
     const QString error = launchErrorText(result);
-    // The pop-up goes when its time is up; the log keeps what failed.
-    APP_LOG_AT("CallActions::launch") << failure.toStdString() << ", error=" << error.toStdString();
+    const QString systemReason = m_launcher->failureReason();
+    const QString reason = systemReason.isEmpty() ? error : systemReason;
+    // The pop-up goes when its time is up; the log keeps what failed. The
+    // reason comes first and the command line, which may be megabytes of
+    // call data, is cut on its own, so the record's cut never takes the reason.
+    APP_LOG_AT("CallActions::launch") << "error=" << reason.toStdString() << ", "
+                                      << LogRecordText::cut(failure.toStdString(), FailedCommandBytes);
     emit launchFailed(error);
 }
 

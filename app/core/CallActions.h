@@ -90,7 +90,8 @@ public:
 
 signals:
     // A launch failed; text is the message for the error pop-up. The
-    // program or address (secrets masked) and the error are logged too.
+    // system's reason, then the program or address (secrets masked, cut to a
+    // bound of its own), are logged too.
     void launchFailed(const QString& text);
 
 public slots:

@@ -63,9 +63,10 @@ void starRange(std::string& text, size_t begin, size_t end)
         text[i] = '*';
 }
 
-// The ">" that ends the tag whose attributes start at from; quoted attribute
-// values may hold ">". npos for a tag that never ends.
-size_t findTagEnd(const std::string& text, size_t from)
+// Where the tag whose attributes start at from stops: at its ">", or at a
+// "<" outside quoted values that cuts it short (quoted values may hold both);
+// npos when a quoted value or the text ends first.
+size_t scanTag(const std::string& text, size_t from)
 {
     for (size_t i = from; i < text.size(); ++i) {
         const char c = text[i];
@@ -73,25 +74,105 @@ size_t findTagEnd(const std::string& text, size_t from)
             i = text.find(c, i + 1);
             if (i == std::string::npos)
                 return std::string::npos;
-        } else if (c == '>') {
+        } else if (c == '>' || c == '<') {
             return i;
-        } else if (c == '<') {
-            return std::string::npos;
         }
     }
     return std::string::npos;
 }
 
-// Where "</qualified>" (blanks allowed before ">") begins, or npos.
+// The ">" that ends the tag whose attributes start at from; npos for a tag
+// that never ends.
+size_t findTagEnd(const std::string& text, size_t from)
+{
+    const size_t stop = scanTag(text, from);
+    return stop != std::string::npos && text[stop] == '>' ? stop : std::string::npos;
+}
+
+// Where the end tag at text[at] ("</name", blanks, ">") ends, past its ">";
+// nameEnd receives the end of its name. npos for a "</" that is no end tag.
+size_t endTagEnd(const std::string& text, size_t at, size_t* nameEnd)
+{
+    size_t cursor = at + 2;
+    while (cursor < text.size() && isNameChar(text[cursor]))
+        ++cursor;
+    *nameEnd = cursor;
+    if (cursor == at + 2)
+        return std::string::npos;
+    while (cursor < text.size() && isBlank(text[cursor]))
+        ++cursor;
+    return cursor < text.size() && text[cursor] == '>' ? cursor + 1 : std::string::npos;
+}
+
+bool startsWith(const std::string& text, size_t at, std::string_view prefix)
+{
+    return text.compare(at, prefix.size(), prefix) == 0;
+}
+
+// Where the end tag "</qualified>" that closes the element whose content
+// starts at from begins; npos when the text ends first. A closing tag inside
+// a CDATA section, a comment or a processing instruction is text, and one of
+// an element nested in the content closes only that. A construct that never
+// ends runs to the end of the text, so the mask does too. One pass.
 size_t findClosingTag(const std::string& text, size_t from, std::string_view qualified)
 {
-    const std::string close = "</" + std::string(qualified);
-    for (size_t at = text.find(close, from); at != std::string::npos; at = text.find(close, at + 1)) {
-        size_t cursor = at + close.size();
-        while (cursor < text.size() && isBlank(text[cursor]))
-            ++cursor;
-        if (cursor < text.size() && text[cursor] == '>')
-            return at;
+    // Sections whose content is text up to their terminator.
+    static const struct
+    {
+        std::string_view open;
+        std::string_view close;
+    } opaque[] = {{"<![CDATA[", "]]>"}, {"<!--", "-->"}, {"<?", "?>"}};
+
+    size_t depth = 0; // elements open inside the content
+    size_t at = from;
+    while ((at = text.find('<', at)) != std::string::npos) {
+        bool skipped = false;
+        for (const auto& section : opaque) {
+            if (startsWith(text, at, section.open)) {
+                const size_t close = text.find(section.close, at + section.open.size());
+                if (close == std::string::npos)
+                    return std::string::npos;
+                at = close + section.close.size();
+                skipped = true;
+                break;
+            }
+        }
+        if (skipped)
+            continue;
+        if (startsWith(text, at, "</")) {
+            size_t nameEnd = 0;
+            const size_t end = endTagEnd(text, at, &nameEnd);
+            if (end == std::string::npos) {
+                at += 2;
+                continue;
+            }
+            if (depth == 0 && std::string_view(text.data() + at + 2, nameEnd - at - 2) == qualified)
+                return at;
+            // An end tag of another name at the top of the content closes
+            // nothing of ours: the mask goes on.
+            if (depth > 0)
+                --depth;
+            at = end;
+            continue;
+        }
+        if (at + 1 < text.size() && isNameChar(text[at + 1])) {
+            size_t cursor = at + 1;
+            while (cursor < text.size() && isNameChar(text[cursor]))
+                ++cursor;
+            const size_t stop = scanTag(text, cursor);
+            if (stop == std::string::npos)
+                return std::string::npos;
+            if (text[stop] == '<') {
+                // Cut short by the next "<": it was text.
+                at = stop;
+                continue;
+            }
+            if (text[stop - 1] != '/')
+                ++depth;
+            at = stop + 1;
+            continue;
+        }
+        ++at;
     }
     return std::string::npos;
 }

@@ -9,8 +9,11 @@
 
 // Masks the value of every occurrence of the element <name>...</name>
 // (elementForm, also with a namespace prefix or attributes) or of the
-// attribute name="..." / name='...' with optional blanks around "=". A value
-// whose end is missing is masked to the end of the text.
+// attribute name="..." / name='...' with optional blanks around "=". An
+// element's value ends at the end tag that closes it: "</name>" inside a CDATA
+// section, a comment, a processing instruction or a nested element of that
+// name does not. A value whose end is missing, or that holds a section that
+// never ends, is masked to the end of the text.
 void MaskSecret(std::string& text, const std::string& name, bool elementForm);
 
 // False when no secret name occurs in body at all, so that masking would

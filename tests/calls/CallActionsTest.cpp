@@ -4,6 +4,7 @@
 
 #include "app/core/CallActions.h"
 #include "app/core/CallLegTracker.h"
+#include "Shared/Util/LogRecordText.h"
 #include "Shared/Util/QtUtilities.h"
 #include "Shared/Util/SettingsKeys.h"
 #include "ui/OrvaNotificationInfoBase.h"
@@ -16,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -594,9 +596,10 @@ TEST_F(CallActionsTest, AFailedLaunchIsReportedAndLogged)
         launcher.result = c.result;
         actions.triggerAction("1", "2", "3", "4", 1, "/nowhere", "--id %GlobalCallId%", {});
         actions.triggerEndAction("C7", 2, 0, "https://x/", "end?id=%CallId%");
-        const std::string error = std::string(", error=") + c.text;
-        EXPECT_EQ(log.count("CallActions::launch; could not start app=/nowhere, exec=--id 1" + error), 1u) << c.text;
-        EXPECT_EQ(log.count("CallActions::launch; could not open url=https://x/end?id=C7" + error), 1u) << c.text;
+        // A launcher that knows no reason: the pop-up's text stands in.
+        const std::string error = std::string("CallActions::launch; error=") + c.text;
+        EXPECT_EQ(log.count(error + ", could not start app=/nowhere, exec=--id 1"), 1u) << c.text;
+        EXPECT_EQ(log.count(error + ", could not open url=https://x/end?id=C7"), 1u) << c.text;
     }
     launcher.result = platform::Launcher::Result::Started;
     actions.triggerAction("1", "2", "3", "4", 1, "/opt/crm/bin/crm", "", {});
@@ -605,7 +608,7 @@ TEST_F(CallActionsTest, AFailedLaunchIsReportedAndLogged)
     ASSERT_EQ(failures.count(), 6);
     for (int i = 0; i < 6; ++i)
         EXPECT_EQ(failures[i][0].toString(), cases[i / 2].text);
-    EXPECT_EQ(log.count("CallActions::launch; could not"), 6u) << "a launch that started is not a failure";
+    EXPECT_EQ(log.count("CallActions::launch; error="), 6u) << "a launch that started is not a failure";
     EXPECT_EQ(CallActions::shellExecuteErrorText(3), "The specified file was not found.");
     EXPECT_EQ(CallActions::shellExecuteErrorText(33), "Unresolved error.");
 }
@@ -622,12 +625,12 @@ TEST_F(CallActionsTest, AFailedLaunchLogsNoPassword)
                           "n=%CallerNumber%&pw=%CrmPassword%", {});
     actions.triggerEndAction("C7", 2, 0, "ftp://agent:hunter2@crm.example/end?", "id=%CallId%");
 
-    EXPECT_TRUE(log.contains("CallActions::launch; could not start app=/opt/crm/bin/crm, exec=-n 0301234567 -p "
-                             "********, error=The specified file was not found."));
-    EXPECT_TRUE(log.contains("CallActions::launch; could not open url=https://agent:********@crm.example/"
-                             "q?n=0301234567&pw=********, error=The specified file was not found."));
-    EXPECT_TRUE(log.contains("CallActions::launch; could not open url=ftp://agent:********@crm.example/end?id=C7, "
-                             "error=The specified file was not found."));
+    EXPECT_TRUE(log.contains("CallActions::launch; error=The specified file was not found., could not start "
+                             "app=/opt/crm/bin/crm, exec=-n 0301234567 -p ********"));
+    EXPECT_TRUE(log.contains("CallActions::launch; error=The specified file was not found., could not open "
+                             "url=https://agent:********@crm.example/q?n=0301234567&pw=********"));
+    EXPECT_TRUE(log.contains("CallActions::launch; error=The specified file was not found., could not open "
+                             "url=ftp://agent:********@crm.example/end?id=C7"));
     for (const std::string& message : log.messages()) {
         EXPECT_EQ(message.find("s3cret"), std::string::npos) << message;
         EXPECT_EQ(message.find("hunter2"), std::string::npos) << message;
@@ -646,6 +649,59 @@ TEST_F(CallActionsTest, AFailedLaunchLogsNoPassword)
     };
     for (const auto& a : addresses)
         EXPECT_EQ(CallActions::maskUrlPassword(a.text), a.masked) << a.text;
+}
+
+// The system's reason leads the failure's record and the command line is cut
+// on its own, so megabytes of call data never push the reason out.
+TEST_F(CallActionsTest, AFailedLaunchLogsTheSystemsReasonBeforeItsCommandLine)
+{
+    platform::Launcher system;
+    CallActions real(&system, [this] { return clock; });
+    QSignalSpy failures(&real, &CallActions::launchFailed);
+    const QString huge(3 * 1024 * 1024, 'N');
+    const struct
+    {
+        const char* name;
+        std::function<void()> launch;
+        std::string record; // its start, up to the command line's cut
+        bool cut;
+        QString popUp;
+    } cases[] = {
+        {"argument list too long",
+         [&] { real.triggerAction("1", "0301234567", huge, "201", 1, "/bin/true", "-n %CallerName%", {}); },
+         "CallActions::launch; error=Argument list too long, could not start app=/bin/true, exec=-n NNNN", true,
+         "Unresolved error."},
+        {"missing program",
+         [&] { real.triggerAction("1", "0301234567", huge, "201", 1, "/no/such/crm", "-n %CallerName%", {}); },
+         "CallActions::launch; error=No such file or directory, could not start app=/no/such/crm, exec=-n NNNN", true,
+         "The specified file was not found."},
+        {"missing page, end action",
+         [&] { real.triggerEndAction(huge, 5, 0, "file:///no/such/page.html?id=", "%CallId%&d=%CallDuration%"); },
+         "CallActions::launch; error=No such file or directory, could not open url=file:///no/such/page.html?id=NNNN",
+         true, "The specified file was not found."},
+        {"short command line",
+         [&] { real.triggerAction("1", "0301234567", "Eve", "201", 1, "/no/such/crm", "-n %CallerName%", {}); },
+         "CallActions::launch; error=No such file or directory, could not start app=/no/such/crm, exec=-n Eve", false,
+         "The specified file was not found."},
+    };
+    for (const auto& c : cases) {
+        failures.clear();
+        AppLogRecorder log;
+        c.launch();
+        const std::vector<std::string> messages = log.messages();
+        const auto failure = std::find_if(messages.begin(), messages.end(), [](const std::string& message) {
+            return message.rfind("CallActions::launch; ", 0) == 0;
+        });
+        ASSERT_NE(failure, messages.end()) << c.name;
+        EXPECT_EQ(failure->substr(0, c.record.size()), c.record) << c.name;
+        EXPECT_LE(failure->size(), LogRecordText::MaxBytes) << c.name;
+        if (c.cut)
+            EXPECT_EQ(failure->substr(failure->size() - std::string(" bytes cut]").size()), " bytes cut]") << c.name;
+        else
+            EXPECT_EQ(*failure, c.record) << c.name;
+        ASSERT_EQ(failures.count(), 1) << c.name;
+        EXPECT_EQ(failures[0][0].toString(), c.popUp) << c.name;
+    }
 }
 
 // A caller name far past the record bound: the launch gets it whole, and its

@@ -172,3 +172,51 @@ TEST(SecretMask, MasksEverySecretByItsNameInAnyMessage)
     }
     EXPECT_FALSE(MayHoldSecrets("<presence from=\"0\" status=\"Available\"/>"));
 }
+
+// An element's mask runs to the end tag that closes the element: the same
+// end tag as text inside the value never ends it, and a value whose end
+// cannot be told is masked to the end of the text.
+TEST(SecretMask, MasksAnElementUpToTheTagThatClosesIt)
+{
+    const auto stars = [](size_t count) { return std::string(count, '*'); };
+    const struct
+    {
+        std::string body;
+        std::string expected;
+    } cases[] = {
+        {"<NewPsw><![CDATA[Cd1</NewPsw>Cd2TAIL]]></NewPsw>", "<NewPsw>" + stars(31) + "</NewPsw>"},
+        {"<ev><NewPsw>a<![CDATA[</NewPsw >]]>TAIL</NewPsw><x>1</x></ev>",
+         "<ev><NewPsw>" + stars(27) + "</NewPsw><x>1</x></ev>"},
+        // "]]>" split over two sections, as a writer must spell it.
+        {"<pwd><![CDATA[a]]]]><![CDATA[>b</pwd>TAIL]]></pwd>", "<pwd>" + stars(39) + "</pwd>"},
+        {"<pwd>a<!-- </pwd> -->TAIL</pwd><user>u</user>", "<pwd>" + stars(20) + "</pwd><user>u</user>"},
+        {"<pwd>a<? pi </pwd> ?>TAIL</pwd>", "<pwd>" + stars(20) + "</pwd>"},
+        // Nested elements, one of the same name, one whose value holds the tag.
+        {"<pwd><pwd>in</pwd>TAIL</pwd>", "<pwd>" + stars(17) + "</pwd>"},
+        {"<pwd><i v=\"</pwd>\"/>TAIL</pwd>", "<pwd>" + stars(19) + "</pwd>"},
+        // An end tag of another element closes nothing of the secret's.
+        {"<pwd>a</b>TAIL</pwd>", "<pwd>" + stars(9) + "</pwd>"},
+        // A "<" that starts no tag is text.
+        {"<pwd>a<b</pwd>", "<pwd>***</pwd>"},
+        // Several secrets, each with its own trap.
+        {"<ChangePassword><old><![CDATA[o</old>1]]></old><new><!--</new>-->n2</new></ChangePassword>",
+         "<ChangePassword><old>" + stars(20) + "</old><new>" + stars(15) + "</new></ChangePassword>"},
+        {"<a><NewPsw><![CDATA[x</NewPsw>]]></NewPsw><NewPsw>y</NewPsw></a>",
+         "<a><NewPsw>" + stars(22) + "</NewPsw><NewPsw>*</NewPsw></a>"},
+        // The mask stops at its own end: what follows stays as it is.
+        {"<pwd>x</pwd><note><![CDATA[</pwd>]]></note>", "<pwd>*</pwd><note><![CDATA[</pwd>]]></note>"},
+        // Sections that never end: masked to the end, never shown.
+        {"<NewPsw><![CDATA[Cd1</NewPsw>Cd2TAIL", "<NewPsw>" + stars(28)},
+        {"<NewPsw><![CDATA[Cd1]]</NewPsw>TAIL", "<NewPsw>" + stars(27)},
+        {"<pwd><!-- </pwd> TAIL", "<pwd>" + stars(16)},
+        {"<pwd><!-- </pwd> --</pwd>TAIL", "<pwd>" + stars(24)},
+        {"<pwd><? </pwd> TAIL", "<pwd>" + stars(14)},
+        {"<pwd><b c=\"</pwd>TAIL", "<pwd>" + stars(16)},
+        {"<pwd>TAIL</pwd", "<pwd>" + stars(9)},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(MaskReceivedSecrets(c.body), c.expected) << c.body;
+        EXPECT_EQ(MaskSentSecrets(c.body), c.expected) << c.body;
+        EXPECT_EQ(MaskReceivedSecrets(c.body).find("TAIL"), std::string::npos) << c.body;
+    }
+}

@@ -258,7 +258,7 @@ TEST_F(DemoServerTest, ClientLogsInBindsMonitorsAndReceivesTheDemoCall)
     ASSERT_EQ(calls[0].cad.size(), 1u);
     EXPECT_EQ(calls[0].cad[0].name, "Customer");
     EXPECT_EQ(calls[0].cad[0].type, "string");
-    EXPECT_EQ(calls[0].cad[0].value, "Northwind Traders");
+    EXPECT_EQ(calls[0].cad[0].value, "Marrowfield Textiles");
     EXPECT_EQ(calls[1].target, "101") << "answered on the monitored device";
     EXPECT_EQ(calls[1].cad.size(), 1u);
 
@@ -289,7 +289,7 @@ TEST_F(DemoServerTest, ReconnectedClientGetsTheNextCallOnItsNewMonitor)
     EXPECT_EQ(calls[0].callID, server->callIdOf(2));
     EXPECT_NE(calls[0].callID, server->callIdOf(1));
     EXPECT_EQ(calls[0].caller, "+441632960123");
-    EXPECT_EQ(calls[0].cad.at(0).value, "Contoso & Partners") << "escaped on the wire, read back whole";
+    EXPECT_EQ(calls[0].cad.at(0).value, "Brindle & Oak Joinery") << "escaped on the wire, read back whole";
 }
 
 // A client keeps a call's start under its call id until the clearing, and

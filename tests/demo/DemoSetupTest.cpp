@@ -42,7 +42,9 @@ TEST_F(DemoSetupTest, SeedsOnlyWhenThereIsNoSettingsFileAndKeepsWhatTheUserChang
     EXPECT_EQ(QtUtil::ReadEncryptedSetting(User, SettingsKeys::VelkPassword, SettingsKeys::PasswordCipherKey), "demo");
     EXPECT_TRUE(QtUtil::ReadBoolSetting(User, SettingsKeys::AutoLogin));
     EXPECT_FALSE(QtUtil::ReadBoolSetting(User, SettingsKeys::Prompt));
-    EXPECT_TRUE(QtUtil::ReadSetting(User, SettingsKeys::CmdLineEndSetting).contains("%CallId%"));
+    // The ring and end lines print different ids of a call; each says which.
+    EXPECT_TRUE(QtUtil::ReadSetting(User, SettingsKeys::CmdLineSetting).contains("global call id %GlobalCallId%"));
+    EXPECT_TRUE(QtUtil::ReadSetting(User, SettingsKeys::CmdLineEndSetting).contains("call id %CallId%"));
 
     // The user asks to be prompted; the next run keeps that.
     QtUtil::WriteBoolSetting(User, SettingsKeys::Prompt, true);

@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <unistd.h>
 
 namespace {
@@ -100,30 +102,66 @@ TEST_F(LauncherTest, AProgramThatEndsLeavesNoZombieBehind)
     EXPECT_TRUE(waitUntil([&] { return !QFileInfo::exists(entry); })) << "still in the process table: " << pid;
 }
 
-TEST_F(LauncherTest, FailuresMapToTheirKinds)
+// Each failure has its kind, for the pop-up, and the system's reason, for the
+// log; the kernel's reasons come through posix_spawn.
+TEST_F(LauncherTest, FailuresMapToTheirKindsAndReasons)
 {
     using Result = platform::Launcher::Result;
-    EXPECT_EQ(launcher.startProgram("", {}), Result::FileNotFound);
-    EXPECT_EQ(launcher.startProgram(dir.filePath("missing"), {}), Result::FileNotFound);
-    EXPECT_EQ(launcher.startProgram("no-such-program-quorvan", {}), Result::FileNotFound);
-    EXPECT_EQ(launcher.openUrl(QUrl::fromLocalFile(dir.filePath("missing.pdf"))), Result::FileNotFound);
-    EXPECT_EQ(launcher.openUrl(QUrl()), Result::Failed);
-
-    if (geteuid() != 0) {
-        // Executable for others, not for this user.
-        const QString foreign = writeFile("foreign.sh", "#!/bin/sh\n", ReadWrite | QFileDevice::ExeOther);
-        EXPECT_EQ(launcher.startProgram(foreign, {}), Result::AccessDenied);
-        const QString secret = writeFile("secret.pdf", "x", QFileDevice::WriteOwner);
-        EXPECT_EQ(launcher.startProgram(secret, {}), Result::AccessDenied);
-    }
+    const QString script = writeFile("crm.sh", "#!/bin/sh\n", ReadWrite | QFileDevice::ExeOwner);
+    // One argument past the kernel's bound for a single string (128 KiB),
+    // in a command line of megabytes.
+    const QStringList tooLong = {QString(3 * 1024 * 1024, 'a'), "b"};
+    const QString noInterpreter = writeFile("orphan.sh", "#!/no/such/interpreter\n", ReadWrite | QFileDevice::ExeOwner);
     // Not an executable format: the kernel refuses it.
     const QString broken = writeFile("broken",
                                      QByteArray("\x7f"
                                                 "ELF garbage",
                                                 12),
                                      ReadWrite | QFileDevice::ExeOwner);
-    EXPECT_EQ(launcher.startProgram(broken, {}), Result::Failed);
+    const struct
+    {
+        const char* name;
+        std::function<Result()> launch;
+        Result expected;
+        QString reason;
+    } cases[] = {
+        {"no program", [&] { return launcher.startProgram("", {}); }, Result::FileNotFound,
+         "No such file or directory"},
+        {"missing path", [&] { return launcher.startProgram(dir.filePath("missing"), tooLong); }, Result::FileNotFound,
+         "No such file or directory"},
+        {"not on PATH", [&] { return launcher.startProgram("no-such-program-quorvan", {}); }, Result::FileNotFound,
+         "No such file or directory"},
+        {"missing document", [&] { return launcher.openUrl(QUrl::fromLocalFile(dir.filePath("missing.pdf"))); },
+         Result::FileNotFound, "No such file or directory"},
+        {"argument list too long", [&] { return launcher.startProgram(script, tooLong); }, Result::Failed,
+         "Argument list too long"},
+        {"missing interpreter", [&] { return launcher.startProgram(noInterpreter, {}); }, Result::FileNotFound,
+         "No such file or directory"},
+        {"no executable format", [&] { return launcher.startProgram(broken, {}); }, Result::Failed,
+         "Exec format error"},
+        // Nothing known beyond the result.
+        {"no address", [&] { return launcher.openUrl(QUrl()); }, Result::Failed, ""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.launch(), c.expected) << c.name;
+        EXPECT_EQ(launcher.failureReason(), c.reason) << c.name;
+    }
+
+    if (geteuid() != 0) {
+        // Executable for others, not for this user.
+        const QString foreign = writeFile("foreign.sh", "#!/bin/sh\n", ReadWrite | QFileDevice::ExeOther);
+        EXPECT_EQ(launcher.startProgram(foreign, {}), Result::AccessDenied);
+        EXPECT_EQ(launcher.failureReason(), "Permission denied");
+        const QString secret = writeFile("secret.pdf", "x", QFileDevice::WriteOwner);
+        EXPECT_EQ(launcher.startProgram(secret, {}), Result::AccessDenied);
+        EXPECT_EQ(launcher.failureReason(), "Permission denied");
+    }
     EXPECT_TRUE(catcher.urls.isEmpty());
+
+    // A start forgets the last failure's reason. The program does not need
+    // this test's folder, which may be gone before it runs.
+    EXPECT_EQ(launcher.startProgram("/bin/true", {"b"}), Result::Started);
+    EXPECT_EQ(launcher.failureReason(), "");
 }
 
 TEST_F(LauncherTest, DocumentsAndUrlsGoToTheDesktopHandler)

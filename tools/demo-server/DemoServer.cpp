@@ -193,9 +193,9 @@ std::optional<std::string> DemoServer::answer(const std::string& request)
 const DemoServer::Caller& DemoServer::callerOf(int n)
 {
     static const Caller callers[] = {
-        {"+4930123456", "Ada Lindqvist", "Northwind Traders"},
-        {"+441632960123", "Ben Okafor", "Contoso & Partners"},
-        {"0301234567", "Chiara Rossi", "Fabrikam"},
+        {"+4930123456", "Ada Lindqvist", "Marrowfield Textiles"},
+        {"+441632960123", "Ben Okafor", "Brindle & Oak Joinery"},
+        {"0301234567", "Chiara Rossi", "Tollund Harbour Freight"},
     };
     return callers[static_cast<size_t>(std::max(n, 1) - 1) % (sizeof callers / sizeof callers[0])];
 }

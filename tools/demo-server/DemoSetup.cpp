@@ -24,7 +24,10 @@ void writeDemoSettings()
     // Bound to the current device.
     QtUtil::WriteSetting(scope, SettingsKeys::BindType, QString());
     QtUtil::WriteSetting(scope, SettingsKeys::BindValue, QString());
-    // On ringing, start "echo" with the caller, so each demo call shows on the terminal.
+    // On ringing, start "echo" with the caller, so each demo call shows on the
+    // terminal. The two lines of a call name different ids: the ring line the
+    // global call id (all that the start action has), the end line the call
+    // id (all that the end action has); each line says which it prints.
     QtUtil::WriteBoolSetting(scope, SettingsKeys::Inbound, false);
     QtUtil::WriteBoolSetting(scope, SettingsKeys::Outbound, false);
     QtUtil::WriteBoolSetting(scope, SettingsKeys::OnAnswer, false);
@@ -32,13 +35,14 @@ void writeDemoSettings()
     QtUtil::WriteBoolSetting(scope, SettingsKeys::Prompt, false);
     QtUtil::WriteIntSetting(scope, SettingsKeys::AppUsed, 1);
     QtUtil::WriteSetting(scope, SettingsKeys::AppPathSetting, QStringLiteral("echo"));
-    QtUtil::WriteSetting(scope, SettingsKeys::CmdLineSetting,
-                         QStringLiteral("Demo call from %CallerName% %CallerNumber%, call %GlobalCallId%"));
+    QtUtil::WriteSetting(
+        scope, SettingsKeys::CmdLineSetting,
+        QStringLiteral("Demo call from %CallerName% %CallerNumber% rings, global call id %GlobalCallId%"));
     QtUtil::WriteBoolSetting(scope, SettingsKeys::EnabledEnd, true);
     QtUtil::WriteIntSetting(scope, SettingsKeys::AppUsedEnd, 1);
     QtUtil::WriteSetting(scope, SettingsKeys::AppPathEndSetting, QStringLiteral("echo"));
     QtUtil::WriteSetting(scope, SettingsKeys::CmdLineEndSetting,
-                         QStringLiteral("Demo call %CallId% ended after %CallDuration% s"));
+                         QStringLiteral("Demo call with call id %CallId% ended after %CallDuration% s"));
 }
 
 } // namespace

@@ -61,6 +61,19 @@ void waitForFirstCrash()
         ::nanosleep(&step, nullptr);
 }
 
+// Under a file-size limit a write past it raises SIGXFSZ, whose default
+// action would end the process part-way through the dump and its log lines;
+// ignored, the write fails with EFBIG and the crash path reports it.
+void ignoreFileSizeSignal()
+{
+    struct sigaction action
+    {
+    };
+    action.sa_handler = SIG_IGN;
+    sigemptyset(&action.sa_mask);
+    ::sigaction(SIGXFSZ, &action, nullptr);
+}
+
 void onSignal(int signal, siginfo_t* info, void* ucontext)
 {
     const int self = currentThreadId();
@@ -72,6 +85,7 @@ void onSignal(int signal, siginfo_t* info, void* ucontext)
             waitForFirstCrash();
         dieBy(signal);
     }
+    ignoreFileSizeSignal();
     CrashContext context;
     context.signal = signal;
     context.code = info != nullptr ? info->si_code : 0;

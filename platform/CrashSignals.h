@@ -20,7 +20,8 @@ class CrashSignals
 public:
     // SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT, SIGTRAP, SIGSYS with SA_SIGINFO|SA_ONSTACK, previous actions kept;
     // std::set_terminate leads to the same path; an alternate stack for the calling thread. The callback runs once
-    // (a second crash while it runs goes straight to the default action), in signal context; afterwards the
+    // (a second crash while it runs goes straight to the default action), in signal context, with SIGXFSZ
+    // ignored so that a write past a file-size limit fails instead of ending the process; afterwards the
     // process dies by the same signal (default action restored, signal re-raised).
     static bool install(CrashCallback callback, void* user);
     // Restores the previous actions and terminate handler.

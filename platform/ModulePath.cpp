@@ -1,8 +1,11 @@
 #include "platform/ModulePath.h"
 
 #include <cerrno>
+#include <cstdlib>
 #include <dlfcn.h>
 #include <link.h>
+#include <sys/auxv.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -16,7 +19,7 @@ struct Executable
     int error = 0;
 };
 
-Executable readExecutable()
+Executable readKernelsExecutable()
 {
     // readlink does not say whether it cut the path: grow until it fits.
     for (size_t size = 512; size <= (1u << 20); size *= 2) {
@@ -28,6 +31,52 @@ Executable readExecutable()
             return Executable{std::string(buffer.data(), static_cast<size_t>(length)), 0};
     }
     return Executable{std::nullopt, ENAMETOOLONG};
+}
+
+int takeInterpreter(dl_phdr_info* info, size_t /*size*/, void* data)
+{
+    for (ElfW(Half) i = 0; i < info->dlpi_phnum; ++i) {
+        if (info->dlpi_phdr[i].p_type == PT_INTERP)
+            *static_cast<const char**>(data) =
+                reinterpret_cast<const char*>(info->dlpi_addr + info->dlpi_phdr[i].p_vaddr);
+    }
+    return 1; // the first object is the program itself
+}
+
+bool sameFile(const char* one, const char* other)
+{
+    struct stat first
+    {
+    };
+    struct stat second
+    {
+    };
+    return ::stat(one, &first) == 0 && ::stat(other, &second) == 0 && first.st_dev == second.st_dev &&
+           first.st_ino == second.st_ino;
+}
+
+// Started as "ld-linux-x86-64.so.2 <program>", the kernel ran the loader, and
+// /proc/self/exe names it; the loader hands the program's path on as
+// AT_EXECFN, as it was given, so relative to the folder we started in.
+bool startedThroughTheLoader(const std::string& kernelsExecutable)
+{
+    const char* interpreter = nullptr;
+    ::dl_iterate_phdr(&takeInterpreter, &interpreter);
+    return interpreter != nullptr && sameFile(kernelsExecutable.c_str(), interpreter);
+}
+
+Executable readExecutable()
+{
+    Executable executable = readKernelsExecutable();
+    if (!executable.path || !startedThroughTheLoader(*executable.path))
+        return executable;
+    const auto* given = reinterpret_cast<const char*>(::getauxval(AT_EXECFN));
+    char* resolved = given != nullptr ? ::realpath(given, nullptr) : nullptr;
+    if (resolved == nullptr)
+        return Executable{std::nullopt, given != nullptr ? errno : ENOENT};
+    executable.path = std::string(resolved);
+    std::free(resolved);
+    return executable;
 }
 
 // The loader's record of the main program.
@@ -64,11 +113,16 @@ std::optional<std::string> ModulePath::containing(const void* address)
         errno = ENOENT;
         return std::nullopt;
     }
-    // The loader names the main program by the argv[0] it was started with,
-    // "./program" as often as not; the kernel knows its full path.
+    // The loader has no full path of the main program; executable() has.
     if (map == mainProgram() || !map->l_name || map->l_name[0] == '\0')
         return executable();
     return std::string(map->l_name);
 }
+
+namespace {
+// Read before main, while the current folder is still the one that a
+// relative path given to the loader is relative to.
+[[maybe_unused]] const bool readAtStart = (ModulePath::executable(), true);
+} // namespace
 
 } // namespace platform

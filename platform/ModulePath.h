@@ -9,7 +9,9 @@ namespace platform {
 class ModulePath
 {
 public:
-    // The running executable's full path (/proc/self/exe).
+    // The running program's full path (/proc/self/exe), also when it was
+    // started through the loader ("ld-linux-x86-64.so.2 <program>"), whose
+    // file the kernel then names.
     static std::optional<std::string> executable();
     // The file of the executable or shared object that holds address: the
     // program by its full path, whatever it was started as; a shared object

@@ -17,6 +17,7 @@
 #include <atomic>
 #include <cstdio>
 #include <iostream>
+#include <memory>
 #include <sstream>
 
 namespace logging = boost::log;
@@ -25,10 +26,10 @@ namespace keywords = boost::log::keywords;
 namespace {
 
 // The backend throws when it cannot open or write the file; logging must
-// never end the program, so say it once on stderr and go on without the file.
-void reportBackendFailure()
+// never end the program, so say it once per log on stderr and go on without
+// the file. Called inside the catch block of the failure.
+void reportBackendFailure(std::atomic_flag& reported)
 {
-    static std::atomic_flag reported = ATOMIC_FLAG_INIT;
     std::string what = "unknown error";
     try {
         throw;
@@ -94,7 +95,12 @@ Log::Log(const std::wstring& filePath, const Options& options)
     : m_fileName(TextConvert::toUtf8(filePath))
 {
     auto core = logging::core::get();
-    core->set_exception_handler(&reportBackendFailure);
+    // Whether this log's failure was told; shared by the handlers, which the
+    // core keeps after the Log is gone.
+    const auto reported = std::make_shared<std::atomic_flag>();
+    reported->clear();
+    const auto report = [reported] { reportBackendFailure(*reported); };
+    core->set_exception_handler(report);
     // Callers' names and numbers are the user's alone. Boost opens the file
     // (and makes its folders) with the process's default modes and keeps the
     // mode of a file that exists, so it exists, owner-only, before Boost opens
@@ -103,14 +109,15 @@ Log::Log(const std::wstring& filePath, const Options& options)
     const std::ios_base::openmode mode =
         options.append ? (std::ios_base::out | std::ios_base::app) : (std::ios_base::out | std::ios_base::trunc);
     try {
-        logging::add_file_log(keywords::file_name = m_fileName, keywords::rotation_size = options.rotationBytes,
-                              keywords::format = &formatRecord, keywords::auto_flush = true,
-                              // Every record gets its own line feed, even one that ends in line
-                              // feeds already (the closing record's two empty lines).
-                              keywords::auto_newline_mode = logging::sinks::auto_newline_mode::always_insert,
-                              keywords::open_mode = mode);
+        const auto sink = logging::add_file_log(
+            keywords::file_name = m_fileName, keywords::rotation_size = options.rotationBytes,
+            keywords::format = &formatRecord, keywords::auto_flush = true,
+            // Every record gets its own line feed, even one that ends in line
+            // feeds already (the closing record's two empty lines).
+            keywords::auto_newline_mode = logging::sinks::auto_newline_mode::always_insert, keywords::open_mode = mode);
+        sink->set_exception_handler(report);
     } catch (...) {
-        reportBackendFailure();
+        reportBackendFailure(*reported);
     }
     core->set_filter(logging::trivial::severity >= logging::trivial::info);
     logging::add_common_attributes();

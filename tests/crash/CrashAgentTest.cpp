@@ -1,5 +1,6 @@
 #include "Shared/Util/CrashAgent.h"
 
+#include "crash/SavedDumpWriterSettings.h"
 #include "platform/NamedEvent.h"
 #include "platform/SharedMemorySegment.h"
 #include "platform/SystemInfo.h"
@@ -156,6 +157,7 @@ protected:
         return std::make_unique<CrashAgent>(params(handlerPath), writer, options);
     }
 
+    SavedDumpWriterSettings m_writerSettings;
     QTemporaryDir m_dir;
     AppLogRecorder m_log;
 };

@@ -1,5 +1,6 @@
 #include "Shared/Util/MiniDumpWriter.h"
 
+#include "crash/SavedDumpWriterSettings.h"
 #include "platform/CrashSignals.h"
 #include "support/AppLogRecorder.h"
 #include "support/ChildProcess.h"
@@ -108,6 +109,7 @@ TEST(DumpName, LocalTimeComesFromArithmeticAlone)
 
 TEST(MiniDumpWriter, FolderGetsOneSeparatorAndModeSetsTheFilter)
 {
+    const SavedDumpWriterSettings saved;
     struct Case
     {
         QString folder;
@@ -123,7 +125,10 @@ TEST(MiniDumpWriter, FolderGetsOneSeparatorAndModeSetsTheFilter)
 
 TEST(MiniDumpWriter, FilterModes)
 {
-    // The filter is process wide: each step starts from what the last left.
+    // The filter is process wide: each step starts from what the last left,
+    // the first from an empty filter.
+    const SavedDumpWriterSettings saved;
+    MiniDumpWriter::setModuleFilter(3, MiniDumpWriter::moduleFilter());
     AppLogRecorder log;
     const QVector<QString> builtIn = MiniDumpWriter::builtInModules();
     MiniDumpWriter(QStringLiteral("/d"), 30, 3, {QStringLiteral("a.so")});
@@ -214,6 +219,7 @@ TEST(PruneDumps, RefusesAnEmptyOrRelativeFolder)
 
 TEST(MiniDumpWriter, ADumpIsWrittenWholeOrNotAtAll)
 {
+    const SavedDumpWriterSettings saved;
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QStringList nothing;

@@ -1,5 +1,7 @@
 #include "platform/AutoStart.h"
 
+#include "platform/SavedEnvironment.h"
+
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -28,6 +30,7 @@ protected:
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }
 
+    const SavedEnvironment savedEnvironment{"XDG_CONFIG_HOME"};
     QTemporaryDir config;
 };
 

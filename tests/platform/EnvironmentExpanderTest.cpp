@@ -1,5 +1,7 @@
 #include "platform/EnvironmentExpander.h"
 
+#include "platform/SavedEnvironment.h"
+
 #include <gtest/gtest.h>
 
 #include <QByteArray>
@@ -50,6 +52,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, ExpansionTest,
 
 TEST(SystemLookupTest, AppDataFallsBackToTheXdgDataHome)
 {
+    const SavedEnvironment saved{"XDG_DATA_HOME", "APPDATA", "HOME"};
     qputenv("XDG_DATA_HOME", "/xdg/data");
     qunsetenv("APPDATA");
     EXPECT_EQ(EnvironmentExpander().expand("%APPDATA%/Quorvan"), "/xdg/data/Quorvan");
@@ -64,6 +67,7 @@ TEST(SystemLookupTest, AppDataFallsBackToTheXdgDataHome)
 
 TEST(SystemLookupTest, ReadsTheProcessEnvironment)
 {
+    const SavedEnvironment saved{"QUORVAN_TEST_VALUE"};
     qputenv("QUORVAN_TEST_VALUE", "value");
     EXPECT_EQ(EnvironmentExpander().expand("<%QUORVAN_TEST_VALUE%>"), "<value>");
     EXPECT_EQ(EnvironmentExpander().expand("<%QUORVAN_NOT_SET%>"), "<%QUORVAN_NOT_SET%>");

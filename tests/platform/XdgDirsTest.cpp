@@ -1,5 +1,7 @@
 #include "platform/XdgDirs.h"
 
+#include "platform/SavedEnvironment.h"
+
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -11,6 +13,7 @@ using platform::XdgDirs;
 
 TEST(XdgDirsTest, RelativeVariablesAreIgnored)
 {
+    const SavedEnvironment saved{"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME"};
     qputenv("HOME", "/home/u");
     qputenv("XDG_DATA_HOME", "relative/data");
     qputenv("XDG_CONFIG_HOME", "/abs/config");
@@ -20,6 +23,7 @@ TEST(XdgDirsTest, RelativeVariablesAreIgnored)
 
 TEST(XdgDirsTest, RuntimeDirIsCreatedPrivate)
 {
+    const SavedEnvironment saved{"XDG_RUNTIME_DIR"};
     QTemporaryDir base;
     qputenv("XDG_RUNTIME_DIR", QFile::encodeName(base.path()));
     const auto dir = XdgDirs::runtimeDir("product");
@@ -35,6 +39,7 @@ TEST(XdgDirsTest, RuntimeDirIsCreatedPrivate)
 
 TEST(XdgDirsTest, RuntimeDirThatOthersCanReadIsRefused)
 {
+    const SavedEnvironment saved{"XDG_RUNTIME_DIR"};
     QTemporaryDir base;
     qputenv("XDG_RUNTIME_DIR", QFile::encodeName(base.path()));
     const QString open = base.filePath("product");
@@ -46,6 +51,7 @@ TEST(XdgDirsTest, RuntimeDirThatOthersCanReadIsRefused)
 
 TEST(XdgDirsTest, RuntimeDirFallsBackToThePrivateTempFolder)
 {
+    const SavedEnvironment saved{"XDG_RUNTIME_DIR", "TMPDIR"};
     QTemporaryDir tmp;
     qunsetenv("XDG_RUNTIME_DIR");
     qputenv("TMPDIR", QFile::encodeName(tmp.path()));

@@ -76,7 +76,21 @@ protected:
     QString path() const { return m_dir.filePath("logs/VelkTavoZavudidiredo.log"); }
     std::wstring widePath() const { return path().toStdWString(); }
 
+    // A Log leaves its sink, filter, handler and attributes in the process's
+    // logging core: a sink left there would write into, and so make again,
+    // the folders of tests that have ended. No test of this binary keeps a
+    // sink of its own past its end, so the core holds only what Logs added.
+    void TearDown() override
+    {
+        const auto core = boost::log::core::get();
+        core->remove_all_sinks();
+        core->reset_filter();
+        core->set_exception_handler(boost::log::core::exception_handler_type());
+        core->set_global_attributes(m_attributes);
+    }
+
     QTemporaryDir m_dir;
+    const boost::log::attribute_set m_attributes = boost::log::core::get()->get_global_attributes();
 };
 
 TEST_F(LogTest, BannerRecordsAndClosingLineHaveTheExactLayout)

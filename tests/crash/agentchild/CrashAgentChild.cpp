@@ -49,9 +49,11 @@ int main(int argc, char** argv)
     CrashAgent agent(params, writer, options);
 
     if (how == "segv-small-files") {
-        // A write past the limit then fails with EFBIG instead of killing us.
+        // SIGXFSZ at its default, as a user's program has it (an ignored
+        // signal would be inherited from whoever started us): the crash path
+        // itself must keep a write past the limit from killing the process.
         const rlimit limit{16 * 1024, 16 * 1024};
-        if (std::signal(SIGXFSZ, SIG_IGN) == SIG_ERR || ::setrlimit(RLIMIT_FSIZE, &limit) != 0)
+        if (std::signal(SIGXFSZ, SIG_DFL) == SIG_ERR || ::setrlimit(RLIMIT_FSIZE, &limit) != 0)
             return 4;
     }
     if (how == "segv" || how == "segv-small-files")

@@ -51,7 +51,7 @@ TestKdc::~TestKdc()
             m_kdc->kill();
         m_kdc->waitForFinished(5000);
     }
-    for (const char* name : {"KRB5_CONFIG", "KRB5_KDC_PROFILE", "KRB5CCNAME", "KRB5_KTNAME"})
+    for (const char* name : {"KRB5_CONFIG", "KRB5_KDC_PROFILE", "KRB5CCNAME", "KRB5_KTNAME", "KRB5RCACHEDIR"})
         qunsetenv(name);
 }
 
@@ -128,6 +128,9 @@ bool TestKdc::start()
     m_environment.insert("KRB5_KDC_PROFILE", dir + "/kdc.conf");
     m_environment.insert("KRB5CCNAME", cache);
     m_environment.insert("KRB5_KTNAME", "FILE:" + keytab);
+    // Accepting a token writes a replay cache, which would outlive the test
+    // in the temporary folder.
+    m_environment.insert("KRB5RCACHEDIR", dir);
 
     const QString user = QString::fromStdString(principal());
     if (!run(kSbin + "kdb5_util", {"create", "-s", "-r", realm, "-P", "master-key-of-the-test"}) ||

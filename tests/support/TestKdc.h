@@ -10,7 +10,7 @@
 // configuration in a temporary folder, listening on a free 127.0.0.1 port.
 // start() creates a principal for the user running the test, writes its key
 // to a keytab, gets a ticket into a private cache with kinit and points this
-// process's KRB5_CONFIG, KRB5CCNAME and KRB5_KTNAME at them, so GSSAPI calls
+// process's KRB5_CONFIG, KRB5CCNAME, KRB5_KTNAME and replay cache at them, so GSSAPI calls
 // in the test see exactly this realm. Nothing of the machine's own Kerberos
 // set-up is used or changed.
 class TestKdc

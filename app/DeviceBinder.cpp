@@ -1,5 +1,6 @@
 #include "app/DeviceBinder.h"
 
+#include "Shared/Util/AppLogPlace.h"
 #include "Shared/Util/GuiThread.h"
 
 DeviceBinder::DeviceBinder(Bind bind, QObject* parent)
@@ -12,14 +13,30 @@ DeviceBinder::~DeviceBinder()
     stop();
 }
 
+size_t DeviceBinder::footprint(const Request& request)
+{
+    return sizeof(Request) + sizeof(QChar) * static_cast<size_t>(request.first.size() + request.second.size());
+}
+
 void DeviceBinder::request(const QString& type, const QString& device)
 {
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         if (m_stopping)
             return;
-        m_queue.emplace_back(type, device);
-        ++m_pending;
+        const size_t before = m_queue.size();
+        const bool queued = m_queue.pushDroppingOldest(Request(type, device), [](const Request& left) {
+            APP_LOG_AT("DeviceBinder::request")
+                << "bindings waiting at the bound (" << QueueLimits.entries << " bindings, " << QueueLimits.bytes
+                << " bytes), the binding of type=" << left.first.toStdString()
+                << ", device=" << left.second.toStdString()
+                << " is left out; more are left out without a line until half are done";
+        });
+        // Those that gave way end without running.
+        const size_t gaveWay = before + (queued ? 1 : 0) - m_queue.size();
+        m_pending += (queued ? 1 : 0) - static_cast<int>(gaveWay);
+        if (!queued)
+            return;
         if (!m_thread.joinable())
             m_thread = std::thread([this] { run(); });
     }
@@ -50,8 +67,8 @@ void DeviceBinder::run()
         m_wake.wait(lock, [this] { return m_stopping || !m_queue.empty(); });
         if (m_stopping)
             return;
-        const auto next = m_queue.front();
-        m_queue.pop_front();
+        const Request next = m_queue.front();
+        m_queue.popFront();
         lock.unlock();
         QString failure;
         const bool bound = m_bind(next.first, next.second, &failure);

@@ -1,10 +1,11 @@
 #pragma once
 
+#include "protocol/events/BoundedList.h"
+
 #include <QObject>
 #include <QString>
 
 #include <condition_variable>
-#include <deque>
 #include <functional>
 #include <mutex>
 #include <thread>
@@ -13,6 +14,8 @@
 // Runs device bindings one after another on a thread of its own, so that a
 // server that is slow to answer never freezes the GUI for the request's
 // whole time-out. busyChanged and failed are emitted on the owner's thread.
+// At most QueueLimits wait: each binding replaces the one before, so past
+// them the oldest waiting one gives way, logged once per flood.
 class DeviceBinder : public QObject
 {
     Q_OBJECT
@@ -20,6 +23,7 @@ class DeviceBinder : public QObject
 public:
     // False when the binding failed, with the reason in failure.
     using Bind = std::function<bool(const QString& type, const QString& device, QString* failure)>;
+    static constexpr StoreLimits QueueLimits{16, 64u << 10};
 
     explicit DeviceBinder(Bind bind, QObject* parent = nullptr);
     // Calls stop().
@@ -42,13 +46,16 @@ signals:
     void failed(const QString& type, const QString& device, const QString& reason);
 
 private:
+    using Request = std::pair<QString, QString>;
+
     void run();
     void finished();
+    static size_t footprint(const Request& request);
 
     Bind m_bind;
     std::mutex m_mutex;
     std::condition_variable m_wake;
-    std::deque<std::pair<QString, QString>> m_queue;
+    BoundedList<Request> m_queue{QueueLimits, &DeviceBinder::footprint};
     // Requested and not yet done.
     int m_pending = 0;
     bool m_stopping = false;

@@ -51,6 +51,9 @@ QtUiThread::QtUiThread(boost::function<void()> onLoggedIn, boost::function<void(
     , m_onLoggedOut(std::move(onLoggedOut))
     , m_onLoginProgress(std::move(onLoginProgress))
     , m_options(options)
+    , m_pendingCallEvents("call events", options.callEvents)
+    , m_pendingErrorReports("error reports", options.errorReports)
+    , m_pendingCallRequests("call requests", options.callRequests)
 {
     const char* const where = "QtUiThread::QtUiThread";
     qRegisterMetaType<PhoneCollection>("PhoneCollection");
@@ -171,6 +174,21 @@ QtUiThread::~QtUiThread()
     CstaCleanup();
 }
 
+void QtUiThread::makeCall(const PhoneCollection& phones)
+{
+    size_t bytes = sizeof(PhoneCollection);
+    for (const PhoneNumberInfo& phone : phones)
+        bytes += sizeof(PhoneNumberInfo) + sizeof(wchar_t) * phone.number.size();
+    const QString first = phones.empty() ? QString() : QString::fromStdWString(phones.front().number);
+    if (!m_pendingCallRequests.admit("call to", first, bytes))
+        return;
+    emit makeCallSignal(phones);
+    GuiThread::run(this, [this, phones, bytes] {
+        m_pendingCallRequests.done(bytes);
+        makeCallSlot(phones);
+    });
+}
+
 void QtUiThread::setPresence(const QString& status, bool automatic)
 {
     m_client->CstaSetStatus(status.toStdWString().c_str(), automatic);
@@ -212,24 +230,24 @@ std::vector<PresenceInfo> QtUiThread::getCustomPresences()
 void QtUiThread::deliveredAsync(const CallParams& event)
 {
     CallEventData data;
-    if (m_callLegs.delivered(event, loggedOnRoleExtensions(), &data) &&
-        m_pendingCallEvents.admit("delivered", data.leg.callId))
-        emitAndRunCallEvent(&QtUiThread::deliveredSignal, &QtUiThread::deliveredSlot, data);
+    if (m_callLegs.delivered(event, loggedOnRoleExtensions(), &data))
+        emitAndRunCallEvent("delivered event", data.leg, &QtUiThread::deliveredSignal, &QtUiThread::deliveredSlot,
+                            data);
 }
 
 void QtUiThread::clearedAsync(const ClearedParams& event)
 {
     CallLeg leg;
-    if (m_callLegs.cleared(event, &leg) && m_pendingCallEvents.admit("cleared", leg.callId))
-        emitAndRunCallEvent(&QtUiThread::clearedSignal, &QtUiThread::clearedSlot, leg);
+    if (m_callLegs.cleared(event, &leg))
+        emitAndRunCallEvent("cleared event", leg, &QtUiThread::clearedSignal, &QtUiThread::clearedSlot, leg);
 }
 
 void QtUiThread::establishedAsync(const CallParams& event)
 {
     CallEventData data;
-    if (m_callLegs.established(event, loggedOnRoleExtensions(), &data) &&
-        m_pendingCallEvents.admit("established", data.leg.callId))
-        emitAndRunCallEvent(&QtUiThread::establishedSignal, &QtUiThread::establishedSlot, data);
+    if (m_callLegs.established(event, loggedOnRoleExtensions(), &data))
+        emitAndRunCallEvent("established event", data.leg, &QtUiThread::establishedSignal, &QtUiThread::establishedSlot,
+                            data);
 }
 
 void QtUiThread::statusMsgAsync(const StatusMsgParams& event)
@@ -268,8 +286,14 @@ void QtUiThread::errorCodeAsync(const _ErrorParams& error)
 void QtUiThread::reportError(const QString& text)
 {
     emit errorCodeSignal(text);
-    if (m_appWndConnected)
-        GuiThread::run(this, [this, text] { errorCodeSlot(text); });
+    if (!m_appWndConnected)
+        return;
+    const size_t bytes = sizeof(QString) + sizeof(QChar) * static_cast<size_t>(text.size());
+    if (m_pendingErrorReports.admit("error", text.left(200), bytes))
+        GuiThread::run(this, [this, text, bytes] {
+            m_pendingErrorReports.done(bytes);
+            errorCodeSlot(text);
+        });
 }
 
 // ---- GUI thread ----

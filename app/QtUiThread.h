@@ -7,7 +7,7 @@
 #include "app/core/CallLegTracker.h"
 #include "app/core/LoginCoordinator.h"
 #include "app/core/LyncSupervisor.h"
-#include "app/core/PendingCallEvents.h"
+#include "app/core/PendingGuiEvents.h"
 #include "app/core/PhoneCollection.h"
 #include "app/core/PresenceInfo.h"
 #include "app/PopupPresenter.h"
@@ -79,6 +79,14 @@ struct QtUiThreadOptions
     // The applied configuration file (not owned), for the options dialog's
     // locks and presence mapping; null: none was applied.
     const ConfigReader* configReader = nullptr;
+    // What the library's threads may have waiting for the GUI thread (tests
+    // shorten them): a GUI thread that stops for a while must not let a flood
+    // grow its queue without end. Past a bound the new event is dropped,
+    // logged once per flood.
+    StoreLimits callEvents{10000, 64u << 20};
+    StoreLimits errorReports{1000, 16u << 20};
+    // Calls the chat client asks for (the hand-over listener's thread).
+    StoreLimits callRequests{100, 1u << 20};
 };
 
 class QtUiThread : public QObject
@@ -104,10 +112,7 @@ public:
     void showAbout() { emitAndRun(&QtUiThread::showAboutSignal, &QtUiThread::showAboutSlot); }
     void login() { emitAndRun(&QtUiThread::loginSignal, &QtUiThread::loginSlot); }
     void logout() { emitAndRun(&QtUiThread::logoutSignal, &QtUiThread::logoutSlot); }
-    void makeCall(const PhoneCollection& phones)
-    {
-        emitAndRun(&QtUiThread::makeCallSignal, &QtUiThread::makeCallSlot, phones);
-    }
+    void makeCall(const PhoneCollection& phones);
     void notifyAlert(int severity, const QString& text, int milliseconds)
     {
         emitAndRun(&QtUiThread::notifyAlertSignal, &QtUiThread::notifyAlertNonModal, severity, text, milliseconds);
@@ -130,6 +135,9 @@ public:
     // The call pop-up on screen, if any (GUI thread).
     QtCallNotificationWindow* callWindow() const { return m_popups->callWindow(); }
     const CallLegTracker& callLegs() const { return m_callLegs; }
+    const PendingGuiEvents& pendingCallEvents() const { return m_pendingCallEvents; }
+    const PendingGuiEvents& pendingErrorReports() const { return m_pendingErrorReports; }
+    const PendingGuiEvents& pendingCallRequests() const { return m_pendingCallRequests; }
     // The chat-client link, null without the plug-in manager.
     LyncLink* lyncLink() const;
     QtPhones* phonesDialog() const { return m_popups->phonesDialog(); }
@@ -231,14 +239,18 @@ private:
         emit(this->*signal)(values...);
         GuiThread::run(this, [this, slot, values...] { (this->*slot)(values...); });
     }
-    // The same for a call event, counted against the bound of the GUI
-    // thread's queue.
+    // The same for a call event about leg, counted against the bound of the
+    // GUI thread's queue: dropped, signal and all, past it.
     template <typename Arg, typename Value>
-    void emitAndRunCallEvent(void (QtUiThread::*signal)(Arg), void (QtUiThread::*slot)(Arg), const Value& value)
+    void emitAndRunCallEvent(const char* event, const CallLeg& leg, void (QtUiThread::*signal)(Arg),
+                             void (QtUiThread::*slot)(Arg), const Value& value)
     {
+        const size_t bytes = value.footprint();
+        if (!m_pendingCallEvents.admit(event, QStringLiteral("callId=") + leg.callId, bytes))
+            return;
         emit(this->*signal)(value);
-        GuiThread::run(this, [this, slot, value] {
-            m_pendingCallEvents.done();
+        GuiThread::run(this, [this, slot, value, bytes] {
+            m_pendingCallEvents.done(bytes);
             (this->*slot)(value);
         });
     }
@@ -274,7 +286,9 @@ private:
 
     // Call tracking on the dispatch thread, call actions on the GUI thread.
     CallLegTracker m_callLegs;
-    PendingCallEvents m_pendingCallEvents;
+    PendingGuiEvents m_pendingCallEvents;
+    PendingGuiEvents m_pendingErrorReports;
+    PendingGuiEvents m_pendingCallRequests;
     std::unique_ptr<platform::Launcher> m_ownLauncher;
     CallActions* m_callActions = nullptr;
     std::unique_ptr<PopupPresenter> m_popups;

@@ -1,19 +1,31 @@
 #include "app/core/AgentRoleList.h"
 
-#include "Shared/Util/AppLogger.h"
+#include "Shared/Util/AppLogPlace.h"
 
 #include <algorithm>
+
+size_t AgentRoleList::footprint(const AgentRoleEntry& role)
+{
+    return sizeof(AgentRoleEntry) + role.roleId.size() + role.roleExt.size() + role.roleName.size();
+}
+
+void AgentRoleList::logRefused(const AgentRoleEntry& role)
+{
+    APP_LOG_AT("AgentRoleList") << "role list full (" << Limits.entries << " roles, " << Limits.bytes
+                                << " bytes), role refused id=" << role.roleId
+                                << "; further ones are refused without a line";
+}
 
 void AgentRoleList::replace(std::vector<AgentRoleEntry> roles)
 {
     std::lock_guard<std::mutex> lock(m_lock);
-    m_roles = std::move(roles);
+    m_roles.assign(std::move(roles), &AgentRoleList::logRefused);
 }
 
 void AgentRoleList::add(const AgentRoleEntry& role)
 {
     std::lock_guard<std::mutex> lock(m_lock);
-    m_roles.push_back(role);
+    m_roles.pushOrRefuse(role, &AgentRoleList::logRefused);
 }
 
 void AgentRoleList::remove(const std::string& roleId)
@@ -33,7 +45,7 @@ void AgentRoleList::remove(const std::string& roleId)
 std::vector<AgentRoleEntry> AgentRoleList::all() const
 {
     std::lock_guard<std::mutex> lock(m_lock);
-    return m_roles;
+    return std::vector<AgentRoleEntry>(m_roles.begin(), m_roles.end());
 }
 
 std::vector<std::string> AgentRoleList::loggedOnExtensions() const

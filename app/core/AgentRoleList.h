@@ -1,5 +1,6 @@
 #pragma once
 
+#include "protocol/events/BoundedList.h"
 #include "protocol/events/PresenceEventParams.h"
 
 #include <mutex>
@@ -8,9 +9,13 @@
 
 // The agent's roles as the server last reported them: filled at login,
 // changed by the server's role events on the dispatch thread, read on any.
+// Bounded: past Limits, roles are refused with one log line per flood.
 class AgentRoleList
 {
 public:
+    // Far above any agent's real roles; each role counts its record and texts.
+    static constexpr StoreLimits Limits{1000, 1u << 20};
+
     void replace(std::vector<AgentRoleEntry> roles);
     void clear() { replace({}); }
     void add(const AgentRoleEntry& role);
@@ -22,6 +27,9 @@ public:
     std::vector<std::string> loggedOnExtensions() const;
 
 private:
+    static size_t footprint(const AgentRoleEntry& role);
+    static void logRefused(const AgentRoleEntry& role);
+
     mutable std::mutex m_lock;
-    std::vector<AgentRoleEntry> m_roles;
+    BoundedList<AgentRoleEntry> m_roles{Limits, &AgentRoleList::footprint};
 };

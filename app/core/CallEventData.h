@@ -6,6 +6,8 @@
 #include <QMetaType>
 #include <QString>
 
+#include <cstddef>
+
 // A delivered or established event as the call actions need it, copied out
 // of the library's record on the dispatch thread.
 struct CallEventData
@@ -25,6 +27,18 @@ struct CallEventData
     bool missedDelivered = false;
     unsigned long callTypeFlags = 0;
     CadVelkCollection cad;
+
+    // The bytes it holds, for the bound of the queue to the GUI thread.
+    size_t footprint() const
+    {
+        size_t bytes =
+            sizeof(CallEventData) + leg.footprint() - sizeof(CallLeg) +
+            sizeof(QChar) * static_cast<size_t>(globalCallId.size() + callerNumber.size() + callerName.size() +
+                                                calledNumber.size() + answeringName.size());
+        for (const CadItem& item : cad)
+            bytes += sizeof(CadItem) + item.name.size() + item.type.size() + item.value.size();
+        return bytes;
+    }
 };
 
 Q_DECLARE_METATYPE(CallEventData)

@@ -4,6 +4,8 @@
 #include <QMetaType>
 #include <QString>
 
+#include <cstddef>
+
 // What is known of one call leg when one of its events arrives: a snapshot
 // taken on the dispatch thread and handed to the GUI thread by value, so the
 // two threads never share it.
@@ -19,6 +21,12 @@ struct CallLeg
     QDateTime start;
 
     bool sameLeg(const CallLeg& other) const { return callId == other.callId && deviceId == other.deviceId; }
+    // The bytes it holds, for the bound of the queue to the GUI thread.
+    size_t footprint() const
+    {
+        return sizeof(CallLeg) +
+               sizeof(QChar) * static_cast<size_t>(callId.size() + deviceId.size() + remoteNumber.size());
+    }
 };
 
 Q_DECLARE_METATYPE(CallLeg)

@@ -56,11 +56,13 @@ bool CallLegTracker::delivered(const CallParams& event, const std::vector<std::s
 
     const QDateTime time = now();
     const bool inbound = isInboundCall(event.callingDevice.deviceIdentifier, event.deviceID, loggedOnExtensions);
-    TimedCall& call = timedCall(fromUtf8(event.callID), time.toMSecsSinceEpoch());
+    int index = -1;
+    TimedCall call = timedCall(fromUtf8(event.callID), time.toMSecsSinceEpoch(), &index);
     if (call.start.isNull())
         call.start = time;
     call.inbound = inbound;
     call.remoteNumber = fromUtf8(inbound ? event.callingDevice.deviceIdentifier : event.targetDevice.deviceIdentifier);
+    storeTimedCall(index, call);
 
     out->leg = snapshot(call, fromUtf8(event.deviceID));
     out->globalCallId = globalCallIdToNumber(fromUtf8(event.globalOrigCallID));
@@ -87,8 +89,10 @@ bool CallLegTracker::established(const CallParams& event, const std::vector<std:
         APP_LOG << "second established for line with callId=" << event.callID << " , deviceId=" << event.deviceID;
         return false;
     } else {
-        m_lines[index].established = true;
-        m_lines[index].callTypeFlags = event.callTypeFlags;
+        Line line = m_lines[index];
+        line.established = true;
+        line.callTypeFlags = event.callTypeFlags;
+        m_lines.replace(static_cast<size_t>(index), std::move(line), &CallLegTracker::logForgottenLine);
     }
     if (isThirdParty(event.callTypeFlags)) {
         APP_LOG_AT("QtUiThread::establishedAsync") << "3 rd party call, ignore it";
@@ -98,11 +102,13 @@ bool CallLegTracker::established(const CallParams& event, const std::vector<std:
     const bool inbound = isInboundCall(event.callingDevice.deviceIdentifier, event.deviceID, loggedOnExtensions);
     // The start time and the remote number belong to the delivered event;
     // an answer whose ringing was missed records only the direction.
-    TimedCall& call = timedCall(fromUtf8(event.callID), now().toMSecsSinceEpoch());
+    int timedIndex = -1;
+    TimedCall call = timedCall(fromUtf8(event.callID), now().toMSecsSinceEpoch(), &timedIndex);
     call.inbound = inbound;
     if (call.remoteNumber.isEmpty())
         call.remoteNumber =
             fromUtf8(inbound ? event.callingDevice.deviceIdentifier : event.targetDevice.deviceIdentifier);
+    storeTimedCall(timedIndex, call);
 
     out->leg = snapshot(call, fromUtf8(event.deviceID));
     out->globalCallId = globalCallIdToNumber(fromUtf8(event.globalOrigCallID));
@@ -125,7 +131,7 @@ bool CallLegTracker::cleared(const ClearedParams& event, CallLeg* out)
             << "Unexpected line, callId=" << event.callID << ", deviceId=" << event.deviceID;
     } else {
         const int flags = m_lines[index].callTypeFlags;
-        m_lines.erase(m_lines.begin() + index);
+        m_lines.erase(static_cast<size_t>(index));
         if (isThirdParty(flags)) {
             APP_LOG_AT("QtUiThread::clearedAsync") << "3 rd party call, ignore it";
             return false;
@@ -163,7 +169,7 @@ int CallLegTracker::activeLegCount() const
 int CallLegTracker::timedCallCount() const
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    return m_timedCalls.size();
+    return static_cast<int>(m_timedCalls.size());
 }
 
 bool CallLegTracker::isInboundCall(const std::string& callingId, const std::string& deviceId,
@@ -222,53 +228,72 @@ int CallLegTracker::findLine(const std::string& callId, const std::string& devic
     return -1;
 }
 
-void CallLegTracker::addLine(Line line)
+size_t CallLegTracker::lineFootprint(const Line& line)
 {
-    if (m_lines.size() >= static_cast<size_t>(MaxActiveLegs)) {
-        const Line& oldest = m_lines.front();
-        APP_LOG_AT("CallLegTracker::addLine")
-            << "leg list full, forgetting the leg callId=" << oldest.callId << ", deviceId=" << oldest.deviceId;
-        m_lines.erase(m_lines.begin());
-    }
-    m_lines.push_back(std::move(line));
+    return sizeof(Line) + line.callId.size() + line.deviceId.size();
 }
 
-CallLegTracker::TimedCall& CallLegTracker::timedCall(const QString& callId, qint64 time)
+size_t CallLegTracker::timedCallFootprint(const TimedCall& call)
+{
+    return sizeof(TimedCall) + sizeof(QChar) * static_cast<size_t>(call.callId.size() + call.remoteNumber.size());
+}
+
+void CallLegTracker::logForgottenLine(const Line& line)
+{
+    APP_LOG_AT("CallLegTracker::addLine")
+        << "leg list full (" << MaxActiveLegs << " legs, " << ActiveLegBytes
+        << " bytes), forgetting the leg callId=" << line.callId << ", deviceId=" << line.deviceId
+        << "; more are forgotten without a line until the list is half empty";
+}
+
+void CallLegTracker::logEvictedCall(const TimedCall& call)
+{
+    APP_LOG_AT("CallLegTracker::timedCall") << "call table full (" << MaxTimedCalls << " calls, " << TimedCallBytes
+                                            << " bytes), the end action of callId=" << call.callId.toStdString()
+                                            << " will not run; more leave without a line until the table is half empty";
+}
+
+void CallLegTracker::addLine(Line line)
+{
+    m_lines.pushDroppingOldest(std::move(line), &CallLegTracker::logForgottenLine);
+}
+
+CallLegTracker::TimedCall CallLegTracker::timedCall(const QString& callId, qint64 time, int* index)
 {
     dropExpired(time);
-    for (TimedCall& call : m_timedCalls)
-        if (call.callId == callId)
-            return call;
-    if (m_timedCalls.size() >= MaxTimedCalls) {
-        const auto oldest =
-            std::min_element(m_timedCalls.begin(), m_timedCalls.end(),
-                             [](const TimedCall& x, const TimedCall& y) { return x.recorded < y.recorded; });
-        APP_LOG_AT("CallLegTracker::timedCall")
-            << "call table full, the end action of callId=" << oldest->callId.toStdString() << " will not run";
-        m_timedCalls.erase(oldest);
+    const auto found = std::find_if(m_timedCalls.begin(), m_timedCalls.end(),
+                                    [&](const TimedCall& call) { return call.callId == callId; });
+    if (found != m_timedCalls.end()) {
+        *index = static_cast<int>(found - m_timedCalls.begin());
+        return *found;
     }
+    *index = -1;
     TimedCall call;
     call.callId = callId;
     call.recorded = time;
-    m_timedCalls.append(call);
-    return m_timedCalls.last();
+    return call;
+}
+
+void CallLegTracker::storeTimedCall(int index, TimedCall call)
+{
+    if (index >= 0)
+        m_timedCalls.replace(static_cast<size_t>(index), std::move(call), &CallLegTracker::logEvictedCall);
+    else
+        m_timedCalls.pushDroppingOldest(std::move(call), &CallLegTracker::logEvictedCall);
 }
 
 void CallLegTracker::dropExpired(qint64 time)
 {
-    m_timedCalls.erase(std::remove_if(m_timedCalls.begin(), m_timedCalls.end(),
-                                      [&](const TimedCall& call) {
-                                          // Whole seconds, cut toward zero as QDateTime::secsTo does.
-                                          const qint64 age = (time - call.recorded) / 1000;
-                                          if (age <= MaxTimedCallAgeSecs && age >= -MaxTimedCallAgeSecs)
-                                              return false;
-                                          APP_LOG_AT("CallLegTracker::dropExpired")
-                                              << "no clearing within " << MaxTimedCallAgeSecs / 3600
-                                              << " h, the end action of callId=" << call.callId.toStdString()
-                                              << " will not run";
-                                          return true;
-                                      }),
-                       m_timedCalls.end());
+    m_timedCalls.eraseIf([&](const TimedCall& call) {
+        // Whole seconds, cut toward zero as QDateTime::secsTo does.
+        const qint64 age = (time - call.recorded) / 1000;
+        if (age <= MaxTimedCallAgeSecs && age >= -MaxTimedCallAgeSecs)
+            return false;
+        APP_LOG_AT("CallLegTracker::dropExpired")
+            << "no clearing within " << MaxTimedCallAgeSecs / 3600
+            << " h, the end action of callId=" << call.callId.toStdString() << " will not run";
+        return true;
+    });
 }
 
 CallLeg CallLegTracker::snapshot(const TimedCall& call, const QString& deviceId) const

@@ -2,11 +2,11 @@
 
 #include "app/core/CallEventData.h"
 #include "app/core/CallLeg.h"
+#include "protocol/events/BoundedList.h"
 #include "protocol/events/CallEventParams.h"
 
 #include <QDateTime>
 #include <QString>
-#include <QVector>
 
 #include <functional>
 #include <mutex>
@@ -21,16 +21,20 @@
 // list of active legs, so that call waiting gives each call its own end
 // action, and a clearing that arrives after a lost connection (which empties
 // the list) still finds its start. That table is bounded: at most
-// MaxTimedCalls entries, none older than MaxTimedCallAgeSecs; a call that
-// leaves it before its clearing gets no end action, and is logged.
+// MaxTimedCalls entries and TimedCallBytes, none older than
+// MaxTimedCallAgeSecs; a call that leaves it before its clearing gets no end
+// action. Legs whose clearing never came are forgotten, oldest first, past
+// MaxActiveLegs or ActiveLegBytes. What leaves either for room is logged once
+// per flood.
 class CallLegTracker
 {
 public:
     using Clock = std::function<QDateTime()>;
 
     static constexpr int MaxTimedCalls = 64;
-    // Legs whose clearing never came are forgotten, oldest first, beyond this.
+    static constexpr size_t TimedCallBytes = 1u << 20;
     static constexpr int MaxActiveLegs = 64;
+    static constexpr size_t ActiveLegBytes = 1u << 20;
     static constexpr qint64 MaxTimedCallAgeSecs = 24 * 60 * 60;
     // Bit of the call-type flags that marks a leg of another party's call.
     static constexpr int ThirdPartyFlag = 16;
@@ -84,15 +88,22 @@ private:
 
     QDateTime now() const;
     int findLine(const std::string& callId, const std::string& deviceId) const;
-    // The entry of callId, made when missing; expired entries are dropped
-    // first and the oldest one gives way when the table is full.
-    TimedCall& timedCall(const QString& callId, qint64 now);
+    // The entry of callId as it is, or a new one; expired entries are dropped
+    // first. *index: its place, -1 for a new one.
+    TimedCall timedCall(const QString& callId, qint64 now, int* index);
+    // Stores call at index, or appends it with the oldest giving way.
+    void storeTimedCall(int index, TimedCall call);
     void dropExpired(qint64 now);
     void addLine(Line line);
     CallLeg snapshot(const TimedCall& call, const QString& deviceId) const;
 
+    static size_t lineFootprint(const Line& line);
+    static size_t timedCallFootprint(const TimedCall& call);
+    static void logForgottenLine(const Line& line);
+    static void logEvictedCall(const TimedCall& call);
+
     Clock m_clock;
     mutable std::mutex m_mutex;
-    std::vector<Line> m_lines;
-    QVector<TimedCall> m_timedCalls;
+    BoundedList<Line> m_lines{{MaxActiveLegs, ActiveLegBytes}, &CallLegTracker::lineFootprint};
+    BoundedList<TimedCall> m_timedCalls{{MaxTimedCalls, TimedCallBytes}, &CallLegTracker::timedCallFootprint};
 };

@@ -16,6 +16,11 @@ void logPresenceFailure(const char* failure)
 
 constexpr std::chrono::seconds PresenceMirror::EchoWindow;
 
+size_t PresenceMirror::sentFootprint(const Sent& sent)
+{
+    return sizeof(Sent) + sizeof(QChar) * static_cast<size_t>(sent.status.size());
+}
+
 PresenceMirror::PresenceMirror(LyncLink& link, Callbacks callbacks, Clock clock)
     : m_link(link)
     , m_callbacks(std::move(callbacks))
@@ -31,7 +36,7 @@ QString PresenceMirror::lastPresence() const
 void PresenceMirror::dropExpiredLocked(std::chrono::steady_clock::time_point now)
 {
     while (!m_sent.empty() && now - m_sent.front().at > EchoWindow)
-        m_sent.pop_front();
+        m_sent.popFront();
 }
 
 bool PresenceMirror::consumeEchoLocked(const QString& status, std::chrono::steady_clock::time_point now)
@@ -108,7 +113,11 @@ void PresenceMirror::lyncPresenceChanged(const PresenceInfo& presence)
                 const auto now = m_clock();
                 dropExpiredLocked(now);
                 m_lastPresence = name;
-                m_sent.push_back(Sent{name, now});
+                m_sent.pushDroppingOldest(Sent{name, now}, [](const Sent& oldest) {
+                    APP_LOG_AT("PresenceMirror::lyncPresenceChanged")
+                        << SentLimits.entries << " statuses sent for Lync wait for their report, forgetting status="
+                        << oldest.status.toStdString() << "; more are forgotten without a line until half are gone";
+                });
             }
             if (m_callbacks.setStatus)
                 m_callbacks.setStatus(name);

@@ -1,11 +1,11 @@
 #pragma once
 
 #include "app/core/PresenceInfo.h"
+#include "protocol/events/BoundedList.h"
 
 #include <QString>
 
 #include <chrono>
-#include <deque>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -20,15 +20,17 @@ class LyncLink;
 // No echo: a status sent to the server on the chat client's behalf comes
 // back as a server report; such reports, within EchoWindow, are consumed
 // rather than pushed back to the chat client, together with the older ones
-// still pending. (The plug-in itself never reports a presence the program
-// set.) The last status sits under a mutex of its own, never held while
-// the plug-in is called, since the plug-in may report a change from inside
-// that call.
+// still pending; at most SentLimits of them are pending, the oldest giving
+// way. (The plug-in itself never reports a presence the program set.) The last status sits under a mutex of its own,
+// never held while the plug-in is called, since the plug-in may report a change from inside that call.
 class PresenceMirror
 {
 public:
     using Clock = std::function<std::chrono::steady_clock::time_point()>;
     static constexpr std::chrono::seconds EchoWindow{10};
+    // A chat client that changes its presence in a burst must not grow the
+    // pending statuses without end.
+    static constexpr StoreLimits SentLimits{64, 64u << 10};
 
     struct Callbacks
     {
@@ -69,11 +71,12 @@ private:
     // Under m_mutex.
     void dropExpiredLocked(std::chrono::steady_clock::time_point now);
     bool consumeEchoLocked(const QString& status, std::chrono::steady_clock::time_point now);
+    static size_t sentFootprint(const Sent& sent);
 
     LyncLink& m_link;
     Callbacks m_callbacks;
     Clock m_clock;
     mutable std::mutex m_mutex;
     QString m_lastPresence;
-    std::deque<Sent> m_sent;
+    BoundedList<Sent> m_sent{SentLimits, &PresenceMirror::sentFootprint};
 };

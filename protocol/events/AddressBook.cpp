@@ -1,6 +1,7 @@
 #include "protocol/events/AddressBook.h"
 
 #include "protocol/events/ProtocolEnumerations.h"
+#include "protocol/xml/LogLine.h"
 #include "protocol/xml/NumberParse.h"
 #include "protocol/xml/XmlDocument.h"
 #include "protocol/xml/XmlHelpers.h"
@@ -49,7 +50,37 @@ void readChild(const xmlNode* child, AbEntry& entry)
     }
 }
 
+// Counts the book afresh when it changed behind the reader's back.
+void recount(const std::vector<AbEntry>& book, StoreBound& bound)
+{
+    bound.clear();
+    for (const AbEntry& entry : book)
+        bound.added(addressBookFootprint(entry));
+}
+
+// Cuts the book to its first keep entries.
+void cutBook(std::vector<AbEntry>& book, StoreBound& bound, size_t keep)
+{
+    if (keep >= book.size())
+        return;
+    if (keep == 0) {
+        bound.clear();
+    } else {
+        for (size_t i = keep; i < book.size(); ++i)
+            bound.removed(addressBookFootprint(book[i]));
+    }
+    book.erase(book.begin() + static_cast<std::ptrdiff_t>(keep), book.end());
+}
+
 } // namespace
+
+size_t addressBookFootprint(const AbEntry& entry)
+{
+    return sizeof(AbEntry) + entry.presence.size() + entry.presenceNote.size() + entry.agentPresence.size() +
+           entry.jid.size() + entry.firstName.size() + entry.lastName.size() + entry.did.size() +
+           entry.businessPhone.size() + entry.cellPhone.size() + entry.homePhone.size() + entry.email.size() +
+           entry.exchangeId.size() + entry.profileId.size() + entry.image.size();
+}
 
 AbEntry readAbEntry(xmlXPathObjectPtr nodes, int index)
 {
@@ -93,8 +124,21 @@ bool parseAddressBook(AddressBookSink& connector, const std::string& xml)
     // Only the entries present: a short page adds no invented ones.
     const int64_t present = std::min<int64_t>(announced, entries.nodeCount());
     std::vector<AbEntry>& book = connector.addressBook();
+    StoreBound& bound = connector.addressBookBound();
+    if (bound.entries() != book.size())
+        recount(book, bound);
+    cutBook(book, bound, static_cast<size_t>(std::max<int64_t>(first, 0)));
     for (int i = 0; i < present; ++i) {
-        book.push_back(readAbEntry(entries.get(), i));
+        AbEntry entry = readAbEntry(entries.get(), i);
+        const size_t bytes = addressBookFootprint(entry);
+        if (!bound.fits(bytes)) {
+            if (bound.overflowed())
+                LogLine(2) << "Address book full (" << bound.limits().entries << " entries, " << bound.limits().bytes
+                           << " bytes): its entries from index=" << first + i << " on are refused";
+            break;
+        }
+        book.push_back(std::move(entry));
+        bound.added(bytes);
     }
     if (first + kPageSize < total) {
         // Below total, which fits in an int.

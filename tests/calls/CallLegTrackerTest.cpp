@@ -2,7 +2,7 @@
 #include "support/AppLogRecorder.h"
 
 #include "app/core/CallLegTracker.h"
-#include "app/core/PendingCallEvents.h"
+#include "app/core/PendingGuiEvents.h"
 
 #include <gtest/gtest.h>
 
@@ -120,8 +120,9 @@ TEST_F(CallLegTrackerTest, TimingIsBoundedInCountAndAgeAndWhatLeavesItIsLogged)
 {
     AppLogRecorder log;
     const auto evicted = [&log](const std::string& callId) {
-        return log.count("CallLegTracker::timedCall; call table full, the end action of callId=" + callId +
-                         " will not run");
+        return log.count("CallLegTracker::timedCall; call table full (64 calls, 1048576 bytes), the end action of "
+                         "callId=" +
+                         callId + " will not run; more leave without a line until the table is half empty");
     };
     const auto expired = [&log](const std::string& callId) {
         return log.count("CallLegTracker::dropExpired; no clearing within 24 h, the end action of callId=" + callId +
@@ -132,9 +133,10 @@ TEST_F(CallLegTrackerTest, TimingIsBoundedInCountAndAgeAndWhatLeavesItIsLogged)
         ASSERT_TRUE(tracker.delivered(inboundCall("C" + std::to_string(i)), roles, &data));
     }
     EXPECT_EQ(tracker.timedCallCount(), CallLegTracker::MaxTimedCalls);
-    // The oldest gave way, each with a line of its own; the newest are kept.
+    // The oldest gave way, the first of them with a line; the newest are kept.
     for (int i = 0; i < CallLegTracker::MaxTimedCalls + 10; ++i)
-        EXPECT_EQ(evicted("C" + std::to_string(i)), i < 10 ? 1u : 0u) << i;
+        EXPECT_EQ(evicted("C" + std::to_string(i)), i == 0 ? 1u : 0u) << i;
+    EXPECT_EQ(log.count("call table full"), 1u);
     tracker.connectionLost();
     ASSERT_TRUE(tracker.cleared(clearing("C0"), &leg));
     EXPECT_TRUE(leg.start.isNull());
@@ -158,11 +160,11 @@ TEST_F(CallLegTrackerTest, ActiveLegsAreBoundedAndTheOldestIsForgottenWithALine)
     for (int i = 0; i < CallLegTracker::MaxActiveLegs + extra; ++i)
         ASSERT_TRUE(tracker.delivered(inboundCall("L" + std::to_string(i)), roles, &data));
     EXPECT_EQ(tracker.activeLegCount(), CallLegTracker::MaxActiveLegs);
-    for (int i = 0; i < CallLegTracker::MaxActiveLegs + extra; ++i)
-        EXPECT_EQ(log.count("CallLegTracker::addLine; leg list full, forgetting the leg callId=L" + std::to_string(i) +
-                            ", deviceId=201"),
-                  i < extra ? 1u : 0u)
-            << i;
+    // One line for the flood, naming the first leg forgotten.
+    EXPECT_EQ(log.count("CallLegTracker::addLine; leg list full (64 legs, 1048576 bytes), forgetting the leg "
+                        "callId=L0, deviceId=201; more are forgotten without a line until the list is half empty"),
+              1u);
+    EXPECT_EQ(log.count("leg list full"), 1u);
     // A forgotten leg's clearing is an unexpected line; a kept one is not.
     ASSERT_TRUE(tracker.cleared(clearing("L0"), &leg));
     EXPECT_TRUE(log.contains("Unexpected line, callId=L0, deviceId=201"));
@@ -173,6 +175,48 @@ TEST_F(CallLegTrackerTest, ActiveLegsAreBoundedAndTheOldestIsForgottenWithALine)
     ASSERT_TRUE(tracker.established(inboundCall("L99"), roles, &data));
     ASSERT_TRUE(tracker.established(inboundCall("L98"), roles, &data));
     EXPECT_EQ(tracker.activeLegCount(), CallLegTracker::MaxActiveLegs);
+}
+
+// A server that sends calls without end, with ids as long as a frame allows:
+// both tables stay within their bounds in entries and bytes, each with one
+// line, and a call after the flood is tracked as usual.
+TEST_F(CallLegTrackerTest, AFloodOfLongCallsStaysWithinBothBounds)
+{
+    const struct
+    {
+        const char* name;
+        size_t idSize;
+        int calls;
+    } cases[] = {
+        {"many calls", 8, 1000},
+        {"long ids", 100u << 10, 40},
+        {"an id longer than a table", 2u << 20, 4},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CallLegTracker calls([this] { return clock; });
+        AppLogRecorder log;
+        for (int i = 0; i < c.calls; ++i) {
+            std::string id = "F" + std::to_string(i);
+            id.resize(std::max(c.idSize, id.size()), '-');
+            ASSERT_TRUE(calls.delivered(inboundCall(id), roles, &data));
+            ASSERT_TRUE(calls.established(inboundCall(id), roles, &data));
+            EXPECT_EQ(data.leg.remoteNumber, "0301234567");
+            EXPECT_LE(calls.activeLegCount(), CallLegTracker::MaxActiveLegs);
+            EXPECT_LE(calls.timedCallCount(), CallLegTracker::MaxTimedCalls);
+        }
+        EXPECT_LE(size_t(calls.activeLegCount()) * c.idSize, CallLegTracker::ActiveLegBytes);
+        EXPECT_LE(size_t(calls.timedCallCount()) * c.idSize * 2, CallLegTracker::TimedCallBytes);
+        EXPECT_EQ(log.count("leg list full"), 1u);
+        EXPECT_EQ(log.count("call table full"), 1u);
+
+        clock = clock.addSecs(1);
+        ASSERT_TRUE(calls.delivered(inboundCall("after"), roles, &data));
+        clock = clock.addSecs(30);
+        ASSERT_TRUE(calls.cleared(clearing("after"), &leg));
+        EXPECT_EQ(leg.start, clock.addSecs(-30));
+        EXPECT_EQ(leg.remoteNumber, "0301234567");
+    }
 }
 
 TEST(CallLegTrackerClock, AgeLimitHoldsToTheMillisecondWhateverTheClocksZone)
@@ -212,22 +256,59 @@ TEST(CallLegTrackerClock, AgeLimitHoldsToTheMillisecondWhateverTheClocksZone)
     }
 }
 
-TEST(PendingCallEventsTest, TheQueueToTheGuiThreadIsBoundedAndADropIsLogged)
+// A flood of many times the bound, in events or in bytes, while the GUI
+// thread handles none: the bound holds, one line for the flood; events go on
+// being queued as the GUI thread takes them, and a new flood after the queue
+// drained to half is logged again.
+TEST(PendingGuiEventsTest, TheQueueToTheGuiThreadIsBoundedAndAFloodIsLoggedOnce)
 {
-    AppLogRecorder log;
-    PendingCallEvents pending;
-    for (int i = 0; i < PendingCallEvents::MaxPending; ++i)
-        ASSERT_TRUE(pending.admit("delivered", QStringLiteral("C%1").arg(i))) << i;
-    EXPECT_FALSE(pending.admit("cleared", QStringLiteral("X1")));
-    EXPECT_EQ(pending.pending(), PendingCallEvents::MaxPending);
-    EXPECT_EQ(log.count("PendingCallEvents::admit; 10000 call events wait for the GUI thread, the cleared event of "
-                        "callId=X1 is dropped"),
-              1u);
-    // One reaches the GUI thread: the next one is queued again.
-    pending.done();
-    EXPECT_TRUE(pending.admit("established", QStringLiteral("X2")));
-    EXPECT_FALSE(log.contains("callId=X2"));
-    EXPECT_EQ(pending.pending(), PendingCallEvents::MaxPending);
+    const struct
+    {
+        const char* name;
+        StoreLimits limits;
+        size_t eventBytes;
+        size_t kept;
+    } cases[] = {
+        {"events", {10000, 64u << 20}, 100, 10000},
+        {"bytes", {10000, 64u << 20}, 1u << 20, 64},
+        {"an event larger than the bound", {100, 1u << 20}, (1u << 20) + 1, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        AppLogRecorder log;
+        PendingGuiEvents pending("call events", c.limits);
+        const size_t flood = c.kept * 3 + 10;
+        size_t admitted = 0;
+        for (size_t i = 0; i < flood; ++i)
+            admitted += pending.admit("delivered event", QStringLiteral("callId=C%1").arg(i), c.eventBytes) ? 1 : 0;
+        EXPECT_EQ(admitted, c.kept);
+        EXPECT_EQ(pending.pending(), c.kept);
+        EXPECT_LE(pending.bytes(), c.limits.bytes);
+        EXPECT_EQ(log.count("PendingGuiEvents::admit; " + std::to_string(c.kept) + " call events of " +
+                            std::to_string(c.kept * c.eventBytes) +
+                            " bytes wait for the GUI thread, the delivered event callId=C" + std::to_string(c.kept) +
+                            " is dropped; more are dropped without a line until at most half the bound (" +
+                            std::to_string(c.limits.entries) + " events, " + std::to_string(c.limits.bytes) +
+                            " bytes) waits"),
+                  1u);
+        EXPECT_EQ(log.count("is dropped"), 1u);
+        if (c.kept == 0)
+            continue;
+
+        // The GUI thread takes one: the next one is queued again, unlogged.
+        pending.done(c.eventBytes);
+        EXPECT_TRUE(pending.admit("cleared event", QStringLiteral("callId=X2"), c.eventBytes));
+        EXPECT_FALSE(pending.admit("cleared event", QStringLiteral("callId=X3"), c.eventBytes));
+        EXPECT_EQ(log.count("is dropped"), 1u);
+
+        // Drained: the next flood has a line of its own.
+        for (size_t i = 0; i < c.kept; ++i)
+            pending.done(c.eventBytes);
+        EXPECT_EQ(pending.pending(), 0u);
+        for (size_t i = 0; i <= c.kept; ++i)
+            pending.admit("established event", QStringLiteral("callId=Y%1").arg(i), c.eventBytes);
+        EXPECT_EQ(log.count("is dropped"), 2u);
+    }
 }
 
 // ---- the global call id ------------------------------------------------------

@@ -57,3 +57,58 @@ TEST(AgentRoleListTest, RemovingAnUnknownRoleIsLoggedAndChangesNothing)
     ASSERT_EQ(roles.all().size(), 1u);
     EXPECT_EQ(roles.all()[0].roleExt, "209");
 }
+
+// A server that adds roles without end, or reports more than the list
+// holds: the list stops at its bound in roles and in bytes with one line, and
+// works as usual once roles leave.
+TEST(AgentRoleListTest, AFloodOfRolesStopsAtTheBoundWithOneLine)
+{
+    const StoreLimits limits = AgentRoleList::Limits;
+    const std::string longName(64u << 10, 'n');
+    const struct
+    {
+        const char* name;
+        std::string roleName;
+        size_t kept;
+    } cases[] = {
+        {"roles", "", limits.entries},
+        {"bytes", longName, limits.bytes / (sizeof(AgentRoleEntry) + longName.size() + 8)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto named = [&c](int i) {
+            AgentRoleEntry entry = role("r" + std::to_string(100000 + i), "7" + std::to_string(i), true);
+            entry.roleName = c.roleName;
+            return entry;
+        };
+        AgentRoleList roles;
+        AppLogRecorder log;
+        const int flood = int(c.kept) * 5;
+        for (int i = 0; i < flood; ++i)
+            roles.add(named(i));
+        ASSERT_EQ(roles.all().size(), c.kept);
+        EXPECT_EQ(roles.all().back().roleId, named(int(c.kept) - 1).roleId);
+        EXPECT_EQ(log.count("AgentRoleList; role list full (1000 roles, 1048576 bytes), role refused id=r" +
+                            std::to_string(100000 + c.kept) + "; further ones are refused without a line"),
+                  1u);
+        EXPECT_EQ(log.count("role list full"), 1u);
+
+        // One role leaves: the next one is taken again.
+        roles.remove(named(0).roleId);
+        roles.add(named(flood));
+        EXPECT_EQ(roles.all().size(), c.kept);
+        EXPECT_EQ(roles.all().back().roleId, named(flood).roleId);
+
+        // A whole list over the bound keeps its first roles.
+        std::vector<AgentRoleEntry> report;
+        for (int i = 0; i < flood; ++i)
+            report.push_back(named(i));
+        roles.replace(report);
+        ASSERT_EQ(roles.all().size(), c.kept);
+        EXPECT_EQ(roles.all().front().roleId, named(0).roleId);
+        EXPECT_EQ(roles.loggedOnExtensions().size(), c.kept);
+        roles.clear();
+        roles.add(named(1));
+        EXPECT_EQ(roles.all().size(), 1u);
+    }
+}

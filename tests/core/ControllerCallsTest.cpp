@@ -5,6 +5,7 @@
 #include "Shared/Util/QtUtilities.h"
 #include "Shared/Util/SettingsKeys.h"
 #include "ui/QtCallNotification.h"
+#include "ui/QtPhones.h"
 
 #include "login/LoginTestSupport.h"
 #include "support/AppLogRecorder.h"
@@ -15,11 +16,17 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QPointer>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <functional>
+#include <mutex>
+#include <thread>
 
 namespace {
 
@@ -74,11 +81,13 @@ protected:
         QtUtil::WriteSetting(user, SettingsKeys::CmdLineSetting, "--number %CallerNumber% --id %GlobalCallId%");
     }
 
-    void connectController()
+    void connectController(const std::function<void(QtUiThread::Options&)>& adjust = {})
     {
         QtUiThread::Options options;
         options.beginLogin = false;
         options.launcher = &m_launcher;
+        if (adjust)
+            adjust(options);
         m_controller = std::make_unique<QtUiThread>(boost::function<void()>(), boost::function<void()>(), options);
         std::atomic<int> code{-1};
         ASSERT_EQ(
@@ -145,6 +154,106 @@ TEST_F(ControllerCallsTest, ALostConnectionEmptiesTheActiveLegs)
     ASSERT_TRUE(m_server.closeClient());
     ASSERT_TRUE(waitUntil([&] { return lost.count > 0; }, 10000));
     EXPECT_EQ(m_controller->callLegs().activeLegCount(), 0);
+}
+
+// A server that floods call events while the GUI thread is busy: what waits
+// for the GUI thread stays within its bound (here in bytes: each event names
+// its caller in 8 KiB), with one line; once the GUI thread runs it handles
+// what waited, and the next call is handled as usual. The bound is shortened
+// here; the program's is 10,000 events and 64 MiB.
+TEST_F(ControllerCallsTest, CallEventsWaitingForTheGuiThreadAreBounded)
+{
+    AppLogRecorder log;
+    const StoreLimits limits{100, 1u << 20};
+    connectController([&limits](QtUiThread::Options& options) { options.callEvents = limits; });
+    // The server's error reports mark how far the dispatch thread has come;
+    // this thread waits for them without running its event loop.
+    std::mutex mutex;
+    std::condition_variable marked;
+    int markers = 0;
+    QObject receiver;
+    QObject::connect(
+        m_controller.get(), &QtUiThread::errorCodeSignal, &receiver,
+        [&](const QString&) {
+            std::lock_guard<std::mutex> lock(mutex);
+            ++markers;
+            marked.notify_all();
+        },
+        Qt::DirectConnection);
+
+    const std::string fixture = fixtureFile("events/DeliveredEvent.xml");
+    const std::string name(8u << 10, 'N');
+    const int batches = 4;
+    const int perBatch = 50;
+    for (int batch = 0; batch < batches; ++batch) {
+        for (int i = 0; i < perBatch; ++i) {
+            std::string event = fixture;
+            const std::string id = "<callID>4711</callID>";
+            event.replace(event.find(id), id.size(), "<callID>" + std::to_string(batch * perBatch + i) + "</callID>");
+            const std::string caller = "<disp>Jürgen Müller 😀</disp>";
+            event.replace(event.find(caller), caller.size(), "<disp>" + name + "</disp>");
+            ASSERT_TRUE(m_server.sendEvent(event));
+        }
+        ASSERT_TRUE(m_server.sendEvent("<CSTAErrorCode><operation>mark</operation></CSTAErrorCode>"));
+        std::unique_lock<std::mutex> lock(mutex);
+        ASSERT_TRUE(marked.wait_for(lock, 30s, [&] { return markers == batch + 1; })) << batch;
+    }
+    const PendingGuiEvents& pending = m_controller->pendingCallEvents();
+    const size_t eventBytes = pending.bytes() / std::max<size_t>(pending.pending(), 1);
+    EXPECT_GT(eventBytes, name.size() * 2);
+    EXPECT_LE(pending.bytes(), limits.bytes);
+    EXPECT_GT(pending.bytes() + eventBytes, limits.bytes);
+    EXPECT_EQ(log.count("call events of"), 1u);
+    EXPECT_TRUE(m_launcher.launches.isEmpty());
+
+    // The GUI thread runs: what waited is handled, then a new call.
+    ASSERT_TRUE(waitUntil([&] { return pending.pending() == 0; }));
+    const int launched = m_launcher.launches.size();
+    EXPECT_GT(launched, 0);
+    ASSERT_TRUE(m_server.sendEvent(fixtureFile("events/DeliveredEvent.xml")));
+    ASSERT_TRUE(waitUntil([&] { return m_launcher.launches.size() == launched + 1; }));
+    EXPECT_EQ(m_launcher.launches.back().arguments[1], "+4930123456");
+    EXPECT_EQ(log.count("call events of"), 1u);
+}
+
+// The chat client asks for calls much faster than the GUI thread takes them
+// (here from a thread of its own, as the hand-over listener does): the
+// requests waiting stay within their bound (shortened here; the program's is
+// 100 requests and 1 MiB), with one line; then the GUI thread offers the
+// numbers of what waited, and of the next request as usual.
+TEST_F(ControllerCallsTest, CallRequestsWaitingForTheGuiThreadAreBounded)
+{
+    AppLogRecorder log;
+    const StoreLimits limits{10, 64u << 10};
+    connectController([&limits](QtUiThread::Options& options) { options.callRequests = limits; });
+    const auto request = [](int i) {
+        const std::wstring number = L"+4930" + std::to_wstring(1000 + i);
+        return PhoneCollection{{0, number}, {1, number + L"9"}};
+    };
+    const int flood = int(limits.entries) * 10;
+    std::thread listener([&] {
+        for (int i = 0; i < flood; ++i)
+            m_controller->makeCall(request(i));
+    });
+    listener.join();
+    const PendingGuiEvents& pending = m_controller->pendingCallRequests();
+    EXPECT_EQ(pending.pending(), limits.entries);
+    EXPECT_EQ(log.count("PendingGuiEvents::admit; 10 call requests of "), 1u);
+    EXPECT_EQ(log.count("the call to +49301010 is dropped"), 1u);
+    EXPECT_EQ(log.count("is dropped"), 1u);
+
+    const auto offered = [this] {
+        QStringList texts;
+        if (QtPhones* phones = m_controller->phonesDialog())
+            for (QAbstractButton* button : phones->findChildren<QAbstractButton*>())
+                texts << button->text();
+        return texts.join(' ');
+    };
+    ASSERT_TRUE(waitUntil([&] { return pending.pending() == 0; }));
+    EXPECT_TRUE(offered().contains("+49301009")) << offered().toStdString();
+    m_controller->makeCall(request(flood));
+    ASSERT_TRUE(waitUntil([&] { return offered().contains("+49301100"); }));
+    EXPECT_EQ(log.count("is dropped"), 1u);
 }
 
 // The events the controller keeps for itself: the agent roles and the

@@ -9,6 +9,7 @@
 #include "login/LoginTestSupport.h"
 #include "support/AppLogRecorder.h"
 #include "support/FakeServer.h"
+#include "support/FixtureFile.h"
 #include "support/WaitUntil.h"
 
 #include <gtest/gtest.h>
@@ -18,9 +19,12 @@
 #include <QDialogButtonBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTextBrowser>
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 
 namespace {
 
@@ -70,9 +74,11 @@ protected:
     }
 
     // reconnectMs: long enough for one attempt to finish, as each tick replaces the last one.
-    void startController(int port, int reconnectMs = 2000, const ControlLocks* locks = nullptr)
+    void startController(int port, int reconnectMs = 2000, const ControlLocks* locks = nullptr,
+                         StoreLimits errorReports = QtUiThread::Options().errorReports)
     {
         QtUiThread::Options options;
+        options.errorReports = errorReports;
         options.controlLocks = locks;
         options.serverPort = QString::number(port);
         options.reconnectIntervalMs = reconnectMs;
@@ -108,6 +114,60 @@ TEST_F(ControllerLoginTest, AutomaticLoginWithStoredCredentialsLogsInAndSetsTheP
     const auto presence = m_server.waitForFrameContaining("NotAvaliable");
     ASSERT_TRUE(presence);
     EXPECT_NE(presence->body.find("type=\"auto\""), std::string::npos) << presence->body;
+}
+
+// A server that floods error reports while the GUI thread is busy: the
+// reports waiting for it stay within their bound (shortened here; the
+// program's is 1,000 reports and 16 MiB), with one line; then the pop-up
+// shows what waited and the next report as usual.
+TEST_F(ControllerLoginTest, ErrorReportsWaitingForTheGuiThreadAreBounded)
+{
+    storeCredentials(true, false);
+    // The marking call below starts nothing.
+    QtUtil::WriteBoolSetting(QSettings::UserScope, SettingsKeys::Inbound, true);
+    const StoreLimits limits{10, 64u << 10};
+    startController(m_server.port(), IdleCycleMs, nullptr, limits);
+    ASSERT_TRUE(waitUntil([this] { return m_controller->isLoggedIn(); }, 20000));
+
+    AppLogRecorder log;
+    // A call after the reports marks when the dispatch thread is through
+    // them; this thread waits for it without running its event loop.
+    std::mutex mutex;
+    std::condition_variable signalled;
+    bool marked = false;
+    QObject receiver;
+    QObject::connect(
+        m_controller.get(), &QtUiThread::deliveredSignal, &receiver,
+        [&](const CallEventData&) {
+            std::lock_guard<std::mutex> lock(mutex);
+            marked = true;
+            signalled.notify_all();
+        },
+        Qt::DirectConnection);
+    const int flood = int(limits.entries) * 10;
+    for (int i = 0; i < flood; ++i)
+        ASSERT_TRUE(m_server.sendEvent("<CSTAErrorCode><operation>error " + std::to_string(i) +
+                                       "</operation></CSTAErrorCode>"));
+    ASSERT_TRUE(m_server.sendEvent(fixtureFile("events/DeliveredEvent.xml")));
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        ASSERT_TRUE(signalled.wait_for(lock, 30s, [&] { return marked; }));
+    }
+    const PendingGuiEvents& pending = m_controller->pendingErrorReports();
+    EXPECT_EQ(pending.pending(), limits.entries);
+    EXPECT_EQ(log.count("PendingGuiEvents::admit; 10 error reports of "), 1u);
+    EXPECT_EQ(log.count("the error error 10 is dropped"), 1u);
+    EXPECT_EQ(log.count("is dropped"), 1u);
+
+    const auto shown = [this]() -> QString {
+        const Orva::OrvaNotificationWindow* window = m_controller->alertWindow();
+        const QTextBrowser* browser = window ? window->findChild<QTextBrowser*>() : nullptr;
+        return browser ? browser->toPlainText() : QString();
+    };
+    ASSERT_TRUE(waitUntil([&] { return pending.pending() == 0; }));
+    EXPECT_EQ(shown(), "error 9");
+    ASSERT_TRUE(m_server.sendEvent("<CSTAErrorCode><operation>after</operation></CSTAErrorCode>"));
+    ASSERT_TRUE(waitUntil([&] { return shown() == "after"; }));
 }
 
 TEST_F(ControllerLoginTest, AnEmptyStoreOpensTheLoginDialog)

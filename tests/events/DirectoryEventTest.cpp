@@ -25,6 +25,9 @@ namespace {
 class RecordingBook final : public AddressBookSink
 {
 public:
+    explicit RecordingBook(StoreLimits limits = AddressBookSink::BookLimits)
+        : AddressBookSink(limits)
+    {}
     std::vector<AbEntry>& addressBook() override { return book; }
     void fireAbProgress(int received) override { reports.push_back("progress " + std::to_string(received)); }
     void fireAbReady() override { reports.push_back("ready"); }
@@ -211,6 +214,96 @@ TEST_F(DirectoryEventTest, PagesAccumulate)
     EXPECT_EQ(sink.book[2].jid, jidOf(0));
     // Both pages are within one 50-entry page of size: each says ready.
     EXPECT_EQ(sink.reports, (std::vector<std::string>{"ready", "ready"}));
+}
+
+// Page index of a book of size entries, with the entries present from
+// jidOf(index) on (at most 50, at most to size).
+std::string bookPage(int size, int index, const std::string& image = std::string(), int present = 50)
+{
+    std::string xml = "<ablist size=\"" + std::to_string(size) + "\" index=\"" + std::to_string(index) + "\">";
+    for (int i = index; i < std::min(index + present, size); ++i) {
+        xml += "<abentry jid=\"" + jidOf(i) + "\">";
+        if (!image.empty())
+            xml += "<image>" + image + "</image>";
+        xml += "</abentry>";
+    }
+    return xml + "</ablist>";
+}
+
+// A page starts at its index: a book or a page sent again replaces what it
+// sent before, never doubles it.
+TEST_F(DirectoryEventTest, ABookOrAPageSentAgainReplacesWhatItSentBefore)
+{
+    const struct
+    {
+        const char* name;
+        std::vector<std::pair<int, int>> pages; // size, index
+        size_t entries;
+    } cases[] = {
+        {"the whole book twice", {{120, 0}, {120, 50}, {120, 100}, {120, 0}, {120, 50}, {120, 100}}, 120},
+        {"one page twice", {{120, 0}, {120, 50}, {120, 50}, {120, 100}}, 120},
+        {"started again half-way", {{120, 0}, {120, 50}, {120, 0}, {120, 50}, {120, 100}}, 120},
+        {"a smaller book after a larger", {{120, 0}, {120, 50}, {120, 100}, {30, 0}}, 30},
+        {"a last page sent again", {{120, 0}, {120, 50}, {120, 100}, {120, 100}}, 120},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        RecordingBook sink;
+        for (const auto& page : c.pages)
+            ASSERT_TRUE(parseAddressBook(sink, bookPage(page.first, page.second)));
+        ASSERT_EQ(sink.book.size(), c.entries);
+        for (size_t i = 0; i < sink.book.size(); ++i)
+            ASSERT_EQ(sink.book[i].jid, jidOf(int(i))) << i;
+    }
+    EXPECT_FALSE(log.sink().contains("Address book full"));
+}
+
+// A server that sends pages without end, ten times the entries (or bytes)
+// the book holds: it stops at its bound with one line, every page still
+// reports, and the next book is read as usual. The book's own limits are
+// far larger; these show the same at a tenth of the cost.
+TEST_F(DirectoryEventTest, AFloodOfPagesStopsAtTheBookBoundWithOneLine)
+{
+    const std::string image(16u << 10, 'i');
+    const size_t imageEntry = sizeof(AbEntry) + image.size() + jidOf(0).size();
+    const struct
+    {
+        const char* name;
+        StoreLimits limits;
+        std::string image;
+        int present;
+        size_t kept;
+    } cases[] = {
+        {"entries", {1000, 64u << 20}, "", 50, 1000},
+        {"bytes", {100000, 1u << 20}, image, 8, (1u << 20) / imageEntry},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        log.sink().clear();
+        RecordingBook sink(c.limits);
+        const int size = 1000000000;
+        const int pages = int(c.kept) * 10 / c.present;
+        for (int page = 0; page < pages; ++page)
+            ASSERT_TRUE(parseAddressBook(sink, bookPage(size, page * 50, c.image, c.present)));
+        EXPECT_EQ(sink.book.size(), c.kept);
+        size_t bytes = 0;
+        for (const AbEntry& entry : sink.book)
+            bytes += addressBookFootprint(entry);
+        EXPECT_LE(bytes, c.limits.bytes);
+        EXPECT_EQ(sink.reports.size(), size_t(pages));
+        EXPECT_EQ(sink.reports.back(), "progress " + std::to_string(pages * 50));
+        EXPECT_EQ(log.sink().count("Address book full (" + std::to_string(c.limits.entries) + " entries, " +
+                                   std::to_string(c.limits.bytes) + " bytes): its entries from index="),
+                  1u);
+
+        // The next book replaces the full one.
+        sink.reports.clear();
+        ASSERT_TRUE(parseAddressBook(sink, bookPage(3, 0)));
+        ASSERT_EQ(sink.book.size(), 3u);
+        EXPECT_EQ(sink.book[2].jid, jidOf(2));
+        EXPECT_EQ(sink.reports, std::vector<std::string>{"ready"});
+        EXPECT_EQ(log.sink().count("Address book full"), 1u);
+    }
 }
 
 TEST_F(DirectoryEventTest, EntryAddedAndUpdatedFromFixtures)

@@ -186,6 +186,40 @@ TEST_F(MirrorFixture, ReportsAfterTheEchoWindowAreTreatedAsChanges)
     EXPECT_EQ(last.id, 6500);
 }
 
+// A chat client that changes its presence in a burst: the statuses that wait
+// for their report stay within their bound, the oldest giving way with one
+// line; a report of one that gave way is a change again, and the newest are
+// still recognised.
+TEST_F(MirrorFixture, StatusesWaitingForTheirReportAreBounded)
+{
+    ASSERT_TRUE(link.setUp());
+    AppLogRecorder log;
+    mirror.lyncPresenceChanged(PresenceInfo(6500, L"Busy", 0));
+    const int burst = int(PresenceMirror::SentLimits.entries) * 10;
+    for (int i = 0; i < burst; ++i)
+        mirror.lyncPresenceChanged(PresenceInfo(9500, L"DoNotDisturb", 0));
+    ASSERT_TRUE(sent.waitFor(size_t(burst) + 1));
+    EXPECT_EQ(log.count("PresenceMirror::lyncPresenceChanged; 64 statuses sent for Lync wait for their report, "
+                        "forgetting status=NotAvaliable; more are forgotten without a line until half are gone"),
+              1u);
+    EXPECT_EQ(log.count("statuses sent for Lync wait"), 1u);
+
+    // The first status was forgotten: its late report is a change.
+    now += 1s;
+    mirror.presenceUpdate("NotAvaliable");
+    EXPECT_EQ(pushed().updates, 1);
+    EXPECT_EQ(pushed().id, 6500);
+    // The newest are kept: their reports are no changes.
+    mirror.presenceUpdate("Busy");
+    EXPECT_EQ(pushed().updates, 1);
+
+    // Ordinary use goes on: a status sent now is recognised in its report.
+    mirror.lyncPresenceChanged(PresenceInfo(12500, L"BeRightBack", 0));
+    mirror.presenceUpdate("BeRightBack");
+    EXPECT_EQ(pushed().updates, 1);
+    EXPECT_EQ(log.count("statuses sent for Lync wait"), 1u);
+}
+
 TEST_F(MirrorFixture, CustomPresencesComeFromTheInstance)
 {
     EXPECT_TRUE(mirror.getCustomPresences().empty());

@@ -50,7 +50,12 @@ class ResponseParser;
 //   inside Detach() (it would never return).
 // - After Stop() (or the facade's destruction) no callback runs any more,
 //   the NetworkError slot included, and both threads are joined. A connection that fails
-//   by itself raises the NetworkError slot exactly once.
+//   by itself raises the NetworkError slot exactly once, after every request
+//   in flight, its answer still queued or not, has had its callback once
+//   (code 5 for one whose answer was not handled).
+// - What the server sends costs bounded memory: the dispatch queue holds at
+//   most ThreadQueue's frames and bytes, an answer is kept only for a
+//   synchronous caller that waits for it, and the assembler holds one frame.
 class Connector final : private AddressBookSink
 {
 public:

@@ -161,8 +161,10 @@ int Connector::ProcessResponse(int invokeId, ResponseParser& request, CSTAGenera
         AdaptChunkSize(0, invokeId);
     if (!found)
         return 0;
-    if (ReadAnswer(invokeId, frame, request, answer,
-                   [invokeId] { LogLine(2) << "Error parsing response with invokeId=" << invokeId; }))
+    const bool accepted = ReadAnswer(invokeId, frame, request, answer,
+                                     [invokeId] { LogLine(2) << "Error parsing response with invokeId=" << invokeId; });
+    ReleaseFrame(frame);
+    if (accepted)
         return 1;
     return answer.valid ? 1 : 0;
 }
@@ -198,6 +200,7 @@ int Connector::MakeCall(const wchar_t* callingDevice, const wchar_t* calledNumbe
         answer->deviceID = parsed->deviceID;
         answer->calledDevice = toUtf8(calledNumber ? std::wstring(calledNumber) : std::wstring());
     }
+    ReleaseFrame(frame);
     return 1;
 }
 

@@ -10,6 +10,7 @@
 
 #include <condition_variable>
 #include <deque>
+#include <future>
 #include <mutex>
 #include <thread>
 #include <utility>
@@ -198,11 +199,14 @@ TEST(DispatchQueue, FinishingKeepsEveryQueuedAnswerAndDropsEvents)
     ASSERT_FALSE(queue.push(tagged(4, true, true))); // an answer past the bound: in, without its frame
     std::deque<ThreadQueue::Item> last;
     last.push_back(tagged(5, true, false)); // a request in flight
-    std::thread finisher([&] { queue.finishWith(std::move(last)); });
-    ASSERT_TRUE(log.sink().waitFor("Dispatch queue finishing: 2 queued answers fail, 1 queued frames dropped"));
-    EXPECT_EQ(queue.bytes(), 0u);
+    auto finished = std::async(std::launch::async, [&] { queue.finishWith(std::move(last)); });
+    const bool takenOver =
+        log.sink().waitFor("Dispatch queue finishing: 2 queued answers fail, 1 queued frames dropped");
+    const size_t bytesThen = queue.bytes();
     held.release();
-    finisher.join();
+    finished.wait();
+    ASSERT_TRUE(takenOver);
+    EXPECT_EQ(bytesThen, 0u);
     std::lock_guard<std::mutex> lock(mutex);
     EXPECT_EQ(dispatched, (std::vector<std::pair<time_t, bool>>{{1, true}, {2, false}, {4, false}, {5, false}}));
 }

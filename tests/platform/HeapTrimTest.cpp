@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <thread>
 #include <vector>
 
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
@@ -54,5 +55,41 @@ TEST(HeapTrim, GivesFreedHeapBackToTheSystem)
     std::free(pin);
     // glibc gives part back on its own while freeing; a good part stays.
     EXPECT_GT(before - after, 16 * 1024) << "of 64 MiB freed, KiB resident before " << before << ", after " << after;
+#endif
+}
+
+// glibc would keep the top of a thread's own arena, up to the largest block
+// freed so far, and malloc_trim cannot shrink it. Once release() has run,
+// large blocks that a thread frees leave nothing resident behind.
+TEST(HeapTrim, LargeBlocksAThreadFreesDoNotStay)
+{
+#ifdef QUORVAN_SANITIZER_HEAP
+    GTEST_SKIP() << "a sanitizer's allocator stands in for glibc's heap here";
+#else
+    constexpr size_t Large = 16 * 1024 * 1024;
+    // glibc now keeps blocks below 16 MiB in its heaps (until release() runs).
+    void* raise = std::malloc(Large);
+    ASSERT_NE(raise, nullptr);
+    std::memset(raise, 1, Large);
+    std::free(raise);
+    platform::HeapTrim::release();
+
+    long kept = 0;
+    std::thread([&] {
+        constexpr size_t BlockSize = 2 * 1024 * 1024;
+        const long start = residentKiB();
+        std::vector<void*> blocks;
+        for (int i = 0; i < 12; ++i) {
+            void* block = std::malloc(BlockSize);
+            if (!block)
+                break;
+            std::memset(block, 1, BlockSize);
+            blocks.push_back(block);
+        }
+        for (void* block : blocks)
+            std::free(block);
+        kept = residentKiB() - start;
+    }).join();
+    EXPECT_LT(kept, 8 * 1024) << "KiB still resident of 24 MiB freed";
 #endif
 }

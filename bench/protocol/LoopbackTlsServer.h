@@ -11,6 +11,7 @@
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
 
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <string>
@@ -56,13 +57,24 @@ public:
     std::string address() const { return "127.0.0.1:" + std::to_string(m_listener.port()); }
     int port() const { return m_listener.port(); }
 
-    // Queues a batch; the server thread writes it to the client.
-    void send(const std::string& batch)
+    // Queues a batch; the server thread writes it to the client, times times
+    // over (holding one copy only).
+    void send(const std::string& batch, int times = 1)
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_batch = batch;
+        m_times = times;
         m_hasBatch = true;
+        ++m_batchesQueued;
         m_changed.notify_all();
+    }
+
+    // Waits until every batch queued has been written and freed; false after
+    // the time-out.
+    bool waitUntilSent(std::chrono::seconds timeout = std::chrono::seconds(120))
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        return m_changed.wait_for(lock, timeout, [&] { return m_batchesSent >= m_batchesQueued; });
     }
 
 private:
@@ -93,18 +105,22 @@ private:
         }
         for (;;) {
             std::string batch;
+            int times = 1;
             {
                 std::unique_lock<std::mutex> lock(m_mutex);
                 m_changed.wait(lock, [&] { return m_stop || m_hasBatch; });
                 if (m_stop)
                     break;
                 batch.swap(m_batch);
+                times = m_times;
                 m_hasBatch = false;
             }
             size_t written = 0;
-            while (written < batch.size()) {
+            const size_t total = batch.size() * static_cast<size_t>(times);
+            while (written < total) {
                 size_t done = 0;
-                const int rc = SSL_write_ex(ssl, batch.data() + written, batch.size() - written, &done);
+                const size_t offset = written % batch.size();
+                const int rc = SSL_write_ex(ssl, batch.data() + offset, batch.size() - offset, &done);
                 if (rc == 1) {
                     written += done;
                     continue;
@@ -114,6 +130,12 @@ private:
                     break;
                 client.wait(error == SSL_ERROR_WANT_READ, error == SSL_ERROR_WANT_WRITE, 10000, nullptr);
             }
+            std::string().swap(batch);
+            {
+                std::lock_guard<std::mutex> lock(m_mutex);
+                ++m_batchesSent;
+            }
+            m_changed.notify_all();
         }
         SSL_free(ssl);
     }
@@ -187,6 +209,9 @@ private:
     std::condition_variable m_changed;
     std::string m_batch;
     bool m_hasBatch = false;
+    int m_times = 1;
+    int m_batchesQueued = 0;
+    int m_batchesSent = 0;
     bool m_stop = false;
     std::thread m_thread;
 };

@@ -14,6 +14,8 @@ struct AsyncPacketInfo
     boost::function<void(_AsyncResponseParams&)> callback;
     time_t time = 0;
     boost::function<void(AsyncPacketInfo&, const std::string&)> handler;
+    // The callback has been called: it runs once, whatever comes after.
+    bool answered = false;
 
     bool empty() const { return callback.empty() && handler.empty(); }
 };

@@ -1,5 +1,6 @@
 #include "protocol/connector/Connector.h"
 
+#include "platform/HeapTrim.h"
 #include "protocol/connector/AsyncResponseParams.h"
 #include "protocol/connector/Frame.h"
 #include "protocol/connector/PlainTransport.h"
@@ -39,6 +40,7 @@ Connector::Connector(const std::string& address, bool useTls, const CstaHandlerT
           m_writeQueue, chunkMode, [this] { return Now(); },
           [this](const std::string& frame, bool keepalive) { FrameSent(frame, keepalive); })
     , m_timeoutMs(static_cast<int>(options.answerTimeout.count()))
+    , m_assembler(options.beforeFrameAllocation)
     , m_useTls(useTls)
     , m_transport(useTls ? std::unique_ptr<Transport>(new TlsTransport(m_socket))
                          : std::unique_ptr<Transport>(new PlainTransport(m_socket)))
@@ -47,8 +49,8 @@ Connector::Connector(const std::string& address, bool useTls, const CstaHandlerT
     ParseAddress(address);
     m_lastKeepalive = Now();
     m_lastReceived = m_lastKeepalive;
-    m_dispatch.reset(
-        new ThreadQueue([this](ThreadQueue::Item& item) { DispatchItem(item); }, options.dispatchQueueLimit));
+    m_dispatch.reset(new ThreadQueue([this](ThreadQueue::Item& item) { DispatchItem(item); },
+                                     options.dispatchQueueLimit, options.dispatchQueueByteLimit));
     m_dispatchThreadId.store(m_dispatch->threadId());
     registerEventHandlers();
     LogLine(1) << "CSTA connector object created";
@@ -199,6 +201,13 @@ void Connector::Stop()
         return;
     }
     MoveTo(State::Stopped);
+    // Nothing queued is handled any more: the queue goes now, not after
+    // the connector thread has ended.
+    {
+        std::lock_guard<std::mutex> lock(m_dispatchMutex);
+        if (m_dispatch)
+            m_dispatch->stop();
+    }
     m_requests.stopWaits();
     m_wakeup.signal();
     // Makes a call blocked in the kernel return; the connector thread still
@@ -258,83 +267,103 @@ void Connector::Detach()
 
 void Connector::RunLoop()
 {
+    for (;;) {
+        bool goOn = false;
+        // Nothing the server sends may end the process. What fails here
+        // outside a frame's own handling (FrameAssembler::Dropped) leaves the
+        // stream or the queues in a state nobody can vouch for: the
+        // connection ends as a lost one.
+        try {
+            goOn = RunPass();
+        } catch (const std::exception& error) {
+            LogLine(3) << "Connector thread failed: " << error.what();
+            FailurePath("The connection to VELK is not available.");
+        } catch (...) {
+            LogLine(3) << "Connector thread failed: unknown exception";
+            FailurePath("The connection to VELK is not available.");
+        }
+        if (!goOn)
+            return;
+    }
+}
+
+bool Connector::RunPass()
+{
     const auto period = m_options.keepalivePeriod;
     const auto silenceLimit = m_options.silenceLimit();
-    for (;;) {
-        if (isStopped()) {
-            DisconnectPath();
-            return;
-        }
+    if (isStopped()) {
+        DisconnectPath();
+        return false;
+    }
 
-        const auto now = Now();
-        // Every keepalive is answered: this much silence means a dead path,
-        // which TCP alone would notice only after many minutes.
-        if (now - m_lastReceived >= silenceLimit) {
-            LogLine(3) << "Nothing received from the server for " << silenceLimit.count() << " s";
-            LogLine(3) << "Socket error during read data " << ETIMEDOUT;
-            FailurePath("The connection to VELK is not available.");
-            return;
-        }
-        if (!m_sender.keepaliveQueued() &&
-            std::chrono::duration_cast<std::chrono::seconds>(now - m_lastKeepalive).count() > period.count()) {
-            m_lastKeepalive = now;
-            m_sender.queueKeepalive(MakeFrame("<keepalive/>", NextInvokeId()));
-        }
+    const auto now = Now();
+    // Every keepalive is answered: this much silence means a dead path,
+    // which TCP alone would notice only after many minutes.
+    if (now - m_lastReceived >= silenceLimit) {
+        LogLine(3) << "Nothing received from the server for " << silenceLimit.count() << " s";
+        LogLine(3) << "Socket error during read data " << ETIMEDOUT;
+        FailurePath("The connection to VELK is not available.");
+        return false;
+    }
+    if (!m_sender.keepaliveQueued() &&
+        std::chrono::duration_cast<std::chrono::seconds>(now - m_lastKeepalive).count() > period.count()) {
+        m_lastKeepalive = now;
+        m_sender.queueKeepalive(MakeFrame("<keepalive/>", NextInvokeId()));
+    }
 
-        if (m_sender.step(*m_transport) == FrameSender::Failed) {
-            LogLine(3) << "Socket error during sending data " << m_sender.errorCode();
-            FailurePath("Socket error during sending data <" + std::to_string(m_sender.errorCode()) + ">.");
-            return;
-        }
-        if (m_sender.stalled() && Now() - m_sender.stalledSince() >= m_options.sendTimeout) {
-            LogLine(3) << "Send timed out: the server took no data for " << m_options.sendTimeout.count() << " ms";
-            LogLine(3) << "Socket error during sending data " << ETIMEDOUT;
-            FailurePath("Socket error during sending data <" + std::to_string(ETIMEDOUT) + ">.");
-            return;
-        }
+    if (m_sender.step(*m_transport) == FrameSender::Failed) {
+        LogLine(3) << "Socket error during sending data " << m_sender.errorCode();
+        FailurePath("Socket error during sending data <" + std::to_string(m_sender.errorCode()) + ">.");
+        return false;
+    }
+    if (m_sender.stalled() && Now() - m_sender.stalledSince() >= m_options.sendTimeout) {
+        LogLine(3) << "Send timed out: the server took no data for " << m_options.sendTimeout.count() << " ms";
+        LogLine(3) << "Socket error during sending data " << ETIMEDOUT;
+        FailurePath("Socket error during sending data <" + std::to_string(ETIMEDOUT) + ">.");
+        return false;
+    }
 
-        bool readable = false;
-        if (m_transport->hasPendingBytes()) {
-            readable = true;
-        } else {
-            const auto waitNow = Now();
-            long long timeoutMs = millisecondsUntil(m_lastKeepalive + period + std::chrono::seconds(1), waitNow);
-            timeoutMs = std::min(timeoutMs, millisecondsUntil(m_lastReceived + silenceLimit, waitNow));
-            if (m_sender.stalled())
-                timeoutMs =
-                    std::min(timeoutMs, millisecondsUntil(m_sender.stalledSince() + m_options.sendTimeout, waitNow));
-            if (timeoutMs > 24LL * 3600 * 1000)
-                timeoutMs = 24LL * 3600 * 1000;
-            const bool waitWritable = m_sender.waitsForWritable();
-            const platform::SocketWait waited =
-                m_socket.wait(true, waitWritable, static_cast<int>(timeoutMs), &m_wakeup);
-            switch (waited.outcome) {
-            case platform::SocketWait::Failed:
-                LogLine(2) << "Probably network error";
-                if (waited.errorCode == EINTR || waited.errorCode == EAGAIN)
-                    continue;
-                LogLine(3) << "Socket error " << waited.errorCode;
-                FailurePath("Socket error <" + std::to_string(waited.errorCode) + ">.");
-                return;
-            case platform::SocketWait::Woken:
-                m_wakeup.clear();
-                continue;
-            case platform::SocketWait::TimedOut:
-                continue;
-            case platform::SocketWait::Ready:
-                readable = waited.readable;
-                break;
-            }
-        }
-        if (readable) {
-            if (isStopped()) {
-                DisconnectPath();
-                return;
-            }
-            if (!ReadAvailable())
-                return;
+    bool readable = false;
+    if (m_transport->hasPendingBytes()) {
+        readable = true;
+    } else {
+        const auto waitNow = Now();
+        long long timeoutMs = millisecondsUntil(m_lastKeepalive + period + std::chrono::seconds(1), waitNow);
+        timeoutMs = std::min(timeoutMs, millisecondsUntil(m_lastReceived + silenceLimit, waitNow));
+        if (m_sender.stalled())
+            timeoutMs =
+                std::min(timeoutMs, millisecondsUntil(m_sender.stalledSince() + m_options.sendTimeout, waitNow));
+        if (timeoutMs > 24LL * 3600 * 1000)
+            timeoutMs = 24LL * 3600 * 1000;
+        const bool waitWritable = m_sender.waitsForWritable();
+        const platform::SocketWait waited = m_socket.wait(true, waitWritable, static_cast<int>(timeoutMs), &m_wakeup);
+        switch (waited.outcome) {
+        case platform::SocketWait::Failed:
+            LogLine(2) << "Probably network error";
+            if (waited.errorCode == EINTR || waited.errorCode == EAGAIN)
+                return true;
+            LogLine(3) << "Socket error " << waited.errorCode;
+            FailurePath("Socket error <" + std::to_string(waited.errorCode) + ">.");
+            return false;
+        case platform::SocketWait::Woken:
+            m_wakeup.clear();
+            return true;
+        case platform::SocketWait::TimedOut:
+            return true;
+        case platform::SocketWait::Ready:
+            readable = waited.readable;
+            break;
         }
     }
+    if (readable) {
+        if (isStopped()) {
+            DisconnectPath();
+            return false;
+        }
+        if (!ReadAvailable())
+            return false;
+    }
+    return true;
 }
 
 void Connector::FrameSent(const std::string& frame, bool keepalive)
@@ -429,6 +458,9 @@ bool Connector::DeliverAssembled()
         case FrameAssembler::FrameReady:
             RouteFrame(std::move(frame));
             break;
+        case FrameAssembler::Dropped:
+            DropUnstorableFrame();
+            break;
         }
     }
 }
@@ -449,6 +481,20 @@ void Connector::RouteFrame(std::string&& frame)
     m_requests.putAnswer(std::move(frame));
 }
 
+void Connector::DropUnstorableFrame()
+{
+    const int id = m_assembler.droppedInvokeId();
+    LogLine(3) << "No memory for a frame of " << m_assembler.droppedLength()
+               << " bytes, frame dropped: invokeId=" << id;
+    // What the assembler held of it is freed.
+    platform::HeapTrim::release();
+    // A request that waits for this answer fails at once, as when its answer
+    // finds the dispatch queue full.
+    AsyncPacketInfo info;
+    if (id != Frame::EventInvokeId && m_requests.take(id, info))
+        PushDispatch(std::move(info), std::string());
+}
+
 void Connector::DisconnectPath()
 {
     LogLine(1) << "CSTA Connector: Disconnecting... ";
@@ -459,18 +505,29 @@ void Connector::DisconnectPath()
 
 void Connector::FailurePath(const std::string& reason, bool keepDispatch)
 {
+    if (m_failing) {
+        // Failed again on the way out (an exception): reported once only.
+        DisconnectPath();
+        return;
+    }
+    m_failing = true;
     // Waiters first, so a synchronous request on the dispatch thread returns
     // at once and the dispatch thread can be joined without delay.
     SetStopSignal();
-    if (!keepDispatch) {
-        // Every request in flight is answered once, with no answer, so that
-        // nobody waits for it forever; queued frames are dropped.
-        std::deque<ThreadQueue::Item> failed;
-        for (AsyncPacketInfo& info : m_requests.takeAll()) {
-            ThreadQueue::Item item;
-            item.info = std::move(info);
-            failed.push_back(std::move(item));
-        }
+    // Every request in flight is answered once, with code 5 and no answer,
+    // so that nobody waits for it forever.
+    std::deque<ThreadQueue::Item> failed;
+    for (AsyncPacketInfo& info : m_requests.takeAll()) {
+        ThreadQueue::Item item;
+        item.info = std::move(info);
+        failed.push_back(std::move(item));
+    }
+    if (keepDispatch) {
+        for (ThreadQueue::Item& item : failed)
+            PushDispatch(std::move(item.info), std::string());
+    } else {
+        // Answers already queued fail the same way, in their place; queued
+        // events are dropped.
         std::unique_ptr<ThreadQueue> dispatch;
         {
             std::lock_guard<std::mutex> lock(m_dispatchMutex);

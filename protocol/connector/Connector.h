@@ -50,7 +50,12 @@ class ResponseParser;
 //   inside Detach() (it would never return).
 // - After Stop() (or the facade's destruction) no callback runs any more,
 //   the NetworkError slot included, and both threads are joined. A connection that fails
-//   by itself raises the NetworkError slot exactly once.
+//   by itself raises the NetworkError slot exactly once, after every request
+//   in flight, its answer still queued or not, has had its callback once
+//   (code 5 for one whose answer was not handled).
+// - What the server sends costs bounded memory: the dispatch queue holds at
+//   most ThreadQueue's frames and bytes, an answer is kept only for a
+//   synchronous caller that waits for it, and the assembler holds one frame.
 class Connector final : private AddressBookSink
 {
 public:
@@ -126,6 +131,8 @@ public:
     // that states "apiversion" sets it.
     int serverApiVersion() const { return m_serverApiVersion.load(); }
     size_t pendingCount();
+    // Answers kept for synchronous callers that wait; nobody else's are kept.
+    size_t storedAnswerCount() const;
 
     int lastError() const { return m_lastError.load(); }
     void setLastError(int code) { m_lastError.store(code); }
@@ -164,17 +171,24 @@ private:
     bool stopRequested() const { return m_state.load() == State::Stopped; }
 
     void ConnectorThreadMain();
+    void ConnectAndRun();
     void RunLoop();
+    // One pass of the loop: send, keepalive, wait, read. false: the thread ends.
+    bool RunPass();
     bool ReadAvailable();
     bool DeliverAssembled();
     void RouteFrame(std::string&& frame);
+    // The assembler found no memory for a frame and left it out.
+    void DropUnstorableFrame();
     void HandleLogoutSent(int invokeId);
     void ReportConnect(int code);
 
     // Every end of the connector thread: stop signal, close, log.
     void DisconnectPath();
-    // A failed or lost connection: stop, end the dispatch thread (unless
-    // keepDispatch), raise the NetworkError slot unless stopped deliberately, then DisconnectPath().
+    // A failed or lost connection: stop, fail every request in flight and
+    // every queued answer with code 5, end the dispatch thread (unless
+    // keepDispatch), raise the NetworkError slot unless stopped deliberately,
+    // then DisconnectPath(). Once per connection.
     void FailurePath(const std::string& reason, bool keepDispatch = false);
     void RaiseNetworkError(const std::string& reason);
     void SetStopSignal();
@@ -212,8 +226,15 @@ private:
     template <typename LogRejected>
     bool ReadAnswer(int invokeId, const std::string& frame, ResponseParser& request, CSTAGeneralResponse& answer,
                     const LogRejected& logRejected);
+    // An id whose answer a synchronous caller of this thread will wait for.
+    int NextAwaitedInvokeId();
     bool IsConnectorThread() const { return std::this_thread::get_id() == m_connectorThreadId.load(); }
     void DispatchItem(ThreadQueue::Item& item);
+    // The frame's dispatch step, without the stop check and the answer's
+    // last resort.
+    void DispatchFrame(ThreadQueue::Item& item);
+    // Calls the answer's callback and notes that it ran.
+    static void Answer(AsyncPacketInfo& info, _AsyncResponseParams& params);
     // text: the body up to its first zero byte.
     void DispatchEvent(const std::string& text);
     void FrameSent(const std::string& frame, bool keepalive);
@@ -247,6 +268,7 @@ private:
     std::chrono::steady_clock::time_point m_lastKeepalive;
     // When bytes last arrived from the server (or the connection was made).
     std::chrono::steady_clock::time_point m_lastReceived;
+    bool m_failing = false; // FailurePath() has begun
 
     // Logout frames queued and written, for the drain before a disconnect.
     std::mutex m_drainMutex;

@@ -34,6 +34,22 @@ void Connector::ConnectorThreadMain()
         std::atomic<std::thread::id>& id;
         ~ForgetThreadId() { id.store(std::thread::id()); }
     } forgetThreadId{m_connectorThreadId};
+    // The loop catches what fails inside it; this is the net under its own
+    // way out, so that the thread never ends the process.
+    try {
+        ConnectAndRun();
+    } catch (...) {
+        try {
+            LogLine(3) << "Connector thread ended by an exception";
+            SetStopSignal();
+            InternalDisconnect();
+        } catch (...) {
+        }
+    }
+}
+
+void Connector::ConnectAndRun()
+{
     LogLine(1) << "CSTAConnectorThread started, _this=" << this;
     MoveTo(State::Connecting);
     const int result = Connect();

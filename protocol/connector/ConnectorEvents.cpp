@@ -52,17 +52,36 @@ void Connector::DispatchItem(ThreadQueue::Item& item)
             LogLine(1) << "Dropped after stop: invokeId=" << ReadInvokeId(item.frame);
         return;
     }
-    if (item.frame.empty()) {
-        // No answer to read: the connection failed with this request in
-        // flight, or its answer found the queue full.
-        if (!item.info.callback.empty()) {
-            _AsyncResponseParams params;
-            params.code = 5;
-            params.response = nullptr;
-            RunGuarded("Answer callback", [&] { item.info.callback(params); });
-        }
-        return;
+    try {
+        DispatchFrame(item);
+    } catch (const std::exception& error) {
+        LogLine(3) << "Dispatch failed, frame dropped: " << error.what();
+    } catch (...) {
+        LogLine(3) << "Dispatch failed, frame dropped: unknown exception";
     }
+    // An answer's callback runs exactly once: when there was no answer to
+    // read (the connection failed with this request in flight, or its answer
+    // found the queue full), or reading it failed before the callback ran,
+    // the request fails with code 5.
+    if (!item.info.callback.empty() && !item.info.answered) {
+        _AsyncResponseParams params;
+        params.code = 5;
+        params.response = nullptr;
+        item.info.answered = true;
+        RunGuarded("Answer callback", [&] { item.info.callback(params); });
+    }
+}
+
+void Connector::Answer(AsyncPacketInfo& info, _AsyncResponseParams& params)
+{
+    info.answered = true;
+    info.callback(params);
+}
+
+void Connector::DispatchFrame(ThreadQueue::Item& item)
+{
+    if (item.frame.empty())
+        return;
     const int id = ReadInvokeId(item.frame);
     KeepBodyOnly(item.frame);
     const std::string& body = item.frame;

@@ -27,8 +27,10 @@ struct ConnectorOptions
     // How long a disconnect right after a logout lets the queued frames go
     // out before the connection is stopped.
     std::chrono::milliseconds logoutDrainTimeout{1000};
-    // Frames that may wait for the dispatch thread before one is dropped.
+    // Frames, and bytes of them, that may wait for the dispatch thread
+    // before one is dropped.
     size_t dispatchQueueLimit = ThreadQueue::DefaultMaxItems;
+    size_t dispatchQueueByteLimit = ThreadQueue::DefaultMaxBytes;
     // The socket's send buffer in bytes; 0 leaves the kernel's, which grows
     // on its own. Tests that stall the server set a small one, so that the
     // sends back up after a known amount.
@@ -38,6 +40,10 @@ struct ConnectorOptions
     int defaultPlainPort = 7777;
     // Steady time for the keepalive and the send time-out; empty: the system's.
     Clock clock;
+    // Runs on the connector thread before room is set aside for received
+    // bytes (FrameAssembler::AllocationProbe). Tests throw std::bad_alloc
+    // from it, as a failed allocation would; empty in the product.
+    std::function<void(size_t bytes)> beforeFrameAllocation;
 
     std::chrono::seconds silenceLimit() const { return 3 * keepalivePeriod; }
 

@@ -25,6 +25,18 @@ size_t Connector::pendingCount()
     return m_requests.pendingCount();
 }
 
+size_t Connector::storedAnswerCount() const
+{
+    return m_requests.storedAnswerCount();
+}
+
+int Connector::NextAwaitedInvokeId()
+{
+    // The connector thread reads the answers: it never waits for one, so
+    // nothing is kept for it.
+    return m_requests.nextInvokeId(!IsConnectorThread());
+}
+
 int Connector::SendAsync(const std::string& xml, const std::shared_ptr<Request>& reader,
                          const ConnectCallback& callback, bool throttled)
 {
@@ -74,7 +86,7 @@ void Connector::OnAsyncResponse(AsyncPacketInfo& info, const std::string& body, 
         _AsyncResponseParams params;
         params.code = 0;
         params.response = answer;
-        info.callback(params);
+        Answer(info, params);
         return;
     }
     OnErrorResponse(body, info);
@@ -91,7 +103,7 @@ void Connector::OnErrorResponse(const std::string& body, AsyncPacketInfo& info)
         params.code = 5;
         params.response = nullptr;
     }
-    info.callback(params);
+    Answer(info, params);
 }
 
 bool Connector::WaitResponse(int invokeId, std::string& frame)
@@ -149,17 +161,24 @@ int Connector::ProcessResponse(int invokeId, ResponseParser& request, CSTAGenera
         AdaptChunkSize(0, invokeId);
     if (!found)
         return 0;
-    if (ReadAnswer(invokeId, frame, request, answer,
-                   [invokeId] { LogLine(2) << "Error parsing response with invokeId=" << invokeId; }))
+    const bool accepted = ReadAnswer(invokeId, frame, request, answer,
+                                     [invokeId] { LogLine(2) << "Error parsing response with invokeId=" << invokeId; });
+    ReleaseFrame(frame);
+    if (accepted)
         return 1;
     return answer.valid ? 1 : 0;
 }
 
 // A synchronous request made on the connector thread can never see its
-// answer: that thread is the one that reads it.
-#define QUORVAN_REFUSE_ON_CONNECTOR_THREAD(id)                                                                         \
+// answer: that thread is the one that reads it. A request that was not
+// queued gets no answer either; its id is awaited no longer.
+#define QUORVAN_REFUSE_ON_CONNECTOR_THREAD(id, queued)                                                                 \
     if (IsConnectorThread()) {                                                                                         \
         LogLine(3) << "Synchronous request on the connector thread gets no answer, invokeId=" << (id);                 \
+        return 0;                                                                                                      \
+    }                                                                                                                  \
+    if (!(queued)) {                                                                                                   \
+        m_requests.forgetAnswer(id);                                                                                   \
         return 0;                                                                                                      \
     }
 
@@ -169,9 +188,9 @@ int Connector::MakeCall(const wchar_t* callingDevice, const wchar_t* calledNumbe
     if (!answer)
         return -1;
     MakeCallRequest request(callingDevice, calledNumber, group, callerId, callerName);
-    const int id = NextInvokeId();
-    WritePacket(request.toXml(), id, false);
-    QUORVAN_REFUSE_ON_CONNECTOR_THREAD(id)
+    const int id = NextAwaitedInvokeId();
+    const bool queued = WritePacket(request.toXml(), id, false);
+    QUORVAN_REFUSE_ON_CONNECTOR_THREAD(id, queued)
     std::string frame;
     if (!WaitResponse(id, frame))
         return 0;
@@ -181,6 +200,7 @@ int Connector::MakeCall(const wchar_t* callingDevice, const wchar_t* calledNumbe
         answer->deviceID = parsed->deviceID;
         answer->calledDevice = toUtf8(calledNumber ? std::wstring(calledNumber) : std::wstring());
     }
+    ReleaseFrame(frame);
     return 1;
 }
 
@@ -189,10 +209,17 @@ int Connector::GetAgentState(const wchar_t* device, const wchar_t* group, GetAge
     if (!answer)
         return -1;
     GetAgentStateRequest request(device, group);
-    const int id = NextInvokeId();
-    WritePacket(request.toXml(), id, false);
-    QUORVAN_REFUSE_ON_CONNECTOR_THREAD(id)
-    const int result = ProcessResponse(id, request, *answer);
+    const int id = NextAwaitedInvokeId();
+    const bool queued = WritePacket(request.toXml(), id, false);
+    int result = 0;
+    if (IsConnectorThread()) {
+        LogLine(3) << "Synchronous request on the connector thread gets no answer, invokeId=" << id;
+        return 0;
+    }
+    if (queued)
+        result = ProcessResponse(id, request, *answer);
+    else
+        m_requests.forgetAnswer(id);
     const GetAgentStateResponse* parsed = request.getAgentStateResponse();
     answer->readyState = parsed->readyState;
     answer->presence = parsed->presence;
@@ -205,9 +232,9 @@ int Connector::AssignDevice(const char* deviceType, const char* deviceId, const 
     if (!answer)
         return -1;
     AssignDeviceRequest request(deviceType, deviceId, mode);
-    const int id = NextInvokeId();
-    WritePacket(request.toXml(), id, false);
-    QUORVAN_REFUSE_ON_CONNECTOR_THREAD(id)
+    const int id = NextAwaitedInvokeId();
+    const bool queued = WritePacket(request.toXml(), id, false);
+    QUORVAN_REFUSE_ON_CONNECTOR_THREAD(id, queued)
     return ProcessResponse(id, request, *answer);
 }
 

@@ -1,5 +1,6 @@
 #include "protocol/connector/Frame.h"
 
+#include "platform/HeapTrim.h"
 #include "protocol/xml/XmlHelpers.h"
 
 std::string MakeFrame(const std::string& body, int invokeId)
@@ -45,6 +46,14 @@ std::string FrameText(const std::string& frame)
         return std::string();
     const size_t zero = frame.find('\0', Frame::HeaderSize);
     return frame.substr(Frame::HeaderSize, zero == std::string::npos ? std::string::npos : zero - Frame::HeaderSize);
+}
+
+void ReleaseFrame(std::string& frame)
+{
+    const bool large = frame.capacity() >= Frame::LargeSize;
+    std::string().swap(frame);
+    if (large)
+        platform::HeapTrim::release();
 }
 
 std::string GetRootName(const std::string& xml)

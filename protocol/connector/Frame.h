@@ -13,6 +13,9 @@ constexpr size_t MaxLength = 0xFFFFFF;
 // A longer body would wrap the 24-bit length.
 constexpr size_t MaxBodySize = MaxLength - HeaderSize;
 constexpr int EventInvokeId = 9999;
+// Freeing a frame this large leaves heap that glibc keeps: it is given back
+// to the system right after (ReleaseFrame).
+constexpr size_t LargeSize = 1024 * 1024;
 
 } // namespace Frame
 
@@ -29,6 +32,10 @@ int ReadInvokeId(const std::string& frame);
 
 // The body up to its first zero byte: the text the readers get.
 std::string FrameText(const std::string& frame);
+
+// Frees the frame's storage; after a large one, gives the freed heap back
+// to the system, so resident memory falls again after a burst of big frames.
+void ReleaseFrame(std::string& frame);
 
 // The name of the XML document's root element, empty when the text does not
 // parse.

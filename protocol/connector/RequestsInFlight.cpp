@@ -4,24 +4,33 @@
 #include "protocol/connector/SecretMask.h"
 #include "protocol/xml/LogLine.h"
 
-int RequestsInFlight::nextInvokeId()
+int RequestsInFlight::nextInvokeId(bool awaited)
 {
     int id = 0;
-    // The pending map is asked after the id lock is released.
+    // The pending map and the awaited ids are asked after the id lock is
+    // released, one lock at a time.
     for (int attempt = 0; attempt < Frame::EventInvokeId; ++attempt) {
         {
             std::lock_guard<std::mutex> lock(m_invokeIdLock);
             id = m_nextInvokeId;
             m_nextInvokeId = m_nextInvokeId + 1 >= Frame::EventInvokeId ? 0 : m_nextInvokeId + 1;
         }
-        std::lock_guard<std::mutex> lock(m_pendingLock);
-        if (m_pending.find(id) == m_pending.end())
-            break;
+        {
+            std::lock_guard<std::mutex> lock(m_pendingLock);
+            if (m_pending.find(id) != m_pending.end())
+                continue;
+        }
+        std::lock_guard<std::mutex> lock(m_waitersMutex);
+        if (m_answers.expects(id))
+            continue;
+        if (awaited)
+            m_answers.expect(id);
+        return id;
     }
-    std::string stale;
-    if (m_answers.take(id, stale)) {
-        LogLine(3) << "Unexpected existed response before request, clean it, invokeId=" << id
-                   << ", resp=" << MaskReceivedSecrets(stale);
+    // Every id is held: the last one is handed out again.
+    if (awaited) {
+        std::lock_guard<std::mutex> lock(m_waitersMutex);
+        m_answers.expect(id);
     }
     return id;
 }
@@ -59,19 +68,43 @@ size_t RequestsInFlight::pendingCount()
     return m_pending.size();
 }
 
-void RequestsInFlight::putAnswer(std::string frame)
+bool RequestsInFlight::putAnswer(std::string frame)
 {
+    bool kept;
     {
         std::lock_guard<std::mutex> lock(m_waitersMutex);
-        m_answers.put(std::move(frame));
+        kept = m_answers.put(frame);
     }
-    m_waiters.notify_all();
+    if (kept) {
+        m_waiters.notify_all();
+        return true;
+    }
+    {
+        LogLine line(1);
+        if (line) {
+            const std::string body = FrameText(frame);
+            line << "Answer nobody waits for, dropped <" << ReadInvokeId(frame) << "> - ";
+            if (MayHoldSecrets(body))
+                line << MaskReceivedSecrets(body);
+            else
+                line << body;
+        }
+    }
+    ReleaseFrame(frame);
+    return false;
 }
 
 bool RequestsInFlight::waitAnswer(int invokeId, std::string& frame, std::chrono::milliseconds timeout)
 {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     std::unique_lock<std::mutex> lock(m_waitersMutex);
+    // However the wait ends, the id is awaited no longer.
+    struct Forget
+    {
+        SyncResponses& answers;
+        int invokeId;
+        ~Forget() { answers.forget(invokeId); }
+    } forget{m_answers, invokeId};
     if (m_stopped)
         return false;
     if (m_answers.take(invokeId, frame)) {
@@ -99,6 +132,18 @@ bool RequestsInFlight::waitAnswer(int invokeId, std::string& frame, std::chrono:
         }
         LogLine(3) << "Invoke id not found, continue wait, invokeId=" << invokeId;
     }
+}
+
+void RequestsInFlight::forgetAnswer(int invokeId)
+{
+    std::lock_guard<std::mutex> lock(m_waitersMutex);
+    m_answers.forget(invokeId);
+}
+
+size_t RequestsInFlight::storedAnswerCount() const
+{
+    std::lock_guard<std::mutex> lock(m_waitersMutex);
+    return m_answers.size();
 }
 
 void RequestsInFlight::wakeWaiters()

@@ -20,10 +20,10 @@
 class RequestsInFlight
 {
 public:
-    // Ids 0..9998 in rising order, wrapping to 0, skipping ids that an
-    // asynchronous request still holds. A stale stored answer under the id
-    // is dropped with a log line.
-    int nextInvokeId();
+    // Ids 0..9998 in rising order, wrapping to 0, skipping ids that a
+    // request in flight still holds. awaited: a synchronous caller will wait
+    // for the answer (waitAnswer), which is kept for it from now on.
+    int nextInvokeId(bool awaited = false);
 
     // Registers info under invokeId, then runs send with the entry in place
     // (so an answer finds it). When send fails the entry goes again.
@@ -43,12 +43,18 @@ public:
     void clear();
     size_t pendingCount();
 
-    // An answer nobody registered a callback for: kept for a synchronous
-    // caller, and the waiters are woken.
-    void putAnswer(std::string frame);
+    // An answer nobody registered a callback for: kept when a synchronous
+    // caller awaits it, and the waiters are woken; otherwise dropped with a
+    // log line (false).
+    bool putAnswer(std::string frame);
     // Waits at most timeout for the answer to invokeId; false on time-out or
-    // once stopWaits() was called.
+    // once stopWaits() was called. Either way the id is awaited no longer: a
+    // later answer to it is dropped.
     bool waitAnswer(int invokeId, std::string& frame, std::chrono::milliseconds timeout);
+    // The caller will not wait for invokeId after all.
+    void forgetAnswer(int invokeId);
+    // Answers stored for callers that wait.
+    size_t storedAnswerCount() const;
     // Makes waiters look again (a frame without answer left).
     void wakeWaiters();
     // Every wait, now and later, returns false.
@@ -61,7 +67,7 @@ private:
     std::mutex m_pendingLock;
     std::map<int, AsyncPacketInfo> m_pending;
 
-    std::mutex m_waitersMutex;
+    mutable std::mutex m_waitersMutex;
     std::condition_variable m_waiters;
     bool m_stopped = false; // under m_waitersMutex
     SyncResponses m_answers;

@@ -4,11 +4,39 @@
 #include "protocol/connector/SecretMask.h"
 #include "protocol/xml/LogLine.h"
 
-#include <cstring>
+void SyncResponses::expect(int invokeId)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_awaited.emplace(invokeId, std::string());
+}
 
-void SyncResponses::put(std::string frame)
+bool SyncResponses::expects(int invokeId) const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_awaited.count(invokeId) != 0;
+}
+
+void SyncResponses::forget(int invokeId)
+{
+    std::string frame;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        auto found = m_awaited.find(invokeId);
+        if (found == m_awaited.end())
+            return;
+        frame.swap(found->second);
+        m_awaited.erase(found);
+    }
+    ReleaseFrame(frame);
+}
+
+bool SyncResponses::put(std::string& frame)
 {
     const int id = ReadInvokeId(frame);
+    std::lock_guard<std::mutex> lock(m_mutex);
+    auto found = m_awaited.find(id);
+    if (found == m_awaited.end())
+        return false;
     {
         LogLine line(1);
         if (line) {
@@ -20,24 +48,30 @@ void SyncResponses::put(std::string frame)
                 line << body;
         }
     }
-    std::lock_guard<std::mutex> lock(m_mutex);
-    auto found = m_frames.find(id);
-    if (found != m_frames.end()) {
+    if (!found->second.empty())
         LogLine(1) << "replace packet";
-        found->second = std::move(frame);
-    } else {
-        m_frames.emplace(id, std::move(frame));
-    }
+    found->second.swap(frame);
+    ReleaseFrame(frame);
+    return true;
 }
 
 bool SyncResponses::take(int invokeId, std::string& frame)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    auto found = m_frames.find(invokeId);
-    if (found == m_frames.end())
+    auto found = m_awaited.find(invokeId);
+    if (found == m_awaited.end() || found->second.empty())
         return false;
     LogLine(1) << "find, found package with invokeId=" << invokeId;
     frame = std::move(found->second);
-    m_frames.erase(found);
+    found->second.clear();
     return true;
+}
+
+size_t SyncResponses::size() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    size_t stored = 0;
+    for (const auto& entry : m_awaited)
+        stored += entry.second.empty() ? 0 : 1;
+    return stored;
 }

@@ -4,18 +4,32 @@
 #include <mutex>
 #include <string>
 
-// Answer frames that nobody registered a callback for, by invoke id, until a
-// synchronous caller takes its own. Callers that wait hold the Connector's
-// waiters' mutex around put/take (lock order: waiters' mutex first).
+// The answers that synchronous callers wait for, by invoke id. Only an id
+// that a caller awaits keeps an answer, one frame at most, until the caller
+// takes it or stops waiting: the store never holds more frames than callers
+// wait. Callers that wait hold the Connector's waiters' mutex around these
+// calls (lock order: waiters' mutex first).
 class SyncResponses
 {
 public:
-    // Stores a whole frame under its invoke id, replacing an older one.
-    void put(std::string frame);
-    // Hands out and removes the frame stored under invokeId.
+    // A caller will wait for the answer to invokeId.
+    void expect(int invokeId);
+    bool expects(int invokeId) const;
+    // The caller stopped waiting: the id and any answer stored under it go.
+    void forget(int invokeId);
+    // Stores the whole frame under its invoke id when a caller awaits that
+    // id, replacing an older one (true). Otherwise frame is left as it was,
+    // for the caller to drop (false).
+    bool put(std::string& frame);
+    // Hands out and removes the frame stored under invokeId; the id stays
+    // awaited until forget().
     bool take(int invokeId, std::string& frame);
+    // Frames stored.
+    size_t size() const;
 
 private:
     mutable std::mutex m_mutex;
-    std::map<int, std::string> m_frames;
+    // Awaited ids; an empty frame while no answer has come (a frame is never
+    // shorter than its header).
+    std::map<int, std::string> m_awaited;
 };

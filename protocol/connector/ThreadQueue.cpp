@@ -1,14 +1,16 @@
 #include "protocol/connector/ThreadQueue.h"
 
 #include "platform/CrashSignals.h"
+#include "platform/HeapTrim.h"
 #include "protocol/connector/Frame.h"
 #include "protocol/xml/LogLine.h"
 
 #include <exception>
 
-ThreadQueue::ThreadQueue(Dispatch dispatch, size_t maxItems)
+ThreadQueue::ThreadQueue(Dispatch dispatch, size_t maxItems, size_t maxBytes)
     : m_dispatch(std::move(dispatch))
     , m_maxItems(maxItems)
+    , m_maxBytes(maxBytes)
 {
     m_thread = std::thread([this] { run(); });
     m_threadId = m_thread.get_id();
@@ -17,15 +19,20 @@ ThreadQueue::ThreadQueue(Dispatch dispatch, size_t maxItems)
 ThreadQueue::~ThreadQueue()
 {
     LogLine(1) << "~ThreadQueue started";
-    {
-        std::lock_guard<std::mutex> lock(m_lock);
-        m_stop = true;
-        m_items.clear();
-    }
-    m_changed.notify_all();
+    stop();
     if (m_thread.joinable())
         m_thread.join();
     LogLine(1) << "~ThreadQueue finished";
+}
+
+void ThreadQueue::release(std::deque<Item>& items)
+{
+    size_t bytes = 0;
+    for (const Item& item : items)
+        bytes += item.frame.capacity();
+    std::deque<Item>().swap(items);
+    if (bytes >= Frame::LargeSize)
+        platform::HeapTrim::release();
 }
 
 bool ThreadQueue::push(Item item)
@@ -33,30 +40,38 @@ bool ThreadQueue::push(Item item)
     bool wasEmpty = false;
     bool dropped = false;
     bool failsRequest = false;
+    bool overItems = false;
     int invokeId = 0;
+    std::string droppedFrame;
     {
         std::lock_guard<std::mutex> lock(m_lock);
         if (m_stop)
             return false;
-        if (m_items.size() >= m_maxItems) {
+        overItems = m_items.size() >= m_maxItems;
+        if (overItems || item.frame.size() > m_maxBytes - m_bytes) {
             dropped = true;
             invokeId = ReadInvokeId(item.frame);
-            // Past the bound, but without its frame; and each such item ends
-            // one request in flight, so there are never many of them.
             failsRequest = !item.info.callback.empty();
-            if (failsRequest)
-                item.frame = std::string();
+            // Freed outside the lock.
+            droppedFrame.swap(item.frame);
         }
         if (!dropped || failsRequest) {
             wasEmpty = m_items.empty() && !m_busy;
+            m_bytes += item.frame.size();
             m_items.push_back(std::move(item));
         }
     }
     if (dropped) {
         // Logged outside the lock: the sink may be slow.
-        LogLine(2) << "Dispatch queue full (" << m_maxItems << " frames), frame dropped: invokeId=" << invokeId
-                   << (failsRequest ? ", its request fails" : "");
+        LogLine line(2);
+        line << "Dispatch queue full (";
+        if (overItems)
+            line << m_maxItems << " frames";
+        else
+            line << m_maxBytes << " bytes";
+        line << "), frame dropped: invokeId=" << invokeId << (failsRequest ? ", its request fails" : "");
     }
+    ReleaseFrame(droppedFrame);
     // The thread drains the queue before it sleeps again, so only a push to
     // an idle thread needs to wake it.
     if (wasEmpty)
@@ -64,14 +79,48 @@ bool ThreadQueue::push(Item item)
     return !dropped;
 }
 
-void ThreadQueue::finishWith(std::deque<Item> last)
+void ThreadQueue::stop()
 {
+    std::deque<Item> dropped;
     {
         std::lock_guard<std::mutex> lock(m_lock);
-        m_items = std::move(last);
+        m_stop = true;
+        dropped.swap(m_items);
+        m_bytes = 0;
+    }
+    m_changed.notify_all();
+    release(dropped);
+}
+
+void ThreadQueue::finishWith(std::deque<Item> last)
+{
+    size_t failed = 0;
+    size_t dropped = 0;
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        std::deque<Item> kept;
+        for (Item& item : m_items) {
+            if (item.info.callback.empty()) {
+                ++dropped;
+                continue;
+            }
+            ++failed;
+            Item withoutFrame;
+            withoutFrame.info = std::move(item.info);
+            kept.push_back(std::move(withoutFrame));
+        }
+        for (Item& item : last)
+            kept.push_back(std::move(item));
+        // last now holds the old items, freed outside the lock.
+        last.swap(m_items);
+        m_items.swap(kept);
+        m_bytes = 0;
         m_draining = true;
     }
     m_changed.notify_all();
+    LogLine(1) << "Dispatch queue finishing: " << failed << " queued answers fail, " << dropped
+               << " queued frames dropped";
+    release(last);
     if (m_thread.joinable())
         m_thread.join();
 }
@@ -80,6 +129,12 @@ size_t ThreadQueue::size() const
 {
     std::lock_guard<std::mutex> lock(m_lock);
     return m_items.size();
+}
+
+size_t ThreadQueue::bytes() const
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    return m_bytes;
 }
 
 void ThreadQueue::run()
@@ -96,16 +151,23 @@ void ThreadQueue::run()
                 break;
             item = std::move(m_items.front());
             m_items.pop_front();
+            m_bytes -= item.frame.size();
             m_busy = true;
         }
-        // Nothing the server sends may end the process.
+        // Nothing the server sends may end the process: a failure, an
+        // allocation's too, drops the frame and the thread goes on (even when
+        // there is no memory left for the log line).
         try {
-            m_dispatch(item);
-        } catch (const std::exception& error) {
-            LogLine(3) << "Dispatch failed: " << error.what();
+            try {
+                m_dispatch(item);
+            } catch (const std::exception& error) {
+                LogLine(3) << "Dispatch failed, frame dropped: " << error.what();
+            } catch (...) {
+                LogLine(3) << "Dispatch failed, frame dropped: unknown exception";
+            }
         } catch (...) {
-            LogLine(3) << "Dispatch failed: unknown exception";
         }
+        ReleaseFrame(item.frame);
     }
     LogLine(1) << "ThreadQueue thread finished";
 }

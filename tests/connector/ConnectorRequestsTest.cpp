@@ -9,7 +9,11 @@
 #include "protocol/connector/MakeCallResponse.h"
 #include "protocol/connector/MonitorStartResponse.h"
 
+#include <algorithm>
 #include <deque>
+#include <future>
+#include <new>
+#include <stdexcept>
 
 namespace {
 
@@ -73,6 +77,12 @@ public:
         std::lock_guard<std::mutex> lock(m_mutex);
         return m_answers.size();
     }
+    void clear()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_answers.clear();
+        m_order.clear();
+    }
     std::vector<std::string> order() const
     {
         std::lock_guard<std::mutex> lock(m_mutex);
@@ -86,21 +96,69 @@ private:
     std::vector<std::string> m_order;
 };
 
+// Holds the dispatch thread in an event handler until the test opens it;
+// opened at the latest when the test ends.
+class Gate
+{
+public:
+    void open()
+    {
+        if (!m_opened)
+            m_promise.set_value();
+        m_opened = true;
+    }
+    ~Gate() { open(); }
+    std::shared_future<void> future() const { return m_future; }
+
+private:
+    std::promise<void> m_promise;
+    std::shared_future<void> m_future = m_promise.get_future().share();
+    bool m_opened = false;
+};
+
 class ConnectorRequests : public ConnectorTest
 {
 protected:
     void connect(FakeServer& server, ConnectorOptions options = fastConnectorOptions())
     {
-        CstaHandlerTable table;
-        table.slot<EventSlot::NetworkError>() = [this](const _NetworkErrParams& params) {
-            events.networkError(params.reason);
-            Answer marker;
-            answers.record("slot24", marker);
-        };
+        connectWith(server, tableRecordingSlot24(), options);
+    }
+    void connectWith(FakeServer& server, const CstaHandlerTable& table, const ConnectorOptions& options)
+    {
         connector.reset(new Connector(server.address(), true, table, false, options));
         ASSERT_EQ(connector->StartWithReport([this](int code) { events.connected(code); }), 0);
         ASSERT_EQ(events.waitForConnect(), 0);
         ASSERT_TRUE(server.waitForClient());
+    }
+    CstaHandlerTable tableRecordingSlot24()
+    {
+        CstaHandlerTable table;
+        table.slot<EventSlot::NetworkError>() = [this](const _NetworkErrParams& params) {
+            events.networkError(params.reason);
+            answers.record("slot24", Answer());
+        };
+        return table;
+    }
+    // Also records each "UploadAllLogEvent" as "event"; the first one waits
+    // in its handler until gate opens.
+    CstaHandlerTable tableHeldByFirstEvent(const Gate& gate)
+    {
+        CstaHandlerTable table = tableRecordingSlot24();
+        table.slot<EventSlot::UploadAllLog>() = [this, held = gate.future()] {
+            answers.record("event", Answer());
+            held.wait_for(std::chrono::seconds(30));
+        };
+        return table;
+    }
+    int login(const std::string& name)
+    {
+        return connector->Login(L"User", L"Linux", L"1.0", L"alice", L"pw", 2, 0, 1, false, 1, 2, false, L"",
+                                answers.callback(name));
+    }
+    size_t countOf(const std::string& name) const
+    {
+        const auto order = answers.order();
+        return static_cast<size_t>(std::count(order.begin(), order.end(), name));
     }
 
     AnswerRecorder answers;
@@ -184,23 +242,30 @@ TEST_F(ConnectorRequests, ReceivedSecretsAreMaskedInEveryLogLine)
          "</VideoRoomCreatedEvent>",
          "Async Response <9999> - <VideoRoomCreatedEvent><videoRoomId>7</videoRoomId>"
          "<janusToken>***********</janusToken></VideoRoomCreatedEvent>"},
-        // Nobody waits for id 1; it is cleaned up when the id is handed out.
-        {1, "<presence pwd=\"stale-pass\"/>", "Sync Response <1> - <presence pwd=\"**********\"/>"},
-        // Once this one is logged, the one before it is stored.
-        {40, "<DeviceResponse><NewPsw>answer-pass</NewPsw></DeviceResponse>",
-         "Sync Response <40> - <DeviceResponse><NewPsw>***********</NewPsw></DeviceResponse>"},
+        // Nobody waits for ids 1 and 40: dropped, with their one line.
+        {1, "<presence pwd=\"stale-pass\"/>", "Answer nobody waits for, dropped <1> - <presence pwd=\"**********\"/>"},
+        {40, "<DeviceResponse><NewPsw>stray-pass</NewPsw></DeviceResponse>",
+         "Answer nobody waits for, dropped <40> - <DeviceResponse><NewPsw>**********</NewPsw></DeviceResponse>"},
     };
     for (const auto& frame : frames) {
         ASSERT_TRUE(server.sendFrame(frame.invokeId, frame.body));
         EXPECT_TRUE(log.waitFor(frame.loggedAs)) << frame.body;
     }
-    EXPECT_EQ(connector->NextInvokeId(), 1);
-    EXPECT_TRUE(log.contains("Unexpected existed response before request, clean it, invokeId=1, resp="));
     EXPECT_TRUE(log.contains("Async Response <0> - <loginResponce ext=\"201\" softPhonePwd=\"********\" "
                              "screenSharingTokenString='***********'>ok</loginResponce>"));
 
-    for (const char* secret :
-         {"sip-pass", "login-token", "device-pass", "share-token", "janus-token", "answer-pass", "stale-pass", "zzz"})
+    // An answer that a caller waits for.
+    server.setResponder([](const FakeServer::Frame& frame) -> std::optional<std::string> {
+        if (frame.body.find("AssignDevice") != std::string::npos)
+            return std::string("<DeviceResponse><NewPsw>answer-pass</NewPsw></DeviceResponse>");
+        return std::nullopt;
+    });
+    CSTAGeneralResponse bound;
+    connector->AssignDevice("phone", "201", "", &bound);
+    EXPECT_TRUE(log.contains("Sync Response <1> - <DeviceResponse><NewPsw>***********</NewPsw></DeviceResponse>"));
+
+    for (const char* secret : {"sip-pass", "login-token", "device-pass", "share-token", "janus-token", "answer-pass",
+                               "stale-pass", "stray-pass", "zzz"})
         EXPECT_FALSE(log.contains(secret)) << secret;
 }
 
@@ -362,7 +427,10 @@ TEST_F(ConnectorRequests, LateAnswerAfterTimeOutGoesNowhereHarmful)
     auto request = server.waitForFrame();
     ASSERT_TRUE(request);
     ASSERT_TRUE(server.sendFrame(request->invokeId, MakeCallAnswer));
-    ASSERT_TRUE(log.waitFor("Sync Response <" + std::to_string(request->invokeId) + ">"));
+    // Nobody waits for it any more: dropped, not kept until its id comes round.
+    ASSERT_TRUE(log.waitFor("Answer nobody waits for, dropped <" + std::to_string(request->invokeId) + ">"));
+    EXPECT_FALSE(log.contains("Sync Response <" + std::to_string(request->invokeId) + ">"));
+    EXPECT_EQ(connector->storedAnswerCount(), 0u);
     EXPECT_EQ(call.callID, "") << "the answer object keeps what it held";
 
     // The next request gets its own answer, not the stale one.
@@ -509,62 +577,239 @@ TEST_F(ConnectorRequests, LostConnectionIsReportedWhileTheDispatchThreadWaitsFor
 }
 
 // The server floods while a handler is slow, and the login answer finds the
-// dispatch queue full: the login fails at once, in the answer's arrival
-// place, as on a lost connection, instead of waiting for its step limit.
+// dispatch queue full, by its count of frames or by their bytes: the login
+// fails at once, in the answer's arrival place, as on a lost connection,
+// instead of waiting for its step limit. Events past the bound are lost; once
+// the queue has drained, frames are delivered again.
 TEST_F(ConnectorRequests, AnAnswerDroppedFromAFullDispatchQueueFailsItsRequestAtOnce)
+{
+    const std::string event = "<UploadAllLogEvent/>";
+    const size_t eventFrame = FakeServer::frameBytes(9999, event).size();
+    const struct
+    {
+        const char* name;
+        size_t items;
+        size_t bytes;
+        std::string bound;
+    } cases[] = {
+        {"frames", 3, ThreadQueue::DefaultMaxBytes, "3 frames"},
+        {"bytes", ThreadQueue::DefaultMaxItems, 3 * eventFrame, std::to_string(3 * eventFrame) + " bytes"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        log.clear();
+        answers.clear();
+        FakeServer server;
+        ConnectorOptions options = fastConnectorOptions();
+        options.dispatchQueueLimit = c.items;
+        options.dispatchQueueByteLimit = c.bytes;
+        Gate gate;
+        ASSERT_NO_FATAL_FAILURE(connectWith(server, tableHeldByFirstEvent(gate), options));
+
+        ASSERT_EQ(login("login"), 1);
+        const auto request = server.waitForFrameContaining("<loginRequest");
+        ASSERT_TRUE(request);
+        ASSERT_TRUE(server.sendEvent(event));
+        ASSERT_TRUE(answers.waitForCount(1)) << "the dispatch thread is held";
+        // Three events fill the queue; the answer and the event after it find it full.
+        std::string flood;
+        for (int i = 0; i < 3; ++i)
+            flood += FakeServer::frameBytes(9999, event);
+        flood += FakeServer::frameBytes(request->invokeId, "<loginResponce ext=\"201\"/>");
+        flood += FakeServer::frameBytes(9999, event);
+        ASSERT_TRUE(server.sendRaw(flood));
+        const std::string full = "Dispatch queue full (" + c.bound + "), frame dropped: invokeId=";
+        ASSERT_TRUE(log.waitFor(full + "9999"));
+        EXPECT_EQ(log.count(full + std::to_string(request->invokeId) + ", its request fails"), 1u);
+        EXPECT_EQ(connector->pendingCount(), 0u);
+
+        gate.open();
+        ASSERT_TRUE(answers.waitForCount(5));
+        EXPECT_EQ(answers.order(), (std::vector<std::string>{"event", "event", "event", "event", "login"}));
+        const Answer failed = answers.answerOf("login");
+        EXPECT_EQ(failed.code, 5);
+        EXPECT_FALSE(failed.hasResponse);
+
+        ASSERT_TRUE(server.sendEvent(event));
+        ASSERT_TRUE(answers.waitForCount(6)) << "delivered again once drained";
+        // Only frames were lost: the connection goes on.
+        EXPECT_FALSE(connector->isStopped());
+        EXPECT_TRUE(events.networkErrors().empty());
+        connector.reset();
+    }
+}
+
+// Only an answer that a synchronous caller waits for is kept. Answers to ids
+// no request used, and a second answer to one already taken, are dropped with
+// one line each, whatever their size, while the awaited one still arrives.
+TEST_F(ConnectorRequests, OnlyAnswersThatACallerAwaitsAreKept)
+{
+    FakeServer server;
+    connect(server);
+    MakeCallResponse call;
+    auto result = std::async(
+        std::launch::async, [&] { return connector->MakeCall(nullptr, L"0301234", nullptr, nullptr, nullptr, &call); });
+    const auto request = server.waitForFrameContaining("<MakeCall");
+    ASSERT_TRUE(request);
+    const int unused = request->invokeId + 1;
+    const struct
+    {
+        int invokeId;
+        std::string body;
+    } strays[] = {
+        {7000, "<stray/>"},
+        {unused, "<MakeCallResponse>" + std::string(1024 * 1024, 's') + "</MakeCallResponse>"},
+        {9998, "<keepalive/>"},
+    };
+    for (const auto& stray : strays)
+        ASSERT_TRUE(server.sendFrame(stray.invokeId, stray.body));
+    ASSERT_TRUE(log.waitFor("Answer nobody waits for, dropped <9998>"));
+    ASSERT_TRUE(server.sendFrame(request->invokeId, MakeCallAnswer));
+    ASSERT_EQ(result.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    EXPECT_EQ(result.get(), 1);
+    EXPECT_EQ(call.callID, "c1");
+
+    ASSERT_TRUE(server.sendFrame(request->invokeId, MakeCallAnswer));
+    const std::string again = "Answer nobody waits for, dropped <" + std::to_string(request->invokeId) + ">";
+    ASSERT_TRUE(log.waitFor(again));
+    for (const auto& stray : strays) {
+        const std::string id = std::to_string(stray.invokeId);
+        EXPECT_EQ(log.count("Answer nobody waits for, dropped <" + id + ">"), 1u) << id;
+        EXPECT_FALSE(log.contains("Sync Response <" + id + ">")) << id;
+    }
+    EXPECT_EQ(log.count(again), 1u);
+    EXPECT_EQ(log.count("Sync Response <" + std::to_string(request->invokeId) + ">"), 1u);
+    EXPECT_EQ(connector->storedAnswerCount(), 0u);
+}
+
+// The connection fails while answers wait in the dispatch queue, one of them
+// without its frame (the queue was full), and two requests have no answer
+// yet: every callback runs exactly once, with code 5, in arrival order, before
+// the NetworkError slot. The queued event is dropped.
+TEST_F(ConnectorRequests, ALostConnectionAnswersEveryRequestOnceWithAnswersStillQueued)
 {
     FakeServer server;
     ConnectorOptions options = fastConnectorOptions();
-    options.dispatchQueueLimit = 3;
-    // The first event holds the dispatch thread until the test opens the gate.
-    std::promise<void> gate;
-    struct OpenOnExit
-    {
-        std::promise<void>& gate;
-        bool opened = false;
-        void open()
-        {
-            if (!opened)
-                gate.set_value();
-            opened = true;
-        }
-        ~OpenOnExit() { open(); }
-    } opener{gate};
-    CstaHandlerTable table;
-    table.slot<EventSlot::UploadAllLog>() = [this, held = gate.get_future().share()] {
-        answers.record("event", Answer());
-        held.wait_for(std::chrono::seconds(30));
-    };
-    connector.reset(new Connector(server.address(), true, table, false, options));
-    ASSERT_EQ(connector->StartWithReport([this](int code) { events.connected(code); }), 0);
-    ASSERT_EQ(events.waitForConnect(), 0);
-    ASSERT_TRUE(server.waitForClient());
-
-    ASSERT_EQ(connector->Login(L"User", L"Linux", L"1.0", L"alice", L"pw", 2, 0, 1, false, 1, 2, false, L"",
-                               answers.callback("login")),
-              1);
-    const auto login = server.waitForFrameContaining("<loginRequest");
-    ASSERT_TRUE(login);
+    options.dispatchQueueLimit = 2;
+    Gate gate;
+    ASSERT_NO_FATAL_FAILURE(connectWith(server, tableHeldByFirstEvent(gate), options));
+    ASSERT_EQ(login("queued"), 1);
+    ASSERT_EQ(connector->MonitorStart(L"101", answers.callback("frameless"), false), 1);
+    ASSERT_EQ(connector->MonitorStart(L"102", answers.callback("pending1"), false), 1);
+    ASSERT_EQ(connector->MonitorStart(L"103", answers.callback("pending2"), false), 1);
+    std::vector<int> ids;
+    for (int i = 0; i < 4; ++i) {
+        const auto frame = server.waitForFrame();
+        ASSERT_TRUE(frame);
+        ids.push_back(frame->invokeId);
+    }
     ASSERT_TRUE(server.sendEvent("<UploadAllLogEvent/>"));
     ASSERT_TRUE(answers.waitForCount(1)) << "the dispatch thread is held";
-    std::string flood;
-    for (int i = 0; i < 3; ++i)
-        flood += FakeServer::frameBytes(9999, "<UploadAllLogEvent/>");
-    flood += FakeServer::frameBytes(login->invokeId, "<loginResponce ext=\"201\"/>");
-    ASSERT_TRUE(server.sendRaw(flood));
-    const std::string dropped =
-        "Dispatch queue full (3 frames), frame dropped: invokeId=" + std::to_string(login->invokeId);
-    ASSERT_TRUE(log.waitFor(dropped));
-    EXPECT_TRUE(log.contains(dropped + ", its request fails"));
-    EXPECT_EQ(connector->pendingCount(), 0u);
+    ASSERT_TRUE(server.sendRaw(FakeServer::frameBytes(ids[0], "<loginResponce ext=\"201\"/>") +
+                               FakeServer::frameBytes(9999, "<UploadAllLogEvent/>") +
+                               FakeServer::frameBytes(ids[1], "<MonitorStartResponse/>")));
+    ASSERT_TRUE(log.waitFor("frame dropped: invokeId=" + std::to_string(ids[1]) + ", its request fails"));
 
-    opener.open();
-    ASSERT_TRUE(answers.waitForCount(5));
-    EXPECT_EQ(answers.order(), (std::vector<std::string>{"event", "event", "event", "event", "login"}));
-    const Answer failed = answers.answerOf("login");
-    EXPECT_EQ(failed.code, 5);
-    EXPECT_FALSE(failed.hasResponse);
-    // Only the answer was lost: the connection goes on.
+    ASSERT_TRUE(server.closeClient());
+    // The failure has taken the queue over before the held handler returns.
+    ASSERT_TRUE(log.waitFor("Dispatch queue finishing: 2 queued answers fail, 1 queued frames dropped"));
+    gate.open();
+    ASSERT_TRUE(answers.waitForCount(6));
+    ASSERT_TRUE(log.waitFor("CSTA Connector: Disconnect ok"));
+    EXPECT_EQ(answers.order(),
+              (std::vector<std::string>{"event", "queued", "frameless", "pending1", "pending2", "slot24"}));
+    for (const char* name : {"queued", "frameless", "pending1", "pending2"}) {
+        EXPECT_EQ(answers.answerOf(name).code, 5) << name;
+        EXPECT_FALSE(answers.answerOf(name).hasResponse) << name;
+    }
+    connector.reset();
+    EXPECT_EQ(answers.count(), 6u);
+}
+
+// A request queued before a connection that never comes, without a connect
+// callback to tell: the NetworkError slot reports the failure, and the
+// request still ends once, with code 5.
+TEST_F(ConnectorRequests, ARequestQueuedBeforeAFailedConnectEndsOnce)
+{
+    connector.reset(new Connector("127.0.0.1:1", true, tableRecordingSlot24(), false, fastConnectorOptions()));
+    ASSERT_EQ(connector->MonitorStart(L"101", answers.callback("early"), false), 1);
+    ASSERT_EQ(connector->Start(Connector::ConnectCallback()), 0);
+    ASSERT_TRUE(answers.waitForCount(2));
+    EXPECT_EQ(events.networkErrors(), std::vector<std::string>{"Bad connect callback"});
+    EXPECT_EQ(answers.answerOf("early").code, 5);
+    connector.reset();
+    EXPECT_EQ(answers.count(), 2u);
+    EXPECT_EQ(countOf("early"), 1u);
+}
+
+// A stop while the dispatch thread is busy and many large frames wait: Stop()
+// returns once the frame in progress is done, and none of the waiting frames
+// is handled, or even looked at, after the stop was asked.
+TEST_F(ConnectorRequests, StopDuringAFloodHandlesNoQueuedFrame)
+{
+    FakeServer server;
+    Gate gate;
+    ASSERT_NO_FATAL_FAILURE(connectWith(server, tableHeldByFirstEvent(gate), fastConnectorOptions()));
+    ASSERT_TRUE(server.sendEvent("<UploadAllLogEvent/>"));
+    ASSERT_TRUE(answers.waitForCount(1));
+    const std::string large = "<UploadAllLogEvent>" + std::string(256 * 1024, 'f') + "</UploadAllLogEvent>";
+    std::string flood;
+    for (int i = 0; i < 48; ++i)
+        flood += FakeServer::frameBytes(9999, large);
+    // Routed in order: once the marker is dropped, the flood is queued.
+    flood += FakeServer::frameBytes(4321, "<marker/>");
+    ASSERT_TRUE(server.sendRaw(flood));
+    ASSERT_TRUE(log.waitFor("Answer nobody waits for, dropped <4321>"));
+
+    auto stopped = std::async(std::launch::async, [this] { connector->Stop(); });
+    ASSERT_TRUE(log.waitFor("Connector thread Stop() after set stopsignal"));
+    gate.open();
+    ASSERT_EQ(stopped.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    EXPECT_EQ(answers.order(), std::vector<std::string>{"event"});
+    EXPECT_FALSE(log.contains("Dropped after stop"));
+    EXPECT_TRUE(events.networkErrors().empty());
+}
+
+// No memory for a received frame: that frame is dropped (an answer's request
+// fails at once) and the connection goes on. Any other failure on the
+// connector thread ends the connection as a lost one, reported once; neither
+// ends the process.
+TEST_F(ConnectorRequests, AFrameWithoutMemoryIsDroppedAndTheConnectionGoesOn)
+{
+    FakeServer server;
+    ConnectorOptions options = fastConnectorOptions();
+    options.beforeFrameAllocation = [](size_t bytes) {
+        if (bytes >= 4 * 1024 * 1024)
+            throw std::runtime_error("not a memory failure");
+        if (bytes >= 1024 * 1024)
+            throw std::bad_alloc();
+    };
+    Gate gate;
+    gate.open();
+    ASSERT_NO_FATAL_FAILURE(connectWith(server, tableHeldByFirstEvent(gate), options));
+    ASSERT_EQ(login("login"), 1);
+    const auto request = server.waitForFrameContaining("<loginRequest");
+    ASSERT_TRUE(request);
+    const std::string padding(2 * 1024 * 1024, 'p');
+    ASSERT_TRUE(server.sendFrame(request->invokeId, "<loginResponce ext=\"201\" note=\"" + padding + "\"/>"));
+    ASSERT_TRUE(server.sendEvent("<UploadAllLogEvent>" + padding + "</UploadAllLogEvent>"));
+    ASSERT_TRUE(server.sendEvent("<UploadAllLogEvent/>"));
+    ASSERT_TRUE(answers.waitForCount(2));
+    EXPECT_EQ(answers.order(), (std::vector<std::string>{"login", "event"}));
+    EXPECT_EQ(answers.answerOf("login").code, 5);
+    EXPECT_EQ(log.count("No memory for a frame of"), 2u);
+    EXPECT_TRUE(log.contains("frame dropped: invokeId=" + std::to_string(request->invokeId)));
     EXPECT_FALSE(connector->isStopped());
     EXPECT_TRUE(events.networkErrors().empty());
+
+    ASSERT_EQ(connector->MonitorStart(L"101", answers.callback("pending"), false), 1);
+    ASSERT_TRUE(server.waitForFrameContaining("<MonitorStart"));
+    // The client closes the connection while this is still being sent.
+    server.sendEvent("<UploadAllLogEvent>" + std::string(5 * 1024 * 1024, 'p') + "</UploadAllLogEvent>");
+    ASSERT_TRUE(events.waitForNetworkError());
+    ASSERT_TRUE(log.waitFor("CSTA Connector: Disconnect ok"));
+    EXPECT_TRUE(log.contains("Connector thread failed: not a memory failure"));
+    EXPECT_EQ(events.networkErrors(), std::vector<std::string>{"The connection to VELK is not available."});
+    EXPECT_EQ(answers.answerOf("pending").code, 5);
+    EXPECT_EQ(answers.order().back(), "slot24");
 }

@@ -110,16 +110,16 @@ TEST_F(ConnectorTest, FramesReassembledWhateverTheSplit)
     ASSERT_TRUE(server.sendInPieces(FakeServer::frameBytes(5, "<first/>"), 1));
     ASSERT_TRUE(server.sendRaw(FakeServer::frameBytes(6, "<a/>") + FakeServer::frameBytes(7, "<b/>") +
                                FakeServer::frameBytes(9999, "not xml")));
-    EXPECT_TRUE(log.waitFor("Sync Response <5> - <first/>"));
-    EXPECT_TRUE(log.waitFor("Sync Response <6> - <a/>"));
-    EXPECT_TRUE(log.waitFor("Sync Response <7> - <b/>"));
+    EXPECT_TRUE(log.waitFor("Answer nobody waits for, dropped <5> - <first/>"));
+    EXPECT_TRUE(log.waitFor("Answer nobody waits for, dropped <6> - <a/>"));
+    EXPECT_TRUE(log.waitFor("Answer nobody waits for, dropped <7> - <b/>"));
     EXPECT_TRUE(log.waitFor("Async Response <9999> - not xml"));
     EXPECT_TRUE(log.waitFor("This is status message"));
 
     // A large frame spread over many TLS records.
     const std::string big = "<big>" + std::string(200000, 'x') + "</big>";
     ASSERT_TRUE(server.sendInPieces(FakeServer::frameBytes(8, big), 7001));
-    EXPECT_TRUE(log.waitFor("Sync Response <8> - <big>xxx"));
+    EXPECT_TRUE(log.waitFor("Answer nobody waits for, dropped <8> - <big>xxx"));
     EXPECT_TRUE(events.networkErrors().empty());
 }
 
@@ -183,7 +183,7 @@ TEST_F(ConnectorTest, ServerStalledMidFrameBlocksNeitherSendsNorKeepaliveNorStop
 
     // The rest of the frame still completes it.
     ASSERT_TRUE(server.sendRaw(frame.substr(10)));
-    EXPECT_TRUE(log.waitFor("Sync Response <12> - <half-sent-answer/>"));
+    EXPECT_TRUE(log.waitFor("Answer nobody waits for, dropped <12> - <half-sent-answer/>"));
 
     ASSERT_TRUE(server.sendRaw(frame.substr(0, 10)));
     EXPECT_TRUE(returnsWithin([&] { connector->Stop(); }));
@@ -207,7 +207,8 @@ TEST_F(ConnectorTest, SilenceForThreeKeepalivePeriodsIsALostConnection)
 
     // Its answer counts as life: the three periods start again from it.
     ASSERT_TRUE(server.sendFrame(keepalive->invokeId, "<keepalive/>"));
-    ASSERT_TRUE(log.waitFor("Sync Response <" + std::to_string(keepalive->invokeId) + "> - <keepalive/>"));
+    ASSERT_TRUE(
+        log.waitFor("Answer nobody waits for, dropped <" + std::to_string(keepalive->invokeId) + "> - <keepalive/>"));
     clock.advance(std::chrono::seconds(180) - std::chrono::milliseconds(1));
     connector->WakeConnectorThread();
     ASSERT_TRUE(server.waitForFrameContaining("<keepalive/>"));
@@ -358,8 +359,13 @@ TEST_F(ConnectorTest, ServerCloseRightAfterLogoutRaceNeverReportsAfterStop)
     ASSERT_TRUE(server.waitForClient());
     connector->Logout();
     ASSERT_TRUE(server.waitForFrameContaining("<logout/>"));
-    // Stop and the server's close race each other; either way no report.
-    std::thread closer([&] { server.closeClient(); });
+    // The server's close races the connector thread's end. It comes once the
+    // stop has been asked: a close read before that is a lost connection and
+    // rightly reported.
+    std::thread closer([&] {
+        log.waitFor("Connector thread Stop() after set stopsignal");
+        server.closeClient();
+    });
     connector->Stop();
     closer.join();
     EXPECT_TRUE(events.networkErrors().empty());
@@ -437,8 +443,9 @@ TEST_F(ConnectorTest, SentFramesAreLoggedWithSecretsMasked)
     EXPECT_FALSE(log.contains("2jmj7l5rSw0yVb"));
 
     ASSERT_TRUE(server.sendFrame(4, "<loginResponce softPhonePwd='sip-secret' Code=\"0\"/>"));
-    ASSERT_TRUE(log.waitFor("Sync Response <4>"));
-    EXPECT_TRUE(log.contains("Sync Response <4> - <loginResponce softPhonePwd='**********' Code=\"0\"/>"));
+    ASSERT_TRUE(log.waitFor("Answer nobody waits for, dropped <4>"));
+    EXPECT_TRUE(
+        log.contains("Answer nobody waits for, dropped <4> - <loginResponce softPhonePwd='**********' Code=\"0\"/>"));
     EXPECT_FALSE(log.contains("sip-secret"));
 }
 

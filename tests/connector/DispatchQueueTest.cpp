@@ -9,7 +9,11 @@
 #include <gtest/gtest.h>
 
 #include <condition_variable>
+#include <deque>
+#include <future>
 #include <mutex>
+#include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -122,4 +126,107 @@ TEST(DispatchQueue, AnAnswerThatFindsTheQueueFullStillReachesItsRequestWithoutIt
     held.release();
     ASSERT_TRUE(held.waitForCount(4));
     EXPECT_EQ(held.ids(), (std::vector<int>{1, 2, 3, -1}));
+}
+
+// The bytes of the frames held are bounded as well: a frame that would pass
+// the bound is dropped, a smaller one that still fits goes in, and an answer
+// goes in without its frame.
+TEST(DispatchQueue, PastItsByteBoundTheQueueDropsFramesThatDoNotFit)
+{
+    ProtocolLogCapture log;
+    HeldDispatch held;
+    const std::string body(1000, 'b');
+    const size_t frameSize = MakeFrame(body, 1).size();
+    const size_t bound = 2 * frameSize + 20;
+    ThreadQueue queue([&](ThreadQueue::Item& item) { held(item); }, ThreadQueue::DefaultMaxItems, bound);
+    ASSERT_TRUE(queue.push(itemWithId(1)));
+    ASSERT_TRUE(held.waitForCount(1)); // held, and no longer counted
+    ThreadQueue::Item item;
+    item.frame = MakeFrame(body, 2);
+    ASSERT_TRUE(queue.push(std::move(item)));
+    item.frame = MakeFrame(body, 3);
+    ASSERT_TRUE(queue.push(std::move(item)));
+    item.frame = MakeFrame(body, 4);
+    EXPECT_FALSE(queue.push(std::move(item)));
+    EXPECT_TRUE(queue.push(itemWithId(5))) << "12 bytes still fit";
+    ThreadQueue::Item answer;
+    answer.frame = MakeFrame(body, 6);
+    answer.info.callback = [](_AsyncResponseParams&) {};
+    EXPECT_FALSE(queue.push(std::move(answer)));
+    EXPECT_EQ(queue.bytes(), 2 * frameSize + 12);
+    const std::string full = "Dispatch queue full (" + std::to_string(bound) + " bytes), frame dropped: invokeId=";
+    EXPECT_EQ(log.sink().count(full + "4"), 1u);
+    EXPECT_EQ(log.sink().count(full + "6, its request fails"), 1u);
+
+    held.release();
+    ASSERT_TRUE(held.waitForCount(5));
+    EXPECT_EQ(held.ids(), (std::vector<int>{1, 2, 3, 5, -1}));
+    EXPECT_EQ(queue.bytes(), 0u);
+}
+
+// The connection failed while the thread handles a frame: queued answers stay
+// in their place without their frames, so their requests fail; queued events
+// go; the failures handed over follow.
+TEST(DispatchQueue, FinishingKeepsEveryQueuedAnswerAndDropsEvents)
+{
+    ProtocolLogCapture log;
+    std::mutex mutex;
+    std::vector<std::pair<time_t, bool>> dispatched; // the item's tag, whether it had a frame
+    HeldDispatch held;
+    ThreadQueue queue(
+        [&](ThreadQueue::Item& item) {
+            {
+                std::lock_guard<std::mutex> lock(mutex);
+                dispatched.emplace_back(item.info.time, !item.frame.empty());
+            }
+            if (item.info.time == 1)
+                held(item);
+        },
+        2);
+    const auto tagged = [](time_t tag, bool withCallback, bool withFrame) {
+        ThreadQueue::Item item;
+        item.info.time = tag;
+        if (withCallback)
+            item.info.callback = [](_AsyncResponseParams&) {};
+        if (withFrame)
+            item.frame = MakeFrame("<x/>", static_cast<int>(tag));
+        return item;
+    };
+    ASSERT_TRUE(queue.push(tagged(1, false, true)));
+    ASSERT_TRUE(held.waitForCount(1));
+    ASSERT_TRUE(queue.push(tagged(2, true, true)));  // an answer
+    ASSERT_TRUE(queue.push(tagged(3, false, true))); // an event
+    ASSERT_FALSE(queue.push(tagged(4, true, true))); // an answer past the bound: in, without its frame
+    std::deque<ThreadQueue::Item> last;
+    last.push_back(tagged(5, true, false)); // a request in flight
+    auto finished = std::async(std::launch::async, [&] { queue.finishWith(std::move(last)); });
+    const bool takenOver =
+        log.sink().waitFor("Dispatch queue finishing: 2 queued answers fail, 1 queued frames dropped");
+    const size_t bytesThen = queue.bytes();
+    held.release();
+    finished.wait();
+    ASSERT_TRUE(takenOver);
+    EXPECT_EQ(bytesThen, 0u);
+    std::lock_guard<std::mutex> lock(mutex);
+    EXPECT_EQ(dispatched, (std::vector<std::pair<time_t, bool>>{{1, true}, {2, false}, {4, false}, {5, false}}));
+}
+
+// A stop drops what is queued at once; the item in progress finishes, nothing
+// after it runs, and nothing more is taken in.
+TEST(DispatchQueue, AStopDropsTheQueueAtOnce)
+{
+    HeldDispatch held;
+    {
+        ThreadQueue queue([&](ThreadQueue::Item& item) { held(item); });
+        ASSERT_TRUE(queue.push(itemWithId(1)));
+        ASSERT_TRUE(held.waitForCount(1));
+        for (int id = 2; id < 100; ++id)
+            ASSERT_TRUE(queue.push(itemWithId(id)));
+        queue.stop();
+        EXPECT_EQ(queue.size(), 0u);
+        EXPECT_EQ(queue.bytes(), 0u);
+        EXPECT_FALSE(queue.push(itemWithId(100)));
+        held.release();
+    }
+    EXPECT_EQ(held.ids(), std::vector<int>{1});
 }

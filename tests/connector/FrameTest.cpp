@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <new>
 #include <random>
 #include <vector>
 
@@ -130,4 +132,75 @@ TEST(FrameAssembler, HoldsAnIncompleteFrameUntilItsBytesCome)
     assembler.append(frame.data() + 4000, frame.size() - 4000);
     EXPECT_EQ(assembler.next(out), FrameAssembler::FrameReady);
     EXPECT_EQ(out, frame);
+}
+
+// A frame of 16 MiB must not leave a buffer of 16 MiB (or 32, after doubling)
+// behind: the frame takes the buffer with it and a small one follows.
+TEST(FrameAssembler, ALargeFrameLeavesNoLargeBufferBehind)
+{
+    const std::string large = MakeFrame(std::string(2 * 1024 * 1024, 'L'), 9999);
+    const std::string small = MakeFrame("<after/>", 4);
+    const std::string stream = large + small;
+    FrameAssembler assembler;
+    std::vector<std::string> received;
+    size_t largestCapacity = 0;
+    for (size_t offset = 0; offset < stream.size(); offset += 16384) {
+        assembler.append(stream.data() + offset, std::min<size_t>(16384, stream.size() - offset));
+        largestCapacity = std::max(largestCapacity, assembler.capacity());
+        for (std::string& frame : drain(assembler))
+            received.push_back(frame);
+    }
+    ASSERT_EQ(received.size(), 2u);
+    EXPECT_EQ(received[0], large);
+    EXPECT_EQ(received[1], small);
+    EXPECT_LT(largestCapacity, large.size() + large.size() / 4) << "room set aside once, not doubled";
+    EXPECT_LE(assembler.capacity(), FrameAssembler::KeepCapacity);
+}
+
+// No memory for a frame: that frame is left out, whether it was still coming
+// in or already whole, and the frames around it arrive as sent.
+TEST(FrameAssembler, AFrameWithoutMemoryIsDroppedAndTheStreamStaysInStep)
+{
+    const std::string before = MakeFrame("<before/>", 1);
+    const std::string unstorable = MakeFrame(std::string(300000, 'U'), 42);
+    const std::string after = MakeFrame("<after/>", 2);
+    const std::string stream = before + unstorable + after;
+    const struct
+    {
+        const char* name;
+        size_t piece;
+    } cases[] = {
+        {"arriving in reads", 16384},
+        {"whole in one read", stream.size()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FrameAssembler assembler([&](size_t bytes) {
+            // The one read that brings the whole stream still fits.
+            if (bytes >= unstorable.size() && bytes != stream.size())
+                throw std::bad_alloc();
+        });
+        std::vector<std::string> received;
+        int dropped = 0;
+        for (size_t offset = 0; offset < stream.size(); offset += c.piece) {
+            assembler.append(stream.data() + offset, std::min(c.piece, stream.size() - offset));
+            std::string frame;
+            for (;;) {
+                const FrameAssembler::Result result = assembler.next(frame);
+                if (result == FrameAssembler::FrameReady) {
+                    received.push_back(frame);
+                } else if (result == FrameAssembler::Dropped) {
+                    ++dropped;
+                    EXPECT_EQ(assembler.droppedInvokeId(), 42);
+                    EXPECT_EQ(assembler.droppedLength(), unstorable.size());
+                } else {
+                    ASSERT_EQ(result, FrameAssembler::NeedMore);
+                    break;
+                }
+            }
+        }
+        EXPECT_EQ(dropped, 1);
+        EXPECT_EQ(received, (std::vector<std::string>{before, after}));
+        EXPECT_EQ(assembler.bytesHeld(), 0u);
+    }
 }

@@ -28,17 +28,21 @@ TEST(RequestsInFlightTest, InvokeIdsRiseWrapBelowTheEventIdAndSkipHeldOnes)
 {
     RequestsInFlight requests;
     EXPECT_EQ(requests.nextInvokeId(), 0);
-    EXPECT_EQ(requests.nextInvokeId(), 1);
+    EXPECT_EQ(requests.nextInvokeId(true), 1); // a caller waits for its answer
     ASSERT_TRUE(hold(requests, 2));
     ASSERT_TRUE(hold(requests, 3));
     EXPECT_EQ(requests.nextInvokeId(), 4);
     for (int id = 5; id < Frame::EventInvokeId - 1; ++id)
         requests.nextInvokeId();
     EXPECT_EQ(requests.nextInvokeId(), Frame::EventInvokeId - 1);
-    // 9999 belongs to events; 0 and 1 are free again, 2 and 3 are still held.
+    // 9999 belongs to events; 0 is free again, 1 is awaited, 2 and 3 are held.
     EXPECT_EQ(requests.nextInvokeId(), 0);
-    EXPECT_EQ(requests.nextInvokeId(), 1);
     EXPECT_EQ(requests.nextInvokeId(), 4);
+    requests.forgetAnswer(1);
+    for (int id = 5; id < Frame::EventInvokeId; ++id)
+        requests.nextInvokeId();
+    EXPECT_EQ(requests.nextInvokeId(), 0);
+    EXPECT_EQ(requests.nextInvokeId(), 1) << "no longer awaited";
 }
 
 TEST(RequestsInFlightTest, EntriesAreTakenOnceAndAFailedSendLeavesNone)
@@ -69,28 +73,37 @@ TEST(RequestsInFlightTest, TakeAllHandsOutEveryEntryAndEmptiesTheMap)
     EXPECT_TRUE(requests.takeAll().empty());
 }
 
-TEST(RequestsInFlightTest, AStoredAnswerIsHandedToItsWaiterOnly)
+TEST(RequestsInFlightTest, AStoredAnswerIsHandedToItsWaiterOnlyAndOnce)
 {
     ProtocolLogCapture log;
     RequestsInFlight requests;
-    requests.putAnswer(MakeFrame("<a/>", 12));
+    const int awaited = requests.nextInvokeId(true);
+    const int other = requests.nextInvokeId(true);
+    EXPECT_TRUE(requests.putAnswer(MakeFrame("<a/>", awaited)));
+    EXPECT_EQ(requests.storedAnswerCount(), 1u);
     std::string frame;
-    EXPECT_FALSE(requests.waitAnswer(13, frame, std::chrono::milliseconds(1)));
-    ASSERT_TRUE(requests.waitAnswer(12, frame, std::chrono::seconds(10)));
+    EXPECT_FALSE(requests.waitAnswer(other, frame, std::chrono::milliseconds(1)));
+    ASSERT_TRUE(requests.waitAnswer(awaited, frame, std::chrono::seconds(10)));
     EXPECT_EQ(FrameText(frame), "<a/>");
-    EXPECT_TRUE(log.sink().contains("Invoke id found before wait invokeId=12"));
-    EXPECT_FALSE(requests.waitAnswer(12, frame, std::chrono::milliseconds(1)));
+    EXPECT_TRUE(log.sink().contains("Invoke id found before wait invokeId=" + std::to_string(awaited)));
+    // Both waits are over: their ids keep nothing.
+    EXPECT_FALSE(requests.putAnswer(MakeFrame("<again/>", awaited)));
+    EXPECT_FALSE(requests.putAnswer(MakeFrame("<late/>", other)));
+    EXPECT_EQ(requests.storedAnswerCount(), 0u);
+    EXPECT_FALSE(requests.waitAnswer(awaited, frame, std::chrono::milliseconds(1)));
 }
 
 // A waiter that is never woken outlives the test's time-out and fails it.
 TEST(RequestsInFlightTest, AnAnswerFromAnotherThreadWakesItsWaiter)
 {
     RequestsInFlight requests;
+    const int other = requests.nextInvokeId(true);
+    const int mine = requests.nextInvokeId(true);
     std::string frame;
     bool found = false;
-    std::thread waiter([&] { found = requests.waitAnswer(3, frame, std::chrono::minutes(10)); });
-    requests.putAnswer(MakeFrame("<other/>", 4)); // wakes it; not its answer
-    requests.putAnswer(MakeFrame("<mine/>", 3));
+    std::thread waiter([&] { found = requests.waitAnswer(mine, frame, std::chrono::minutes(10)); });
+    requests.putAnswer(MakeFrame("<other/>", other)); // wakes it; not its answer
+    requests.putAnswer(MakeFrame("<mine/>", mine));
     waiter.join();
     ASSERT_TRUE(found);
     EXPECT_EQ(FrameText(frame), "<mine/>");
@@ -99,25 +112,32 @@ TEST(RequestsInFlightTest, AnAnswerFromAnotherThreadWakesItsWaiter)
 TEST(RequestsInFlightTest, StoppedWaitsEndAtOnceAndStayEnded)
 {
     RequestsInFlight requests;
+    const int id = requests.nextInvokeId(true);
     std::string frame;
     bool found = true;
-    std::thread waiter([&] { found = requests.waitAnswer(3, frame, std::chrono::minutes(10)); });
+    std::thread waiter([&] { found = requests.waitAnswer(id, frame, std::chrono::minutes(10)); });
     requests.stopWaits();
     waiter.join();
     EXPECT_FALSE(found);
-    // An answer stored after the stop is not handed out any more.
-    requests.putAnswer(MakeFrame("<late/>", 3));
-    EXPECT_FALSE(requests.waitAnswer(3, frame, std::chrono::minutes(10)));
+    // An answer after the stop is not handed out any more.
+    requests.putAnswer(MakeFrame("<late/>", id));
+    EXPECT_FALSE(requests.waitAnswer(id, frame, std::chrono::minutes(10)));
 }
 
-TEST(RequestsInFlightTest, AStaleAnswerUnderANewIdIsDroppedWithALogLine)
+// An answer to an id that nobody awaits is dropped at once, with one line
+// that masks its secrets, however many come.
+TEST(RequestsInFlightTest, AnAnswerNobodyAwaitsIsDroppedWithOneLine)
 {
     ProtocolLogCapture log;
     RequestsInFlight requests;
-    requests.putAnswer(MakeFrame("<stale><password>hunter2</password></stale>", 0));
-    EXPECT_EQ(requests.nextInvokeId(), 0);
-    EXPECT_TRUE(log.sink().contains("Unexpected existed response before request, clean it, invokeId=0"));
+    for (int id : {0, 5, 5, 9998})
+        EXPECT_FALSE(requests.putAnswer(MakeFrame("<stale><password>hunter2</password></stale>", id)));
+    EXPECT_EQ(requests.storedAnswerCount(), 0u);
+    EXPECT_EQ(log.sink().count("Answer nobody waits for, dropped <0> - <stale><password>*******</password>"), 1u);
+    EXPECT_EQ(log.sink().count("Answer nobody waits for, dropped <5>"), 2u);
+    EXPECT_EQ(log.sink().count("Answer nobody waits for, dropped <9998>"), 1u);
     EXPECT_FALSE(log.sink().contains("hunter2"));
+    EXPECT_EQ(requests.nextInvokeId(true), 0);
     std::string frame;
     EXPECT_FALSE(requests.waitAnswer(0, frame, std::chrono::milliseconds(1)));
 }

@@ -1,0 +1,143 @@
+// A server that floods 12 MB events faster than they are handled: the
+// Connector's resident memory at its peak and once the flood is over, beside
+// a plain OpenSSL client that reads the same bytes and keeps none of them.
+// The dispatch queue's bounds hold the peak; the heap given back after each
+// large frame brings the memory down again. The server holds one frame.
+#include "../ResidentMemory.h"
+#include "LoopbackTlsServer.h"
+#include "PlainTlsClient.h"
+
+#include "protocol/connector/Connector.h"
+#include "protocol/connector/Frame.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <fstream>
+#include <future>
+#include <mutex>
+#include <string>
+
+namespace {
+
+constexpr int FramesPerFlood = 24;
+constexpr size_t FrameBody = 12 * 1000 * 1000;
+
+std::string floodFrame()
+{
+    return MakeFrame(
+        "<DeliveredEvent><callID>4711</callID><pad>" + std::string(FrameBody, 'x') + "</pad></DeliveredEvent>", 9999);
+}
+
+// The process's peak resident memory (VmHWM) since the last reset, in MiB.
+double peakResidentMiB()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmHWM:", 0) == 0)
+            return std::stod(line.substr(6)) / 1024.0;
+    }
+    return 0;
+}
+
+void resetPeak()
+{
+    std::ofstream("/proc/self/clear_refs") << "5";
+}
+
+struct Resident
+{
+    double before = 0;
+    double peak = 0;
+    double after = 0;
+
+    void report(benchmark::State& state) const
+    {
+        state.counters["resident_before_MiB"] = before;
+        state.counters["resident_peak_MiB"] = peak;
+        state.counters["resident_after_MiB"] = after;
+        state.counters["kept_after_MiB"] = after - before;
+    }
+};
+
+void BM_LargeFrameFlood(benchmark::State& state)
+{
+    LoopbackTlsServer server;
+    std::mutex mutex;
+    std::promise<void>* handled = nullptr;
+    CstaHandlerTable table;
+    // Handled after the flood, in arrival order: the flood is over once it is.
+    table.slot<EventSlot::UploadAllLog>() = [&] {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (handled)
+            handled->set_value();
+        handled = nullptr;
+    };
+    Connector connector(server.address(), true, table, false);
+    std::promise<int> connected;
+    connector.StartWithReport([&](int code) { connected.set_value(code); });
+    if (connected.get_future().get() != 0) {
+        state.SkipWithError("no connection");
+        return;
+    }
+    Resident resident;
+    for (auto _ : state) {
+        state.PauseTiming();
+        resident.before = bench::residentMiB();
+        std::promise<void> done;
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            handled = &done;
+        }
+        server.send(floodFrame(), FramesPerFlood);
+        resetPeak();
+        state.ResumeTiming();
+        const bool sent = server.waitUntilSent();
+        server.send(MakeFrame("<UploadAllLogEvent/>", 9999));
+        if (!sent || done.get_future().wait_for(std::chrono::minutes(2)) != std::future_status::ready ||
+            !server.waitUntilSent()) {
+            state.SkipWithError("the flood was not handled");
+            break;
+        }
+        state.PauseTiming();
+        resident.peak = peakResidentMiB();
+        resident.after = bench::residentMiB();
+        state.ResumeTiming();
+    }
+    resident.report(state);
+    connector.Stop();
+}
+BENCHMARK(BM_LargeFrameFlood)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+void BM_LargeFrameFlood_Baseline(benchmark::State& state)
+{
+    LoopbackTlsServer server;
+    PlainTlsClient client;
+    if (!client.connect(server.port())) {
+        state.SkipWithError(client.error());
+        return;
+    }
+    Resident resident;
+    for (auto _ : state) {
+        state.PauseTiming();
+        resident.before = bench::residentMiB();
+        const std::string frame = floodFrame();
+        server.send(frame, FramesPerFlood);
+        const size_t size = frame.size() * FramesPerFlood;
+        resetPeak();
+        state.ResumeTiming();
+        if (!client.read(size) || !server.waitUntilSent()) {
+            state.SkipWithError("read failed");
+            break;
+        }
+        state.PauseTiming();
+        resident.peak = peakResidentMiB();
+        resident.after = bench::residentMiB();
+        state.ResumeTiming();
+    }
+    resident.report(state);
+}
+BENCHMARK(BM_LargeFrameFlood_Baseline)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+} // namespace

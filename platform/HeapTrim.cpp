@@ -1,0 +1,28 @@
+#include "platform/HeapTrim.h"
+
+#include <malloc.h>
+
+#include <mutex>
+
+namespace platform {
+
+namespace {
+
+constexpr int MapThreshold = 1024 * 1024;
+constexpr int TrimThreshold = 1024 * 1024;
+
+} // namespace
+
+bool HeapTrim::release()
+{
+    static std::once_flag fixed;
+    std::call_once(fixed, [] {
+        mallopt(M_MMAP_THRESHOLD, MapThreshold);
+        mallopt(M_TRIM_THRESHOLD, TrimThreshold);
+    });
+    // 0: keep no slack at the top of the main heap; the free pages in the
+    // middle of every arena go back too.
+    return malloc_trim(0) != 0;
+}
+
+} // namespace platform

@@ -1,18 +1,22 @@
 #include "protocol/xml/XmlHelpers.h"
 
 #include "protocol/xml/LogLine.h"
+#include "protocol/xml/Utf8Char.h"
+#include "protocol/xml/XmlBounds.h"
 #include "protocol/xml/XmlDocument.h"
+#include "protocol/xml/XmlInputText.h"
 #include "protocol/xml/XmlSecretScope.h"
 #include "protocol/xml/XPathObjectHolder.h"
 
 #include <libxml/parser.h>
 #include <libxml/xmlerror.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdarg>
 #include <cstdio>
-#include <cstring>
 #include <mutex>
+#include <optional>
 #include <type_traits>
 
 namespace {
@@ -62,8 +66,23 @@ thread_local ParsedText* t_offered = nullptr;
 
 const char* const kWithheld = "message withheld, the document holds a secret";
 
+// Set while parseXml decodes a text itself: a fault it finds is reported
+// by the refusal alone.
+thread_local bool t_quiet = false;
+
+class QuietScope
+{
+public:
+    QuietScope() { t_quiet = true; }
+    ~QuietScope() { t_quiet = false; }
+    QuietScope(const QuietScope&) = delete;
+    QuietScope& operator=(const QuietScope&) = delete;
+};
+
 void structuredError(void*, xmlErrorPtr error)
 {
+    if (t_quiet)
+        return;
     ++t_xmlReports;
     if (!error)
         return;
@@ -78,6 +97,8 @@ void structuredError(void*, xmlErrorPtr error)
 // Older code paths of libxml2 still print through the generic handler.
 void genericError(void*, const char* format, ...)
 {
+    if (t_quiet)
+        return;
     ++t_xmlReports;
     if (XmlSecretScope::active()) {
         LogLine(2) << "XML error: " << kWithheld;
@@ -105,6 +126,14 @@ void refuseDocumentType(void* context, const xmlChar*, const xmlChar*, const xml
 }
 
 const char* const kBaseUrl = "dummy.xml";
+
+// One line for a document refused before libxml2 reads it.
+void refuseUnread(const char* text, size_t offset, const std::string& what)
+{
+    ++t_xmlReports;
+    const long line = 1 + std::count(text, text + offset, '\n');
+    LogLine(2) << "XML error: line " << line << ": " << what << "; refused unread";
+}
 
 } // namespace
 
@@ -137,23 +166,53 @@ xmlDocPtr parseXml(const std::string& text)
     return parseXml(text.data(), text.size(), nullptr);
 }
 
-xmlDocPtr parseXml(const char* data, size_t size, const char* encoding, bool* declaresType)
+xmlDocPtr parseXml(const char* data, size_t size, const char* encoding, bool* declaresType, std::string* refusal)
 {
     ensureXmlInit();
     if (declaresType)
         *declaresType = false;
+    if (refusal)
+        refusal->clear();
     if (!data || size > static_cast<size_t>(INT_MAX))
         return nullptr;
+    std::optional<XmlInputText> input;
+    {
+        const QuietScope quiet;
+        input.emplace(data, size, encoding);
+    }
+    if (!input->readable()) {
+        const std::string what = "the document is not valid " + input->decodedFrom();
+        refuseUnread(input->data(), input->size(), what);
+        if (refusal)
+            *refusal = what;
+        return nullptr;
+    }
+    if (input->size() > static_cast<size_t>(INT_MAX))
+        return nullptr;
+    // Checked before libxml2 reads a byte: the size of its work follows the
+    // markup, not the bytes.
+    const XmlBounds::Result bounds = XmlBounds::check(input->data(), input->size());
+    if (bounds.refused()) {
+        refuseUnread(input->data(), bounds.offset, XmlBounds::describe(bounds.verdict));
+        if (declaresType && bounds.verdict == XmlBounds::Verdict::DocumentType)
+            *declaresType = true;
+        if (refusal)
+            *refusal = XmlBounds::describe(bounds.verdict);
+        return nullptr;
+    }
     xmlParserCtxtPtr context = xmlNewParserCtxt();
     if (!context)
         return nullptr;
     // The server and the configuration file never declare a document type;
-    // its entities would be expanded by every text read, without limit.
+    // its entities would be expanded by every text read, without limit. The
+    // check above refuses one in a long text; in a short one libxml2 stops at
+    // its start, before the declarations are read.
     context->sax->internalSubset = refuseDocumentType;
     t_declaresType = false;
     // Options: no network; no XML_PARSE_NOENT (entities stay unsubstituted),
     // no DTD loading, no XML_PARSE_HUGE (libxml2 keeps its depth limits).
-    xmlDocPtr doc = xmlCtxtReadMemory(context, data, static_cast<int>(size), kBaseUrl, encoding, XML_PARSE_NONET);
+    xmlDocPtr doc = xmlCtxtReadMemory(context, input->data(), static_cast<int>(input->size()), kBaseUrl,
+                                      input->encoding(), XML_PARSE_NONET);
     const int line = context->input ? context->input->line : 0;
     xmlFreeParserCtxt(context);
     if (!t_declaresType)
@@ -162,9 +221,12 @@ xmlDocPtr parseXml(const char* data, size_t size, const char* encoding, bool* de
     if (doc)
         xmlFreeDoc(doc);
     ++t_xmlReports;
-    LogLine(2) << "XML error: line " << line << ": the document declares a document type; refused unread";
+    LogLine(2) << "XML error: line " << line << ": " << XmlBounds::describe(XmlBounds::Verdict::DocumentType)
+               << "; refused unread";
     if (declaresType)
         *declaresType = true;
+    if (refusal)
+        *refusal = XmlBounds::describe(XmlBounds::Verdict::DocumentType);
     return nullptr;
 }
 
@@ -382,60 +444,6 @@ void appendUtf8(std::string& out, char32_t c)
     }
 }
 
-struct Decoded
-{
-    char32_t c;
-    size_t length;
-    bool valid;
-};
-
-// The code point that starts at data[i] (i < size). A broken sequence, an
-// overlong form, an encoded surrogate or a value above U+10FFFF gives one
-// U+FFFD; reading resumes at the offending byte.
-Decoded decodeUtf8(const char* data, size_t size, size_t i)
-{
-    const unsigned char lead = static_cast<unsigned char>(data[i]);
-    if (lead < 0x80)
-        return {lead, 1, true};
-    size_t length = 0;
-    char32_t c = 0;
-    // Second-byte bounds exclude overlong forms, surrogates and values
-    // above U+10FFFF.
-    unsigned char low = 0x80, high = 0xBF;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-        c = lead & 0x1F;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        c = lead & 0x0F;
-        if (lead == 0xE0)
-            low = 0xA0;
-        else if (lead == 0xED)
-            high = 0x9F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        c = lead & 0x07;
-        if (lead == 0xF0)
-            low = 0x90;
-        else if (lead == 0xF4)
-            high = 0x8F;
-    } else {
-        return {kReplacement, 1, false};
-    }
-    size_t taken = 1;
-    for (; taken < length; ++taken) {
-        if (i + taken >= size)
-            return {kReplacement, taken, false};
-        const unsigned char next = static_cast<unsigned char>(data[i + taken]);
-        const unsigned char lo = (taken == 1) ? low : 0x80;
-        const unsigned char hi = (taken == 1) ? high : 0xBF;
-        if (next < lo || next > hi)
-            return {kReplacement, taken, false};
-        c = (c << 6) | (next & 0x3F);
-    }
-    return {c, length, true};
-}
-
 const char* entityFor(char c)
 {
     switch (c) {
@@ -469,7 +477,7 @@ void appendEscaped(std::string& out, const char* data, size_t size)
             ++i;
             continue;
         }
-        const Decoded d = decodeUtf8(data, size, i);
+        const Utf8Char d = Utf8Char::at(data, size, i);
         if (d.valid && isXmlChar(d.c))
             out.append(data + i, d.length);
         else
@@ -506,7 +514,7 @@ bool isXmlName(const std::string& name)
     const size_t size = name.size();
     size_t i = 0;
     while (i < size) {
-        const Decoded d = decodeUtf8(name.data(), size, i);
+        const Utf8Char d = Utf8Char::at(name.data(), size, i);
         if (!d.valid || !(i == 0 ? isNameStartChar(d.c) : isNameChar(d.c)))
             return false;
         i += d.length;
@@ -535,13 +543,6 @@ std::string escapeXmlWide(const std::wstring& text)
     return escapeXml(toUtf8(text));
 }
 
-void appendEscapedText(std::string& out, const char* text)
-{
-    if (!text)
-        return;
-    appendEscaped(out, text, std::strlen(text));
-}
-
 void appendElement(std::string& out, const char* name, const std::string& value)
 {
     if (value.empty() || !acceptElementName(name ? name : ""))
@@ -550,19 +551,6 @@ void appendElement(std::string& out, const char* name, const std::string& value)
     out += name;
     out += ">";
     out += value;
-    out += "</";
-    out += name;
-    out += ">";
-}
-
-void appendEscapedElement(std::string& out, const char* name, const std::string& value)
-{
-    if (value.empty() || !acceptElementName(name ? name : ""))
-        return;
-    out += "<";
-    out += name;
-    out += ">";
-    appendEscapedText(out, value.c_str());
     out += "</";
     out += name;
     out += ">";
@@ -585,7 +573,7 @@ std::wstring fromUtf8(const std::string& text)
     out.reserve(text.size());
     size_t i = 0;
     while (i < text.size()) {
-        const Decoded d = decodeUtf8(text.data(), text.size(), i);
+        const Utf8Char d = Utf8Char::at(text.data(), text.size(), i);
         out += static_cast<wchar_t>(d.c);
         i += d.length;
     }

@@ -8,13 +8,20 @@
 //    parse entry point calls it; calling it again is cheap.
 //  - parseXml(text): the one parse of everything read as XML. From memory,
 //    without network access, DTD or entity substitution. Returns null for
-//    text that is not well-formed XML, and for a document that declares a
-//    document type (refused before its declarations are read, with one
-//    "XML error" line): its entities would grow with every text read.
+//    text that is not well-formed XML, and for a document refused before
+//    libxml2 reads a byte of it, with one "XML error: line N: ...; refused
+//    unread" line saying why (XmlBounds): one that declares a document type
+//    (its entities would grow with every text read), one with a start tag of
+//    more than XmlBounds::MaxAttributesPerTag attributes or with more than
+//    XmlBounds::MaxNodes elements, attributes and other nodes (libxml2's
+//    time and memory follow them), and one whose bytes are not valid in its
+//    encoding. A document in another encoding than UTF-8 is decoded first
+//    and read as UTF-8 (XmlInputText), so the check sees what libxml2 reads.
 //    Prefer the owner XmlDocument(text), which holds the document and its
 //    XPath context, then XPathObjectHolder(expression, document.context()).
 //    The overload on bytes takes an encoding that overrides the document's
-//    (null: as declared) and reports a refused document type.
+//    (null: as declared), reports a refused document type, and gives what
+//    was refused in words (empty when nothing was).
 //  - xpathValue(expression, context): text content of the first node the
 //    expression selects; "" when nothing (or a non-element) is selected. A miss
 //    writes one level-1 line: "Can't find value=" (bad expression),
@@ -51,16 +58,14 @@
 //  - escapeXml: the one escape of every writer, so that any text comes out
 //    as character data that parses: the five XML specials to entities; the
 //    C0 control bytes that XML 1.0 forbids (all below 0x20 except tab, LF,
-//    CR) become a blank; invalid UTF-8 (broken or overlong sequences,
+//    CR; NUL too, which ends nothing) become a blank; invalid UTF-8 (broken or overlong sequences,
 //    encoded surrogates, values above U+10FFFF) and U+FFFE, U+FFFF become
 //    U+FFFD, one per broken sequence as fromUtf8 reads it; every other
 //    character is copied.
 //  - escapeXmlWide: toUtf8 then escapeXml.
-//  - appendEscapedText(out, text): escapeXml of the text up to its first NUL.
 //  - appendElement(out, name, value): "<name>value</name>" with the value as
-//    given (the caller escapes), nothing when the value is empty;
-//    appendEscapedElement escapes the value. A name that is not an XML name
-//    writes nothing and one log line.
+//    given (the caller escapes with escapeXml), nothing when the value is
+//    empty. A name that is not an XML name writes nothing and one log line.
 //  - isXmlChar(c): XML 1.0's Char production.
 //  - isXmlName(name): a UTF-8 text that is an XML 1.0 Name (fifth edition);
 //    false for the empty text and for invalid UTF-8.
@@ -83,7 +88,8 @@
 
 void ensureXmlInit();
 xmlDocPtr parseXml(const std::string& text);
-xmlDocPtr parseXml(const char* data, size_t size, const char* encoding, bool* declaresType = nullptr);
+xmlDocPtr parseXml(const char* data, size_t size, const char* encoding, bool* declaresType = nullptr,
+                   std::string* refusal = nullptr);
 
 // A text parsed once on the dispatch path: the document whose root names the
 // handler is the one the handler's reader gets. While it lives, the next
@@ -140,9 +146,7 @@ std::string eventPath(const std::string& name, const std::string& child);
 
 std::string escapeXml(const std::string& text);
 std::string escapeXmlWide(const std::wstring& text);
-void appendEscapedText(std::string& out, const char* text);
 void appendElement(std::string& out, const char* name, const std::string& value);
-void appendEscapedElement(std::string& out, const char* name, const std::string& value);
 bool isXmlChar(char32_t c);
 bool isXmlName(const std::string& name);
 bool acceptElementName(const std::string& name);

@@ -3,6 +3,7 @@
 #include "support/FastConnectorOptions.h"
 #include "support/FixtureFile.h"
 #include "support/Mailbox.h"
+#include "support/MarkupVolume.h"
 
 #include <stdexcept>
 
@@ -64,6 +65,29 @@ TEST_F(EventDelivery, AFrameThatDeclaresADocumentTypeIsRefusedAndTheNextDelivere
     EXPECT_EQ(deliveries.values(), std::vector<std::string>{"0:4711"});
     EXPECT_EQ(log.count("XML error: line 1: the document declares a document type; refused unread"), 1u);
     EXPECT_EQ(log.count("This is status message"), 1u);
+}
+
+// libxml2 would hold the dispatch thread for minutes on a tag of 200,000
+// attributes and build a node for each of a million elements: such frames
+// are refused before they are read, as frames that are not well-formed, and
+// the next frame is delivered.
+TEST_F(EventDelivery, FramesOfTooManyAttributesOrElementsAreRefusedAndTheNextDelivered)
+{
+    CstaHandlerTable table;
+    table.slot<EventSlot::Delivered>() = [&](const CallParams& call) { deliveries.put("0:" + call.callID); };
+    connect(table);
+
+    const std::string call = "<monitorCrossRefID>17</monitorCrossRefID><connection><callID>666</callID></connection>";
+    ASSERT_TRUE(server->sendEvent("<DeliveredEvent" + attributeList(200000) + ">" + call + "</DeliveredEvent>"));
+    ASSERT_TRUE(server->sendEvent(manyElements("DeliveredEvent", 1000000)));
+    ASSERT_TRUE(server->sendEvent(fixtureFile("events/DeliveredEvent.xml")));
+    ASSERT_TRUE(deliveries.waitFor(1));
+    EXPECT_EQ(deliveries.values(), std::vector<std::string>{"0:4711"});
+    EXPECT_EQ(log.count("XML error: line 1: a start tag carries more than 256 attributes; refused unread"), 1u);
+    EXPECT_EQ(log.count("XML error: line 1: the document holds more than 100000 elements, attributes and other "
+                        "nodes; refused unread"),
+              1u);
+    EXPECT_EQ(log.count("This is status message"), 2u);
 }
 
 TEST_F(EventDelivery, EmptySlotsParseAndDropAndNoParamsEventsSayCantParse)

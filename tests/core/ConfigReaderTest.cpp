@@ -2,6 +2,7 @@
 
 #include "support/AppLogRecorder.h"
 #include "support/EntityExpansion.h"
+#include "support/MarkupVolume.h"
 #include "support/QtPrinters.h"
 
 #include <gtest/gtest.h>
@@ -299,6 +300,37 @@ TEST(ConfigReader, AFileThatDeclaresEntitiesIsRefusedUnreadWithOneLine)
                         "configuration file never does; nothing is applied"),
               1u);
     EXPECT_EQ(log.count("ConfigReader"), 1u);
+}
+
+// On a file of 200,000 attributes libxml2 would hold every start for
+// minutes, and it would build a node for each of a million elements: such a
+// file is refused before it is read, with one line, and yields nothing, not
+// even the values it holds before the excess.
+TEST(ConfigReader, AFileOfTooManyAttributesOrElementsIsRefusedUnreadWithOneLine)
+{
+    const std::string address = "<credentials><velkUrl objectName=\"editVelkUrl\" enabled=\"Yes\">pbx</velkUrl>";
+    const struct
+    {
+        const char* name;
+        std::string content;
+    } cases[] = {
+        {"200,000 attributes", "<?xml version=\"1.0\"?>\n<configuration>" + address + "<auth" + attributeList(200000) +
+                                   ">Yes</auth></credentials></configuration>"},
+        {"a million elements",
+         "<configuration>" + address + "</credentials>" + manyElements("callAction", 1000000 - 3) + "</configuration>"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_LE(c.content.size(), static_cast<size_t>(ConfigReader::MaxFileSize));
+        AppLogRecorder log;
+        ConfigReader reader(QStringLiteral("/etc/hostile.xml"));
+        EXPECT_FALSE(reader.loadContent(QByteArray::fromStdString(c.content)));
+        EXPECT_EQ(valuesOf(reader), Values());
+        EXPECT_TRUE(reader.controlStates().isEmpty());
+        EXPECT_EQ(log.count("ConfigReader::load; the configuration file /etc/hostile.xml"), 1u);
+        EXPECT_EQ(log.count("nothing is applied"), 1u);
+        EXPECT_EQ(log.count("ConfigReader"), 1u);
+    }
 }
 
 TEST(ConfigReader, AFileThatCannotBeOpenedYieldsNothing)

@@ -3,6 +3,7 @@
 
 #include "core/ProgramProcess.h"
 #include "support/EntityExpansion.h"
+#include "support/MarkupVolume.h"
 #include "support/QtPrinters.h"
 
 #include <gtest/gtest.h>
@@ -154,6 +155,16 @@ TEST_F(ConfigStartupTest, AFileThatIsNotAppliedLeavesTheUsersSettingsUntouched)
                                    "</velkUrl></credentials><callAction><commandLine>" + entityReferences(3000) +
                                    "</commandLine></callAction></configuration>"),
          1, "declares a document type, which a configuration file never does; nothing is applied"},
+        // Refused before libxml2 reads them, which would take minutes for the
+        // attributes and a node for every element.
+        {"200,000 attributes",
+         QByteArray::fromStdString("<configuration><credentials><velkUrl" + attributeList(200000) +
+                                   ">pbx.example.com</velkUrl></credentials></configuration>"),
+         1, "nothing is applied"},
+        {"a million elements",
+         QByteArray::fromStdString("<configuration><credentials><velkUrl>pbx.example.com</velkUrl></credentials>" +
+                                   manyElements("callAction", 1000000 - 3) + "</configuration>"),
+         1, "nothing is applied"},
         {"ConfigRead 2", "<configuration><credentials><velkUrl>pbx.example.com</velkUrl></credentials></configuration>",
          2, nullptr},
     };

@@ -1,4 +1,5 @@
 #include "protocol/xml/XmlHelpers.h"
+#include "protocol/xml/XmlBounds.h"
 #include "protocol/xml/XmlContent.h"
 #include "protocol/xml/XmlDocHolder.h"
 #include "protocol/xml/XmlDocument.h"
@@ -7,13 +8,16 @@
 #include "protocol/xml/XPathObjectHolder.h"
 #include "support/EntityExpansion.h"
 #include "support/FixtureFile.h"
+#include "support/MarkupVolume.h"
 #include "support/ProtocolLogCapture.h"
 
 #include <gtest/gtest.h>
 
+#include <libxml/encoding.h>
 #include <libxml/parser.h>
 
 #include <filesystem>
+#include <functional>
 #include <iterator>
 #include <thread>
 #include <vector>
@@ -265,9 +269,257 @@ TEST(XmlReaders, ADocumentTypeIsRefusedBeforeItIsRead)
     }
 }
 
-// The fuzz targets' seeds that declare entities are refused as any such
-// document.
-TEST(XmlReaders, EveryHostileSeedDeclaresADocumentType)
+std::string repeated(const std::string& piece, size_t count)
+{
+    std::string text;
+    text.reserve(piece.size() * count);
+    for (size_t i = 0; i < count; ++i)
+        text += piece;
+    return text;
+}
+
+// A UTF-8 text in another encoding, through libxml2's own converter.
+std::string encoded(const std::string& utf8, const char* encoding)
+{
+    xmlCharEncodingHandlerPtr handler = xmlFindCharEncodingHandler(encoding);
+    if (!handler)
+        return {};
+    xmlBufferPtr in = xmlBufferCreate();
+    xmlBufferPtr out = xmlBufferCreate();
+    xmlBufferAdd(in, reinterpret_cast<const xmlChar*>(utf8.data()), static_cast<int>(utf8.size()));
+    for (int left = xmlBufferLength(in); left > 0; left = xmlBufferLength(in)) {
+        if (xmlCharEncOutFunc(handler, out, in) < 0 || xmlBufferLength(in) == left)
+            break;
+    }
+    std::string text(reinterpret_cast<const char*>(xmlBufferContent(out)), static_cast<size_t>(xmlBufferLength(out)));
+    xmlBufferFree(in);
+    xmlBufferFree(out);
+    xmlCharEncCloseFunc(handler);
+    return text;
+}
+
+size_t attributeCount(const xmlDoc* doc)
+{
+    size_t count = 0;
+    const xmlNode* root = xmlDocGetRootElement(doc);
+    for (const xmlAttr* attribute = root ? root->properties : nullptr; attribute; attribute = attribute->next)
+        ++count;
+    return count;
+}
+
+// libxml2 compares the attributes of a start tag pair by pair and makes a
+// node of every element, attribute, comment, instruction and CDATA section:
+// a document past either bound is refused before libxml2 reads a byte of it.
+// What libxml2 does not read as markup does not count; what it may read as
+// markup, also after an error, does.
+TEST(XmlReaders, MarkupPastItsBoundsIsRefusedUnread)
+{
+    const size_t bound = XmlBounds::MaxAttributesPerTag;
+    const size_t nodes = XmlBounds::MaxNodes;
+    const std::string manyAttributes = attributeList(bound + 1);
+    const char* const tooMany = "XML error: line 1: a start tag carries more than 256 attributes; refused unread";
+    const char* const tooLarge =
+        "XML error: line 1: the document holds more than 100000 elements, attributes and other nodes; refused unread";
+    const char* const forbidden = "XML error: line 1: a comment, CDATA section or processing instruction holds a "
+                                  "character that XML does not allow; refused unread";
+    std::string singleQuoted;
+    for (size_t i = 0; i < bound; ++i)
+        singleQuoted += " a" + std::to_string(i) + "='\"=>\"'";
+    std::string blanks;
+    for (size_t i = 0; i <= bound; ++i)
+        blanks += "\n a" + std::to_string(i) + " =\t\"" + std::to_string(i) + "\"";
+    std::string namespaces;
+    for (size_t i = 0; i <= bound; ++i)
+        namespaces += " xmlns:p" + std::to_string(i) + "=\"urn:" + std::to_string(i) + "\"";
+    const struct
+    {
+        const char* name;
+        std::string xml;
+        const char* refusal; // null: read
+    } cases[] = {
+        {"attributes at the bound", "<r" + attributeList(bound) + "/>", nullptr},
+        {"one under the bound", "<r" + attributeList(bound - 1) + "></r>", nullptr},
+        {"one over the bound", "<r" + manyAttributes + "/>", tooMany},
+        {"over on an inner element", "<r><x/><y" + manyAttributes + "></y></r>", tooMany},
+        {"'=', '>' and the other quote inside values", "<r" + attributeList(bound, "a=b>c'd=>") + "/>", nullptr},
+        {"'\"', '=' and '>' inside single quotes", "<r" + singleQuoted + "/>", nullptr},
+        {"values with '>' do not end the tag", "<r" + attributeList(bound + 1, ">") + "/>", tooMany},
+        {"blanks and line breaks around '='", "<r" + blanks + "/>", tooMany},
+        {"namespace declarations", "<r" + namespaces + "/>", tooMany},
+        {"an XML declaration before the root", "<?xml version=\"1.0\" encoding=\"UTF-8\"?><r" + manyAttributes + "/>",
+         tooMany},
+        {"a tag in a comment", "<r><!-- <x" + attributeList(4 * bound) + "/> --></r>", nullptr},
+        {"a tag in a CDATA section", "<r><![CDATA[<x" + attributeList(4 * bound) + "/>]]></r>", nullptr},
+        {"a tag in a processing instruction", "<?pi <x" + attributeList(4 * bound) + "/> ?><r/>", nullptr},
+        {"a tag after an end tag", "<r>" + repeated("<x></x>", 10) + "<x" + manyAttributes + "/></r>", tooMany},
+        // Cases libxml2 reports and then reads on as markup.
+        {"a tag after a broken end tag", "<r><x></x <y" + manyAttributes + "/></r>", tooMany},
+        {"a tag after a broken declaration", "<?xml version=\"1.0\" junk><r" + manyAttributes + "/> ?>", tooMany},
+        {"'<?' without a target", "<r><? <x" + manyAttributes + "/> ?></r>", tooMany},
+        {"a control character in a comment", "<r><!-- \x01 <x" + manyAttributes + "/> --></r>", forbidden},
+        {"U+FFFE in a comment", "<r><!-- \xEF\xBF\xBE <x" + manyAttributes + "/> --></r>", forbidden},
+        {"a control character in a CDATA section", "<r><![CDATA[ \x02 <x" + manyAttributes + "/> ]]></r>", forbidden},
+        {"U+FFFE after a target", "<r><?pi\xEF\xBF\xBE <x" + manyAttributes + "/> ?></r>", forbidden},
+        {"a target that is not ASCII", "<r><?\xC3\xA9 <x" + manyAttributes + "/> ?></r>",
+         "XML error: line 1: a processing instruction's target is not an ASCII name of at most 50000 bytes; "
+         "refused unread"},
+        {"a comment past libxml2's text bound", "<r><!--" + std::string(10000001, 'x') + "--></r>",
+         "XML error: line 1: a comment, CDATA section or processing instruction is longer than 10000000 bytes; "
+         "refused unread"},
+        {"elements at the bound", manyElements("r", nodes), nullptr},
+        {"one element over", manyElements("r", nodes + 1), tooLarge},
+        {"elements and their attributes", "<r>" + repeated("<e a=''/>", nodes / 2) + "</r>", tooLarge},
+        {"comments", "<r>" + repeated("<!---->", nodes) + "</r>", tooLarge},
+        {"end tags do not count", "<r>" + repeated("<e></e>", nodes - 1) + "</r>", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ProtocolLogCapture log;
+        const XmlDocHolder doc(parseXml(c.xml));
+        // The bytes overload gives what it refused in words.
+        std::string refusal = "stale";
+        const XmlDocHolder bytes(parseXml(c.xml.data(), c.xml.size(), nullptr, nullptr, &refusal));
+        if (!c.refusal) {
+            EXPECT_TRUE(doc);
+            EXPECT_TRUE(bytes);
+            EXPECT_EQ(refusal, "");
+            EXPECT_TRUE(log.sink().messages().empty()) << log.sink().messages().front();
+            continue;
+        }
+        EXPECT_FALSE(doc);
+        EXPECT_FALSE(bytes);
+        EXPECT_NE(std::string(c.refusal).find("line 1: " + refusal + "; refused unread"), std::string::npos) << refusal;
+        EXPECT_EQ(log.sink().count(c.refusal), 2u);
+        EXPECT_EQ(log.sink().messages().size(), 2u);
+    }
+
+    // The line is that of the refused markup.
+    ProtocolLogCapture log;
+    EXPECT_EQ(parseXml("<r>\n<x/>\n\n<y" + manyAttributes + "/></r>"), nullptr);
+    EXPECT_TRUE(log.sink().contains("XML error: line 4: a start tag carries more than 256 attributes"));
+}
+
+// The check reads what libxml2 reads. A document in another encoding is
+// decoded first, and libxml2 reads the decoded text: in the bytes, '<', '='
+// or a quote may be written otherwise, or be half of another character.
+TEST(XmlReaders, MarkupInOtherEncodingsCountsAsLibxml2ReadsIt)
+{
+    const size_t bound = XmlBounds::MaxAttributesPerTag;
+    const auto root = [](size_t attributes) { return "<r" + attributeList(attributes) + "/>"; };
+    const struct
+    {
+        const char* name;
+        std::function<std::string(size_t)> document;
+        const char* encoding;
+    } cases[] = {
+        {"UTF-16LE with a byte-order mark", [&](size_t n) { return "\xFF\xFE" + encoded(root(n), "UTF-16LE"); },
+         nullptr},
+        {"UTF-16BE declared, without a mark",
+         [&](size_t n) { return encoded("<?xml version=\"1.0\" encoding=\"UTF-16\"?>" + root(n), "UTF-16BE"); },
+         nullptr},
+        {"UTF-16LE given by the caller", [&](size_t n) { return encoded(root(n), "UTF-16LE"); }, "UTF-16LE"},
+        {"EBCDIC declared",
+         [&](size_t n) { return encoded("<?xml version=\"1.0\" encoding=\"IBM037\"?>" + root(n), "IBM037"); }, nullptr},
+        {"UTF-7 with '=' and the quotes in base64",
+         [](size_t n) {
+             std::string list;
+             for (size_t i = 0; i < n; ++i)
+                 list += " a" + std::to_string(i) + "+AD0AIgAi-"; // a0=""
+             return "<?xml version=\"1.0\" encoding=\"UTF-7\"?><r" + list + "/>";
+         },
+         nullptr},
+        {"ISO-2022-JP with a quote and '>' inside a two-byte character",
+         [](size_t n) {
+             return "<?xml version=\"1.0\" encoding=\"ISO-2022-JP\"?><r v=\"\x1b$B\x22\x3e\x1b(B\"" +
+                    attributeList(n - 1) + "/>";
+         },
+         nullptr},
+        {"ISO-8859-1 declared",
+         [](size_t n) { return "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><r" + attributeList(n, "\xE9") + "/>"; },
+         nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string atBound = c.document(bound);
+        ASSERT_FALSE(atBound.empty());
+        const XmlDocHolder read(parseXml(atBound.data(), atBound.size(), c.encoding));
+        ASSERT_TRUE(read);
+        EXPECT_EQ(attributeCount(read.get()), bound);
+        ProtocolLogCapture log;
+        const std::string over = c.document(bound + 1);
+        EXPECT_EQ(parseXml(over.data(), over.size(), c.encoding), nullptr);
+        EXPECT_EQ(log.sink().count("a start tag carries more than 256 attributes; refused unread"), 1u);
+    }
+}
+
+// Decoding first changes nothing of what a document in another encoding
+// reads as: the same tree, or the same failure, as libxml2 alone.
+TEST(XmlReaders, DocumentsInOtherEncodingsReadAsLibxml2ReadsThem)
+{
+    const std::string body = "<r a=\"M\xC3\xBCnster &amp; \xE2\x82\xAC\">Z\xC3\xBCrich<x>\xE6\x9D\xB1</x></r>";
+    const std::string latin = "<r a=\"M\xC3\xBCnster\">Z\xC3\xBCrich</r>";
+    const struct
+    {
+        const char* name;
+        std::string xml;
+        const char* encoding;
+    } cases[] = {
+        {"UTF-8", body, nullptr},
+        {"UTF-8 with a mark and a declaration", "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"utf-8\"?>" + body,
+         nullptr},
+        {"UTF-16LE with a mark", "\xFF\xFE" + encoded(body, "UTF-16LE"), nullptr},
+        {"UTF-16BE with a mark, declared",
+         "\xFE\xFF" + encoded("<?xml version=\"1.0\" encoding=\"UTF-16\"?>\n" + body, "UTF-16BE"), nullptr},
+        {"UTF-16LE without a mark, declared", encoded("<?xml version=\"1.0\" encoding=\"UTF-16\"?>" + body, "UTF-16LE"),
+         nullptr},
+        {"UTF-16LE without a mark or declaration", encoded(body, "UTF-16LE"), nullptr},
+        {"UTF-16LE given", encoded(body, "UTF-16LE"), "UTF-16LE"},
+        {"ISO-8859-1 declared", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>" + encoded(latin, "ISO-8859-1"),
+         nullptr},
+        {"ISO-8859-1 given", encoded(latin, "ISO-8859-1"), "ISO-8859-1"},
+        {"windows-1252 declared", "<?xml version='1.0' encoding='windows-1252'?>" + encoded(body, "windows-1252"),
+         nullptr},
+        {"EBCDIC declared", encoded("<?xml version=\"1.0\" encoding=\"IBM037\"?>" + latin, "IBM037"), nullptr},
+        {"ISO-2022-JP declared", "<?xml version=\"1.0\" encoding=\"ISO-2022-JP\"?>" + encoded(body, "ISO-2022-JP"),
+         nullptr},
+        {"UTF-16 declared in single bytes", "<?xml version=\"1.0\" encoding=\"UTF-16\"?>" + body, nullptr},
+        {"UTF-8 given against a declaration", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>" + body, "UTF-8"},
+        {"an encoding libxml2 has no converter for", "<?xml version=\"1.0\" encoding=\"no-such-encoding\"?>" + body,
+         nullptr},
+        {"a declared UTF-7 text", "<?xml version=\"1.0\" encoding=\"UTF-7\"?>+ADw-r a+AD0AIg-1+ACI-/+AD4-", nullptr},
+    };
+    const auto digest = [](const xmlDoc* doc) {
+        if (!doc)
+            return std::string("(none)");
+        const xmlNode* root = xmlDocGetRootElement(doc);
+        return std::string(reinterpret_cast<const char*>(root->name)) + "|" + nodeText(root) + "|" +
+               nodeAttribute(root, "a");
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_FALSE(c.xml.empty());
+        const XmlDocHolder alone(
+            xmlReadMemory(c.xml.data(), static_cast<int>(c.xml.size()), "dummy.xml", c.encoding, XML_PARSE_NONET));
+        const XmlDocHolder read(parseXml(c.xml.data(), c.xml.size(), c.encoding));
+        EXPECT_EQ(digest(read.get()), digest(alone.get()));
+    }
+}
+
+// Bytes that are no text in their encoding are refused with one line, as
+// libxml2 alone would fail them.
+TEST(XmlReaders, ADocumentNotValidInItsEncodingIsRefusedUnread)
+{
+    const std::string xml = "<?xml version=\"1.0\" encoding=\"US-ASCII\"?>\n<r>\xE9</r>";
+    EXPECT_FALSE(XmlDocHolder(xmlReadMemory(xml.data(), static_cast<int>(xml.size()), "dummy.xml", nullptr, 0)));
+    ProtocolLogCapture log;
+    EXPECT_EQ(parseXml(xml), nullptr);
+    EXPECT_EQ(log.sink().count("XML error: line 2: the document is not valid US-ASCII; refused unread"), 1u);
+    EXPECT_EQ(log.sink().messages().size(), 1u);
+}
+
+// The fuzz targets' hostile seeds (entities, too many attributes or
+// elements) are refused before libxml2 reads them, each with one line.
+TEST(XmlReaders, EveryHostileSeedIsRefusedUnread)
 {
     size_t seeds = 0;
     for (const char* folder : {"events", "requests", "config"}) {
@@ -276,9 +528,10 @@ TEST(XmlReaders, EveryHostileSeedDeclaresADocumentType)
             SCOPED_TRACE(entry.path().string());
             const std::string text =
                 fixtureFile(std::string("hostile/") + folder + "/" + entry.path().filename().string());
-            bool declaresType = false;
-            EXPECT_EQ(parseXml(text.data(), text.size(), nullptr, &declaresType), nullptr);
-            EXPECT_TRUE(declaresType);
+            ProtocolLogCapture log;
+            EXPECT_EQ(parseXml(text.data(), text.size(), nullptr), nullptr);
+            EXPECT_EQ(log.sink().count("; refused unread"), 1u);
+            EXPECT_EQ(log.sink().messages().size(), 1u);
             ++seeds;
         }
     }
@@ -520,16 +773,6 @@ TEST(XmlWriters, EscapeXmlTable)
     EXPECT_EQ(escapeXmlWide(wide), "a\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd ");
 }
 
-TEST(XmlWriters, EscapedTextStopsAtNulAndCleansAsEscapeXml)
-{
-    std::string out = "x";
-    appendEscapedText(out, "a<b\x1b"
-                           "c\xff\0ignored");
-    EXPECT_EQ(out, "xa&lt;b c\xef\xbf\xbd");
-    appendEscapedText(out, nullptr);
-    EXPECT_EQ(out, "xa&lt;b c\xef\xbf\xbd");
-}
-
 TEST(XmlWriters, ElementNamesMustBeXmlNames)
 {
     const std::string names[] = {
@@ -568,9 +811,8 @@ TEST(XmlWriters, ElementNamesMustBeXmlNames)
         ProtocolLogCapture log;
         std::string out = "x";
         appendElement(out, name.c_str(), "v");
-        appendEscapedElement(out, name.c_str(), "v");
         EXPECT_EQ(out, "x");
-        EXPECT_EQ(log.sink().count("Element name refused, not an XML name: \""), 2u);
+        EXPECT_EQ(log.sink().count("Element name refused, not an XML name: \""), 1u);
     }
     EXPECT_FALSE(isXmlName(std::string("a\0b", 3)));
     ProtocolLogCapture log;
@@ -584,13 +826,9 @@ TEST(XmlWriters, ElementsSkipEmptyValues)
 {
     std::string out;
     appendElement(out, "n", "");
-    appendEscapedElement(out, "n", "");
     EXPECT_EQ(out, "");
     appendElement(out, "n", "a<b");
     EXPECT_EQ(out, "<n>a<b</n>");
-    out.clear();
-    appendEscapedElement(out, "n", "a<b");
-    EXPECT_EQ(out, "<n>a&lt;b</n>");
 }
 
 TEST(Utf8Conversion, RoundTripOfValidText)

@@ -1,0 +1,187 @@
+// The largest event frame of each kind the framing lets through (a body of
+// Frame::MaxBodySize bytes, 16 MiB) through the whole dispatch step
+// (Connector::DispatchReceived: the "Async Response" step, the parse, the
+// root lookup, the reader, the slot), each beside libxml2 alone reading a
+// plain document of the same size:
+//  - Text: a call id of 16 MiB (read, and cut at XmlContent::MaxTextBytes).
+//  - Elements: 4.2 million empty elements, refused at the node bound.
+//  - Attributes: 1.4 million attributes on the root, refused at the tag's
+//    bound.
+//  - AtTheBounds: what still passes both bounds, filled to 16 MiB: tags of
+//    XmlBounds::MaxAttributesPerTag attributes up to XmlBounds::MaxNodes
+//    nodes, with long values.
+// "delivered" counts frames that reached the slot; "peak_MiB" is the
+// process's highest resident memory during the run (the frame and its copy
+// included), "added_MiB" that peak above the resident memory before the run,
+// "resident_MiB" the resident memory after it.
+#include "../LibxmlReadBaseline.h"
+#include "../ResidentMemory.h"
+#include "PeakResident.h"
+#include "protocol/connector/Connector.h"
+#include "protocol/connector/Frame.h"
+#include "protocol/xml/XmlBounds.h"
+#include "protocol/xml/XmlHelpers.h"
+
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+namespace {
+
+const std::string kOpen = "<DeliveredEvent><monitorCrossRefID>17</monitorCrossRefID><connection><callID>";
+const std::string kClose = "</callID></connection></DeliveredEvent>";
+
+// text followed by as much of piece as fills the body, then closing.
+std::string filled(std::string text, const std::string& piece, const std::string& closing)
+{
+    text.reserve(Frame::MaxBodySize);
+    while (text.size() + piece.size() + closing.size() <= Frame::MaxBodySize)
+        text += piece;
+    text.append(Frame::MaxBodySize - text.size() - closing.size(), ' ');
+    return text + closing;
+}
+
+std::string textBody()
+{
+    std::string body = kOpen;
+    body.append(Frame::MaxBodySize - kOpen.size() - kClose.size(), 'x');
+    return body + kClose;
+}
+
+std::string elementsBody()
+{
+    return filled(kOpen + "1</callID></connection>", "<e/>", "</DeliveredEvent>");
+}
+
+std::string attributesBody()
+{
+    std::string body = "<DeliveredEvent";
+    body.reserve(Frame::MaxBodySize);
+    const std::string closing = ">" + kOpen.substr(16) + "1" + kClose;
+    for (size_t i = 0;; ++i) {
+        const std::string attribute = " a" + std::to_string(i) + "=\"\"";
+        if (body.size() + attribute.size() + closing.size() > Frame::MaxBodySize)
+            break;
+        body += attribute;
+    }
+    body.append(Frame::MaxBodySize - body.size() - closing.size(), ' ');
+    return body + closing;
+}
+
+std::string atTheBoundsBody()
+{
+    const size_t perTag = XmlBounds::MaxAttributesPerTag;
+    const size_t tags = (XmlBounds::MaxNodes - 16) / (perTag + 1);
+    const std::string closing = "</e>" + kClose;
+    // Values long enough that the tags fill the body.
+    const size_t value = (Frame::MaxBodySize - kOpen.size() - closing.size()) / (tags * perTag) - 16;
+    std::string body = kOpen;
+    body.reserve(Frame::MaxBodySize);
+    for (size_t t = 0; t < tags; ++t) {
+        body += "<e";
+        for (size_t a = 0; a < perTag; ++a)
+            body += " a" + std::to_string(a) + "=\"" + std::string(value, 'v') + "\"";
+        body += "/>";
+    }
+    body += "<e>";
+    body.append(Frame::MaxBodySize - body.size() - closing.size(), 'x');
+    return body + closing;
+}
+
+// libxml2 alone on a document of the same size: one element of text.
+std::string plainDocument()
+{
+    std::string body = "<DeliveredEvent>";
+    body.append(Frame::MaxBodySize - body.size() - 17, 'x');
+    return body + "</DeliveredEvent>";
+}
+
+void deliver(benchmark::State& state, std::string (*makeBody)())
+{
+    std::string body = makeBody();
+    if (body.size() != Frame::MaxBodySize) {
+        state.SkipWithError("the body is not at the frame bound");
+        return;
+    }
+    const std::string frame = MakeFrame(body, Frame::EventInvokeId);
+    std::string().swap(body);
+    ensureXmlInit();
+    long delivered = 0;
+    CstaHandlerTable table;
+    table.slot<EventSlot::Delivered>() = [&](const CallParams& call) {
+        benchmark::DoNotOptimize(call.callID.size());
+        ++delivered;
+    };
+    Connector connector("127.0.0.1:1", false, table, false);
+    bench::resetPeakResident();
+    const double before = bench::residentMiB();
+    for (auto _ : state) {
+        std::string received = frame;
+        connector.DispatchReceived(std::move(received));
+    }
+    state.counters["delivered"] = static_cast<double>(delivered);
+    state.counters["peak_MiB"] = bench::peakResidentMiB();
+    state.counters["added_MiB"] = bench::peakResidentMiB() - before;
+    state.counters["resident_MiB"] = bench::residentMiB();
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(frame.size()));
+}
+
+void baseline(benchmark::State& state)
+{
+    const std::string document = plainDocument();
+    bench::resetPeakResident();
+    const double before = bench::residentMiB();
+    bench::libxmlReadBaseline(state, document);
+    state.counters["peak_MiB"] = bench::peakResidentMiB();
+    state.counters["added_MiB"] = bench::peakResidentMiB() - before;
+}
+
+void BM_LargestTextFrame(benchmark::State& state)
+{
+    deliver(state, textBody);
+}
+BENCHMARK(BM_LargestTextFrame)->Unit(benchmark::kMillisecond);
+
+void BM_LargestTextFrame_Baseline(benchmark::State& state)
+{
+    baseline(state);
+}
+BENCHMARK(BM_LargestTextFrame_Baseline)->Unit(benchmark::kMillisecond);
+
+void BM_LargestElementsFrame(benchmark::State& state)
+{
+    deliver(state, elementsBody);
+}
+BENCHMARK(BM_LargestElementsFrame)->Unit(benchmark::kMillisecond);
+
+void BM_LargestElementsFrame_Baseline(benchmark::State& state)
+{
+    baseline(state);
+}
+BENCHMARK(BM_LargestElementsFrame_Baseline)->Unit(benchmark::kMillisecond);
+
+void BM_LargestAttributesFrame(benchmark::State& state)
+{
+    deliver(state, attributesBody);
+}
+BENCHMARK(BM_LargestAttributesFrame)->Unit(benchmark::kMillisecond);
+
+void BM_LargestAttributesFrame_Baseline(benchmark::State& state)
+{
+    baseline(state);
+}
+BENCHMARK(BM_LargestAttributesFrame_Baseline)->Unit(benchmark::kMillisecond);
+
+void BM_LargestFrameAtTheBounds(benchmark::State& state)
+{
+    deliver(state, atTheBoundsBody);
+}
+BENCHMARK(BM_LargestFrameAtTheBounds)->Unit(benchmark::kMillisecond);
+
+void BM_LargestFrameAtTheBounds_Baseline(benchmark::State& state)
+{
+    baseline(state);
+}
+BENCHMARK(BM_LargestFrameAtTheBounds_Baseline)->Unit(benchmark::kMillisecond);
+
+} // namespace

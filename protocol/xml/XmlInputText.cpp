@@ -1,0 +1,193 @@
+#include "protocol/xml/XmlInputText.h"
+
+#include <libxml/tree.h>
+
+#include <climits>
+#include <cstring>
+#include <memory>
+#include <string_view>
+
+namespace {
+
+struct HandlerClose
+{
+    void operator()(xmlCharEncodingHandler* handler) const { xmlCharEncCloseFunc(handler); }
+};
+// A converter as xmlFindCharEncodingHandler or xmlGetCharEncodingHandler
+// gives it: closing one of libxml2's own leaves it in place.
+using Handler = std::unique_ptr<xmlCharEncodingHandler, HandlerClose>;
+
+struct BufferFree
+{
+    void operator()(xmlBuffer* buffer) const { xmlBufferFree(buffer); }
+};
+using Buffer = std::unique_ptr<xmlBuffer, BufferFree>;
+
+bool isBlank(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+bool sameName(std::string_view name, std::string_view other)
+{
+    if (name.size() != other.size())
+        return false;
+    for (size_t i = 0; i < name.size(); ++i) {
+        char c = name[i];
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 'a' + 'A');
+        if (c != other[i])
+            return false;
+    }
+    return true;
+}
+
+bool isUtf8Handler(const xmlCharEncodingHandler* handler)
+{
+    return handler->name && std::strcmp(handler->name, "UTF-8") == 0;
+}
+
+bool startsWith(const char* data, size_t size, std::string_view prefix)
+{
+    return size >= prefix.size() && std::memcmp(data, prefix.data(), prefix.size()) == 0;
+}
+
+// The encoding an XML declaration at the start of text names, as libxml2
+// reads it: "<?xml" and a blank, then up to the declaration's first '>' the
+// first "encoding", blanks, '=', blanks and a quoted name of letters,
+// digits, '.', '_' and '-' beginning with a letter. Empty when there is none.
+std::string declaredEncoding(const char* text, size_t size)
+{
+    if (!startsWith(text, size, "<?xml") || size < 6 || !isBlank(text[5]))
+        return {};
+    const void* close = std::memchr(text, '>', size);
+    const std::string_view declaration(text,
+                                       close ? static_cast<size_t>(static_cast<const char*>(close) - text) : size);
+    size_t i = declaration.find("encoding");
+    if (i == std::string_view::npos)
+        return {};
+    i += 8;
+    while (i < declaration.size() && isBlank(declaration[i]))
+        ++i;
+    if (i == declaration.size() || declaration[i] != '=')
+        return {};
+    ++i;
+    while (i < declaration.size() && isBlank(declaration[i]))
+        ++i;
+    if (i == declaration.size() || (declaration[i] != '"' && declaration[i] != '\''))
+        return {};
+    const char quote = declaration[i++];
+    const size_t start = i;
+    const auto isLetter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
+    while (i < declaration.size() && (isLetter(declaration[i]) || (declaration[i] >= '0' && declaration[i] <= '9') ||
+                                      declaration[i] == '.' || declaration[i] == '_' || declaration[i] == '-'))
+        ++i;
+    if (i == start || !isLetter(declaration[start]) || i == declaration.size() || declaration[i] != quote)
+        return {};
+    return std::string(declaration.substr(start, i - start));
+}
+
+// The first bytes decoded with handler, enough for a declaration.
+std::string decodedStart(xmlCharEncodingHandler* handler, const char* data, size_t size)
+{
+    Buffer in(xmlBufferCreateSize(256));
+    Buffer out(xmlBufferCreateSize(512));
+    if (!in || !out ||
+        xmlBufferAdd(in.get(), reinterpret_cast<const xmlChar*>(data), size < 200 ? int(size) : 200) != 0)
+        return {};
+    xmlCharEncInFunc(handler, out.get(), in.get());
+    return std::string(reinterpret_cast<const char*>(xmlBufferContent(out.get())),
+                       static_cast<size_t>(xmlBufferLength(out.get())));
+}
+
+} // namespace
+
+XmlInputText::XmlInputText(const char* data, size_t size, const char* encoding)
+    : m_data(data)
+    , m_size(size)
+    , m_encoding(encoding)
+{
+    if (encoding) {
+        Handler given(xmlFindCharEncodingHandler(encoding));
+        if (given) {
+            if (!isUtf8Handler(given.get()))
+                decode(given.get(), 0);
+            return;
+        }
+        // libxml2 goes on as if no encoding were given.
+    }
+    // As libxml2 does: the first four bytes, then the declaration.
+    const unsigned char* bytes = reinterpret_cast<const unsigned char*>(data);
+    const xmlCharEncoding detected = size >= 4 ? xmlDetectCharEncoding(bytes, 4) : XML_CHAR_ENCODING_NONE;
+    switch (detected) {
+    case XML_CHAR_ENCODING_NONE:
+    case XML_CHAR_ENCODING_UTF8: {
+        const size_t mark = startsWith(data, size, "\xEF\xBB\xBF") ? 3 : 0;
+        const std::string declared = declaredEncoding(data + mark, size - mark);
+        // libxml2 reads a text that says UTF-16 in single bytes as UTF-8.
+        if (declared.empty() || sameName(declared, "UTF-8") || sameName(declared, "UTF8") ||
+            sameName(declared, "UTF-16") || sameName(declared, "UTF16"))
+            return;
+        Handler named(xmlFindCharEncodingHandler(declared.c_str()));
+        if (named && !isUtf8Handler(named.get()))
+            decode(named.get(), mark);
+        return;
+    }
+    case XML_CHAR_ENCODING_UTF16LE:
+    case XML_CHAR_ENCODING_UTF16BE: {
+        Handler utf16(xmlGetCharEncodingHandler(detected));
+        const bool mark = startsWith(data, size, detected == XML_CHAR_ENCODING_UTF16LE ? "\xFF\xFE" : "\xFE\xFF");
+        if (utf16)
+            decode(utf16.get(), mark ? 2 : 0);
+        return;
+    }
+    case XML_CHAR_ENCODING_EBCDIC: {
+        // Which EBCDIC the declaration says, read in the common one.
+        Handler common(xmlGetCharEncodingHandler(XML_CHAR_ENCODING_EBCDIC));
+        if (!common)
+            return;
+        const std::string start = decodedStart(common.get(), data, size);
+        const std::string declared = declaredEncoding(start.data(), start.size());
+        Handler named(declared.empty() ? nullptr : xmlFindCharEncodingHandler(declared.c_str()));
+        decode(named ? named.get() : common.get(), 0);
+        return;
+    }
+    default: {
+        Handler other(xmlGetCharEncodingHandler(detected));
+        if (other)
+            decode(other.get(), 0);
+        return;
+    }
+    }
+}
+
+void XmlInputText::decode(xmlCharEncodingHandler* handler, size_t skip)
+{
+    const char* source = m_data + skip;
+    const size_t length = m_size - skip;
+    m_from = handler->name ? handler->name : "";
+    m_encoding = "UTF-8";
+    // The converter grows its output by twice the input, in an int.
+    Buffer in(length <= INT_MAX / 4 ? xmlBufferCreateSize(length + 1) : nullptr);
+    Buffer out(in ? xmlBufferCreateSize(2 * length + 64) : nullptr);
+    m_readable = out && xmlBufferAdd(in.get(), reinterpret_cast<const xmlChar*>(source), static_cast<int>(length)) == 0;
+    while (m_readable && xmlBufferLength(in.get()) > 0) {
+        const int before = xmlBufferLength(in.get());
+        xmlCharEncInFunc(handler, out.get(), in.get());
+        if (xmlBufferLength(in.get()) == before) {
+            // A sequence the converter refuses; or the start of one cut off
+            // at the end (a character has at most four bytes), which libxml2
+            // leaves unread too.
+            m_readable = before < 4;
+            break;
+        }
+    }
+    if (out)
+        m_decoded.assign(reinterpret_cast<const char*>(xmlBufferContent(out.get())),
+                         static_cast<size_t>(xmlBufferLength(out.get())));
+    // A byte-order mark the converter passed on is no character of the text.
+    if (startsWith(m_decoded.data(), m_decoded.size(), "\xEF\xBB\xBF"))
+        m_decoded.erase(0, 3);
+    m_data = m_decoded.data();
+    m_size = m_decoded.size();
+}

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <libxml/encoding.h>
+
+#include <cstddef>
+#include <string>
+
+// The text that parseXml checks and then hands to libxml2, so that the two
+// read the same characters. A document that libxml2 reads as UTF-8 (nothing
+// declared, UTF-8 declared or given, or an encoding it has no converter for)
+// is taken as it is. A document in any other encoding, given by the caller,
+// told by its first bytes (UTF-16, UCS-4, EBCDIC) or declared (ISO-8859-1,
+// UTF-7, ISO-2022-JP, ...), is decoded here with libxml2's own converter, and
+// the UTF-8 text is what libxml2 then reads: in the bytes, "<" may be
+// "+ADw-" (UTF-7) and a quote may be half of a two-byte character
+// (ISO-2022-JP).
+class XmlInputText
+{
+public:
+    XmlInputText(const char* data, size_t size, const char* encoding);
+    XmlInputText(const XmlInputText&) = delete;
+    XmlInputText& operator=(const XmlInputText&) = delete;
+
+    const char* data() const { return m_data; }
+    size_t size() const { return m_size; }
+    // The encoding libxml2 is to read data() in; null: as the text says.
+    const char* encoding() const { return m_encoding; }
+
+    // False when the bytes are not valid in their encoding; data() then
+    // holds what was decoded before the fault.
+    bool readable() const { return m_readable; }
+    // The converter's name, empty when the text is taken as it is.
+    const std::string& decodedFrom() const { return m_from; }
+
+private:
+    void decode(xmlCharEncodingHandler* handler, size_t skip);
+
+    const char* m_data;
+    size_t m_size;
+    const char* m_encoding;
+    std::string m_decoded;
+    std::string m_from;
+    bool m_readable = true;
+};

@@ -16,7 +16,6 @@
 // "resident_MiB" the resident memory after it.
 #include "../LibxmlReadBaseline.h"
 #include "../ResidentMemory.h"
-#include "PeakResident.h"
 #include "protocol/connector/Connector.h"
 #include "protocol/connector/Frame.h"
 #include "protocol/xml/XmlBounds.h"

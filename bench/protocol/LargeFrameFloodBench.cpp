@@ -13,7 +13,6 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
-#include <fstream>
 #include <future>
 #include <mutex>
 #include <string>
@@ -27,23 +26,6 @@ std::string floodFrame()
 {
     return MakeFrame(
         "<DeliveredEvent><callID>4711</callID><pad>" + std::string(FrameBody, 'x') + "</pad></DeliveredEvent>", 9999);
-}
-
-// The process's peak resident memory (VmHWM) since the last reset, in MiB.
-double peakResidentMiB()
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind("VmHWM:", 0) == 0)
-            return std::stod(line.substr(6)) / 1024.0;
-    }
-    return 0;
-}
-
-void resetPeak()
-{
-    std::ofstream("/proc/self/clear_refs") << "5";
 }
 
 struct Resident
@@ -91,7 +73,7 @@ void BM_LargeFrameFlood(benchmark::State& state)
             handled = &done;
         }
         server.send(floodFrame(), FramesPerFlood);
-        resetPeak();
+        bench::resetPeakResident();
         state.ResumeTiming();
         const bool sent = server.waitUntilSent();
         server.send(MakeFrame("<UploadAllLogEvent/>", 9999));
@@ -101,7 +83,7 @@ void BM_LargeFrameFlood(benchmark::State& state)
             break;
         }
         state.PauseTiming();
-        resident.peak = peakResidentMiB();
+        resident.peak = bench::peakResidentMiB();
         resident.after = bench::residentMiB();
         state.ResumeTiming();
     }
@@ -125,14 +107,14 @@ void BM_LargeFrameFlood_Baseline(benchmark::State& state)
         const std::string frame = floodFrame();
         server.send(frame, FramesPerFlood);
         const size_t size = frame.size() * FramesPerFlood;
-        resetPeak();
+        bench::resetPeakResident();
         state.ResumeTiming();
         if (!client.read(size) || !server.waitUntilSent()) {
             state.SkipWithError("read failed");
             break;
         }
         state.PauseTiming();
-        resident.peak = peakResidentMiB();
+        resident.peak = bench::peakResidentMiB();
         resident.after = bench::residentMiB();
         state.ResumeTiming();
     }

@@ -115,15 +115,36 @@ template <char... Cs> const char* findAny(const char* p, const char* end)
     return p;
 }
 
-// The next '<' at or after p, or end: long texts go to memchr.
+// The next '<' at or after p, or end.
 const char* nextTag(const char* p, const char* end)
 {
-    const char* near = end - p > 64 ? p + 64 : end;
-    const char* found = findAny<'<'>(p, near);
-    if (found < near || near == end)
-        return found;
-    const void* far = std::memchr(near, '<', static_cast<size_t>(end - near));
-    return far ? static_cast<const char*>(far) : end;
+    const void* found = std::memchr(p, '<', static_cast<size_t>(end - p));
+    return found ? static_cast<const char*>(found) : end;
+}
+
+// Whether some run of at least length bytes holds no c. Such a run holds a
+// whole aligned block of half its length, so one look into each block does,
+// and stops at the block's first c.
+bool hasRunWithout(const char* data, size_t size, char c, size_t length)
+{
+    const size_t block = length / 2;
+    for (size_t at = 0; at + block <= size; at += block) {
+        if (!std::memchr(data + at, c, block))
+            return true;
+    }
+    return false;
+}
+
+// Whether [p, end) holds more than count bytes c; quick where it holds few.
+bool hasMoreThan(const char* p, const char* end, char c, size_t count)
+{
+    for (size_t found = 0; found <= count; ++found) {
+        const void* next = std::memchr(p, c, static_cast<size_t>(end - p));
+        if (!next)
+            return false;
+        p = static_cast<const char*>(next) + 1;
+    }
+    return true;
 }
 
 // The end of an attribute value that starts at value: its closing quote,
@@ -138,15 +159,21 @@ const char* valueEnd(const char* value, const char* end, char quote)
 XmlBounds::Result XmlBounds::check(const char* data, size_t size)
 {
     // Each attribute takes at least five bytes (a blank, a name, '=' and two
-    // quotes) and each node four ("<a/>"). A shorter text holds neither a
-    // tag past the bound nor too many nodes, and most frames are this short
-    // (libxml2 itself stops at a document type there); in a text too short
-    // for too many nodes, only a tag that runs this far to the next '<' needs
-    // its attributes counted.
+    // quotes) and each node four ("<a/>"), and a tag never spans a '<'. A
+    // shorter text holds neither a tag past the bound nor too many nodes, and
+    // most frames are this short. Nor does a text too short for too many
+    // nodes in which no run of this length goes without '<', or which has
+    // no more '=' than the bound: most others (libxml2 itself stops at a
+    // document type there). In the rest, only a tag that runs this far to
+    // the next '<' needs its attributes counted, unless the nodes are
+    // counted too.
     const size_t longTag = 5 * (MaxAttributesPerTag + 1);
     if (size < longTag)
         return Result{};
     const bool countNodes = size >= 4 * (MaxNodes + 1);
+    if (!countNodes &&
+        (!hasRunWithout(data, size, '<', longTag) || !hasMoreThan(data, data + size, '=', MaxAttributesPerTag)))
+        return Result{};
     const char* const end = data + size;
     const auto refused = [data](Verdict verdict, const char* at) {
         return Result{verdict, static_cast<size_t>(at - data)};

@@ -343,6 +343,8 @@ TEST(XmlReaders, MarkupPastItsBoundsIsRefusedUnread)
         {"over on an inner element", "<r><x/><y" + manyAttributes + "></y></r>", tooMany},
         {"'=', '>' and the other quote inside values", "<r" + attributeList(bound, "a=b>c'd=>") + "/>", nullptr},
         {"'\"', '=' and '>' inside single quotes", "<r" + singleQuoted + "/>", nullptr},
+        {"attributes spread over many tags", "<r>" + repeated("<e a='1' b='2'/>", 2 * bound) + "</r>", nullptr},
+        {"'=' in text", "<r" + attributeList(bound) + ">" + std::string(4 * bound, '=') + "</r>", nullptr},
         {"values with '>' do not end the tag", "<r" + attributeList(bound + 1, ">") + "/>", tooMany},
         {"blanks and line breaks around '='", "<r" + blanks + "/>", tooMany},
         {"namespace declarations", "<r" + namespaces + "/>", tooMany},

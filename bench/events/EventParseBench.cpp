@@ -22,6 +22,7 @@
 #include <benchmark/benchmark.h>
 #include <libxml/parser.h>
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -31,8 +32,12 @@ namespace {
 
 std::string fixture(const char* name)
 {
-    std::string path = __FILE__;
-    path = path.substr(0, path.rfind('/')) + "/../../tests/data/events/" + name;
+    // A compiler cache may give this file's path relative to the build
+    // folder, the parent of the benchmark's own folder.
+    std::filesystem::path source = __FILE__;
+    if (source.is_relative())
+        source = std::filesystem::read_symlink("/proc/self/exe").parent_path().parent_path() / source;
+    const std::filesystem::path path = source.parent_path() / "../../tests/data/events" / name;
     std::ifstream in(path, std::ios::binary);
     std::ostringstream text;
     text << in.rdbuf();

@@ -21,7 +21,7 @@
 class XmlBounds
 {
 public:
-    // The login answer carries 17 attributes, a chat message 16, a
+    // The login answer carries 17 attributes, a chat message 14, a
     // configuration entry 3; the server's other elements fewer.
     static constexpr size_t MaxAttributesPerTag = 256;
     // Elements, attributes, comments, processing instructions and CDATA

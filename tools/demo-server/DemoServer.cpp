@@ -195,7 +195,7 @@ const DemoServer::Caller& DemoServer::callerOf(int n)
     static const Caller callers[] = {
         {"+4930123456", "Ada Lindqvist", "Marrowfield Textiles"},
         {"+441632960123", "Ben Okafor", "Brindle & Oak Joinery"},
-        {"0301234567", "Chiara Rossi", "Tollund Harbour Freight"},
+        {"0301234567", "Chiara Rossi", "Vantrellow Cartage"},
     };
     return callers[static_cast<size_t>(std::max(n, 1) - 1) % (sizeof callers / sizeof callers[0])];
 }

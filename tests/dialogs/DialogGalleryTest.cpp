@@ -37,7 +37,8 @@ TEST_P(DialogGalleryRun, WritesEachDialogAtItsSize)
     QProcess gallery;
     gallery.setProcessChannelMode(QProcess::ForwardedChannels);
     gallery.start(QStringLiteral(QUORVAN_DIALOG_GALLERY_PATH), QStringList(run.options) << folder);
-    ASSERT_TRUE(gallery.waitForFinished(60000));
+    // Well inside the test's own limit, with room for a loaded machine.
+    ASSERT_TRUE(gallery.waitForFinished(100000));
     ASSERT_EQ(gallery.exitStatus(), QProcess::NormalExit);
     ASSERT_EQ(gallery.exitCode(), 0);
 

@@ -97,10 +97,24 @@ void QtCad::accept()
                                     QMessageBox::Ok, this);
         box->setObjectName(QStringLiteral("cadRefusal"));
         box->setAttribute(Qt::WA_DeleteOnClose);
+        closeRefusal();
+        m_refusal = box;
         box->open();
         return;
     }
     QDialog::accept();
+}
+
+void QtCad::done(int result)
+{
+    closeRefusal();
+    QDialog::done(result);
+}
+
+void QtCad::closeRefusal()
+{
+    if (m_refusal)
+        m_refusal->close();
 }
 
 void QtCad::appplyCad()

@@ -3,6 +3,7 @@
 #include "app/core/CadDefinition.h"
 
 #include <QDialog>
+#include <QPointer>
 #include <QScopedPointer>
 #include <QString>
 #include <QVector>
@@ -12,6 +13,7 @@ class Cad;
 }
 
 class QComboBox;
+class QMessageBox;
 
 // The editor of the configured call-attached data fields: one table row per
 // field with its name, type, default value and action bits. OK emits the
@@ -37,8 +39,12 @@ public slots:
     // ";", ":" or "=": the stored form has no escape for them and would
     // read them back as other fields.
     void accept() override;
+    // However the editor closes (also with the options dialog), its refusal
+    // closes with it.
+    void done(int result) override;
 
 private:
+    void closeRefusal();
     static QComboBox* makeTypeBox();
     static QComboBox* makeActionBox();
     static void setActionBits(QComboBox* box, int action);
@@ -48,4 +54,6 @@ private:
 
     QVector<CadDefinition> m_definitions;
     QScopedPointer<Ui::Cad> m_ui;
+    // The refusal on screen, if any; it deletes itself when closed.
+    QPointer<QMessageBox> m_refusal;
 };

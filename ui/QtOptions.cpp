@@ -14,6 +14,7 @@
 #include "ui/Ui_Options.h"
 
 #include <QDir>
+#include <QEvent>
 #include <QLayout>
 
 #include <algorithm>
@@ -692,6 +693,15 @@ void QtOptions::setBindingInProgress(bool busy)
         setCursor(Qt::BusyCursor);
     else
         unsetCursor();
+}
+
+bool QtOptions::event(QEvent* event)
+{
+    // The layout has taken the new texts' sizes by now.
+    const bool handled = QDialog::event(event);
+    if (event->type() == QEvent::LayoutRequest)
+        ui->fitToText(this);
+    return handled;
 }
 
 void QtOptions::done(int result)

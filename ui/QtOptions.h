@@ -84,6 +84,11 @@ public slots:
     // the sub-dialogs close first, so that OK saves only what they confirmed.
     void done(int result) override;
 
+protected:
+    // A text that changed (the connection state, the kind of action, the
+    // Export button) may need more room than the dialog has: it grows.
+    bool event(QEvent* event) override;
+
 private:
     void connectChangeSignals();
     // The CAD editor and the presence-mapping dialog close without applying.

@@ -1,12 +1,22 @@
 #include "ui/Ui_Options.h"
 
+#include "ui/GroupTitleStyle.h"
+
 #include <QtCore/QCoreApplication>
 #include <QtCore/QMetaObject>
 #include <QtGui/QFont>
 #include <QtGui/QIcon>
 #include <QtGui/QKeySequence>
+#include <QtWidgets/QStyle>
+#include <QtWidgets/QStyleOption>
+
+#include <algorithm>
 
 namespace {
+
+const QSize DesignedSize(566, 635);
+const QSize DesignedPagesSize(320, 217);
+const QSize DesignedDigitsSize(0, 65);
 
 QIcon picture(const char* path)
 {
@@ -30,20 +40,48 @@ template <typename T> T* named(T* object, const char* name)
     return object;
 }
 
+void raiseMinimumToContents(QWidget* widget, const QSize& designed)
+{
+    const QSize minimum = designed.expandedTo(widget->minimumSizeHint());
+    if (widget->minimumSize() != minimum)
+        widget->setMinimumSize(minimum);
+}
+
+// The width at which a combo box shows each of its items in full: the
+// longest item's advance plus what its style draws around the text. Set as
+// its minimum, so items added later (call data names) do not widen it.
+void fitToItems(QComboBox* combo)
+{
+    int longest = 0;
+    for (int i = 0; i < combo->count(); ++i)
+        longest = std::max(longest, combo->fontMetrics().size(Qt::TextShowMnemonic, combo->itemText(i)).width());
+    QStyleOptionComboBox option;
+    option.initFrom(combo);
+    option.rect = QRect(QPoint(0, 0), combo->sizeHint());
+    option.editable = combo->isEditable();
+    option.frame = combo->hasFrame();
+    option.subControls = QStyle::SC_All;
+    const QRect field =
+        combo->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, combo);
+    // The style draws the text one pixel in from each side of its field.
+    const int decoration = option.rect.width() - field.width() + 2;
+    combo->setMinimumWidth(longest + decoration);
+}
+
 } // namespace
 
 void Ui_Options::setupUi(QDialog* Options)
 {
     if (Options->objectName().isEmpty())
         Options->setObjectName(QString::fromUtf8("Options"));
-    Options->resize(566, 635);
+    Options->resize(DesignedSize);
     QSizePolicy fixedPolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     fixedPolicy.setHorizontalStretch(0);
     fixedPolicy.setVerticalStretch(0);
     fixedPolicy.setHeightForWidth(Options->sizePolicy().hasHeightForWidth());
     Options->setSizePolicy(fixedPolicy);
-    Options->setMinimumSize(QSize(566, 635));
-    Options->setMaximumSize(QSize(566, 635));
+    Options->setMinimumSize(DesignedSize);
+    Options->setMaximumSize(DesignedSize);
     Options->setWindowIcon(picture(":/orva32x32.png"));
 
     verticalLayout = named(new QVBoxLayout(Options), "verticalLayout");
@@ -58,7 +96,7 @@ void Ui_Options::setupUi(QDialog* Options)
     gridLayout_7->addWidget(listWidget, 0, 0, 1, 1);
 
     stackedWidget = named(new QStackedWidget(Options), "stackedWidget");
-    stackedWidget->setMinimumSize(QSize(320, 217));
+    stackedWidget->setMinimumSize(DesignedPagesSize);
 
     // General.
     page = named(new QWidget(), "page");
@@ -277,7 +315,7 @@ void Ui_Options::setupUi(QDialog* Options)
     verticalLayoutInb->addWidget(groupBox_3);
 
     groupDigits = named(new QGroupBox(page_3), "groupDigits");
-    groupDigits->setMinimumSize(QSize(0, 65));
+    groupDigits->setMinimumSize(DesignedDigitsSize);
     groupDigits->setCheckable(true);
     groupDigits->setChecked(false);
     verticalLayout_6 = named(new QVBoxLayout(groupDigits), "verticalLayout_6");
@@ -364,6 +402,27 @@ void Ui_Options::setupUi(QDialog* Options)
     stackedWidget->setCurrentIndex(2);
 
     QMetaObject::connectSlotsByName(Options);
+
+    // Widths that follow the desktop's face and resolution.
+    GroupTitleStyle::applyToGroupBoxes(Options);
+    for (QComboBox* combo : {comboApp, comboParams, comboEndApp, comboEndParams})
+        fitToItems(combo);
+    // The page list is as wide as its entries, with a letter's room to spare
+    // after the longest; the pages take the rest.
+    listWidget->setFixedWidth(listWidget->sizeHintForColumn(0) + 2 * listWidget->frameWidth() +
+                              listWidget->fontMetrics().horizontalAdvance(QLatin1Char('x')));
+    fitToText(Options);
+}
+
+void Ui_Options::fitToText(QDialog* Options)
+{
+    // Minimums of the design that would otherwise let the layout squeeze a
+    // page or the digits box below what their texts need.
+    raiseMinimumToContents(stackedWidget, DesignedPagesSize);
+    raiseMinimumToContents(groupDigits, DesignedDigitsSize);
+    const QSize fitted = DesignedSize.expandedTo(Options->minimumSizeHint());
+    if (Options->minimumSize() != fitted || Options->maximumSize() != fitted)
+        Options->setFixedSize(fitted);
 }
 
 void Ui_Options::retranslateUi(QDialog* Options)

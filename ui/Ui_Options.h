@@ -129,6 +129,9 @@ public:
 
     void setupUi(QDialog* Options);
     void retranslateUi(QDialog* Options);
+    // The designed size, or larger where the desktop's face needs more room
+    // for the texts; fixed either way. Run again when a text changes.
+    void fitToText(QDialog* Options);
 };
 
 namespace Ui {

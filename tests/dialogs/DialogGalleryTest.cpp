@@ -1,28 +1,50 @@
 #include <QDir>
+#include <QFile>
 #include <QImageReader>
 #include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #ifdef QUORVAN_DIALOG_GALLERY_PATH
 
-// The gallery writes one picture per dialog state, each the dialog's own size.
-TEST(DialogGallery, WritesEachDialogAtItsSize)
+// One run of the gallery: its options and the folder it writes to.
+struct GalleryRun
+{
+    const char* folder;
+    QStringList options;
+};
+
+void PrintTo(const GalleryRun& run, std::ostream* out)
+{
+    *out << run.folder;
+}
+
+class DialogGalleryRun : public testing::TestWithParam<GalleryRun>
+{
+};
+
+// The gallery writes one picture per dialog state, each the dialog's own size:
+// in its pinned face, and in another face and resolution asked for.
+TEST_P(DialogGalleryRun, WritesEachDialogAtItsSize)
 {
     QTemporaryDir output;
     ASSERT_TRUE(output.isValid());
-    const QString folder = output.filePath("pictures");
-
+    const GalleryRun& run = GetParam();
+    const QString folder = output.filePath(run.folder);
     QProcess gallery;
     gallery.setProcessChannelMode(QProcess::ForwardedChannels);
-    gallery.start(QStringLiteral(QUORVAN_DIALOG_GALLERY_PATH), {folder});
-    ASSERT_TRUE(gallery.waitForFinished(60000));
+    gallery.start(QStringLiteral(QUORVAN_DIALOG_GALLERY_PATH), QStringList(run.options) << folder);
+    // Well inside the test's own limit, with room for a loaded machine.
+    ASSERT_TRUE(gallery.waitForFinished(100000));
     ASSERT_EQ(gallery.exitStatus(), QProcess::NormalExit);
     ASSERT_EQ(gallery.exitCode(), 0);
 
-    // Each dialog opens at its designed size; only the phone choice and the
-    // presence mapping grow, with their rows.
+    // Each dialog opens at its designed size; the phone choice and the
+    // presence mapping grow with their rows and their face, the options
+    // where their face needs more room than the design.
     const struct
     {
         const char* name;
@@ -39,11 +61,11 @@ TEST(DialogGallery, WritesEachDialogAtItsSize)
         {"phones-four", {199, 78}, false},
         {"presence-mapping-default", {315, 519}, false},
         {"presence-mapping-custom", {315, 519}, false},
-        {"options-general", {566, 635}, true},
-        {"options-credentials", {566, 635}, true},
-        {"options-parameters", {566, 635}, true},
-        {"options-lync", {566, 635}, true},
-        {"options-credentials-admin-connected", {566, 635}, true},
+        {"options-general", {566, 635}, false},
+        {"options-credentials", {566, 635}, false},
+        {"options-parameters", {566, 635}, false},
+        {"options-lync", {566, 635}, false},
+        {"options-credentials-admin-connected", {566, 635}, false},
         {"popup-error", {200, 145}, true},
         {"popup-error-noto-sans", {200, 145}, true},
         {"popup-error-liberation-sans", {200, 145}, true},
@@ -51,6 +73,7 @@ TEST(DialogGallery, WritesEachDialogAtItsSize)
         {"popup-call", {200, 145}, true},
     };
     QStringList expected;
+    QSize options;
     for (const auto& picture : pictures) {
         const QString file = QString::fromLatin1(picture.name) + ".png";
         expected << file;
@@ -63,10 +86,22 @@ TEST(DialogGallery, WritesEachDialogAtItsSize)
             EXPECT_GE(size.width(), picture.size.width()) << picture.name;
             EXPECT_GE(size.height(), picture.size.height()) << picture.name;
         }
+        // One size for the options dialog, whichever page it shows.
+        if (QByteArray(picture.name).startsWith("options-")) {
+            if (!options.isValid())
+                options = size;
+            EXPECT_EQ(size, options) << picture.name;
+        }
     }
     expected.sort();
     EXPECT_EQ(QDir(folder).entryList(QDir::Files, QDir::Name), expected);
 }
+
+INSTANTIATE_TEST_SUITE_P(Faces, DialogGalleryRun,
+                         testing::Values(GalleryRun{"Pinned", {}},
+                                         GalleryRun{"NotoSans10At120Dpi",
+                                                    {"--font", "Noto Sans", "--points", "10", "--dpi", "120"}}),
+                         [](const testing::TestParamInfo<GalleryRun>& run) { return run.param.folder; });
 
 TEST(DialogGallery, RefusesAMissingOrUnwritableFolder)
 {
@@ -77,7 +112,16 @@ TEST(DialogGallery, RefusesAMissingOrUnwritableFolder)
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
 
-    const QStringList cases[] = {{}, {output.filePath("taken")}};
+    const QStringList cases[] = {
+        {},
+        {output.filePath("taken")},
+        // Options it does not know, or without their values.
+        {"--bogus", output.filePath("new")},
+        {"--dpi", "many", output.filePath("new")},
+        {"--points", "0", output.filePath("new")},
+        {output.filePath("new"), "--font"},
+        {output.filePath("new"), output.filePath("other")},
+    };
     for (const QStringList& arguments : cases) {
         QProcess gallery;
         gallery.start(QStringLiteral(QUORVAN_DIALOG_GALLERY_PATH), arguments);
@@ -86,6 +130,7 @@ TEST(DialogGallery, RefusesAMissingOrUnwritableFolder)
         EXPECT_NE(gallery.exitCode(), 0) << arguments.join(" ").toStdString();
         EXPECT_FALSE(gallery.readAllStandardError().isEmpty());
     }
+    EXPECT_FALSE(QFile::exists(output.filePath("new")));
 }
 
 #endif

@@ -1,5 +1,6 @@
 #include "ui/Ui_Options.h"
 
+#include "options/OptionsTestSupport.h"
 #include "support/QtPrinters.h"
 #include "support/WaitUntil.h"
 
@@ -148,10 +149,25 @@ TEST(OptionsFormTest, InitialStateAndFixedSize)
     other.setupUi(&named);
     EXPECT_EQ(named.objectName(), "Mine");
 
+    // A face small enough for the design; a larger one gets the room its
+    // texts need, and the size stays fixed either way.
+    QFont small(QStringLiteral("DejaVu Sans"));
+    small.setPixelSize(11);
+    const options_test::DesktopFont desktop(small);
     Form f;
     EXPECT_EQ(f.dialog.minimumSize(), QSize(566, 635));
     EXPECT_EQ(f.dialog.maximumSize(), QSize(566, 635));
     EXPECT_EQ(f.dialog.size(), QSize(566, 635));
+    {
+        QFont large(QStringLiteral("DejaVu Sans"));
+        large.setPixelSize(18);
+        const options_test::DesktopFont larger(large);
+        Form grown;
+        EXPECT_GT(grown.dialog.width(), 566);
+        EXPECT_GT(grown.dialog.height(), 635);
+        EXPECT_EQ(grown.dialog.minimumSize(), grown.dialog.size());
+        EXPECT_EQ(grown.dialog.maximumSize(), grown.dialog.size());
+    }
     const Ui_Options& u = f.form;
     for (QAbstractButton* on :
          {static_cast<QAbstractButton*>(u.presenceCheck), static_cast<QAbstractButton*>(u.radioCurrent),

@@ -11,7 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QFile>
+#include <QFont>
 #include <QTemporaryDir>
 #include <QWidget>
 
@@ -19,6 +21,23 @@
 #include <vector>
 
 namespace options_test {
+
+// The desktop's face while it lives: widgets made meanwhile take it.
+class DesktopFont
+{
+public:
+    explicit DesktopFont(const QFont& font)
+        : previous(QApplication::font())
+    {
+        QApplication::setFont(font);
+    }
+    ~DesktopFont() { QApplication::setFont(previous); }
+    DesktopFont(const DesktopFont&) = delete;
+    DesktopFont& operator=(const DesktopFont&) = delete;
+
+private:
+    QFont previous;
+};
 
 struct Notice
 {

@@ -9,7 +9,9 @@
 #include "support/AppLogRecorder.h"
 #include "support/DefaultPresenceMappings.h"
 #include "support/QtPrinters.h"
+#include "support/WaitUntil.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -19,6 +21,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
@@ -692,6 +695,48 @@ TEST_F(OptionsDialogTest, ClosingClosesTheSubDialogsUnapplied)
         open();
         EXPECT_EQ(widget<QComboBox>("comboParams")->count(), way.saves ? 7 : 6);
         EXPECT_EQ(widget<QComboBox>("comboParams")->itemText(6), way.saves ? "Queue" : "");
+        dialog.reset();
+    }
+}
+
+// The CAD editor's refusal of a name it cannot store is a window of its own:
+// it closes with the dialog, like the editor, however the dialog closes.
+TEST_F(OptionsDialogTest, ClosingClosesTheCadEditorsRefusal)
+{
+    const auto button = [](QtOptions& options, QDialogButtonBox::StandardButton which) {
+        QTest::mouseClick(options.findChild<QDialogButtonBox*>("buttonBox")->button(which), Qt::LeftButton);
+    };
+    const struct
+    {
+        const char* how;
+        std::function<void(QtOptions&)> close;
+    } ways[] = {
+        {"OK", [&](QtOptions& options) { button(options, QDialogButtonBox::Ok); }},
+        {"Escape",
+         [](QtOptions& options) { QTest::keyClick(options.findChild<QLineEdit*>("editCrmLogin"), Qt::Key_Escape); }},
+        {"Cancel", [&](QtOptions& options) { button(options, QDialogButtonBox::Cancel); }},
+        {"the close button", [](QtOptions& options) { options.close(); }},
+    };
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.how);
+        open();
+        dialog->show();
+        QTest::mouseClick(widget<QPushButton>("btnCad"), Qt::LeftButton);
+        QtCad* cad = dialog->cadEditor();
+        ASSERT_NE(cad, nullptr);
+        cad->addRow();
+        cad->findChild<QTableWidget*>("tableWidget")->setItem(0, 0, new QTableWidgetItem("Queue;Ticket"));
+        QTest::mouseClick(cad->findChild<QDialogButtonBox*>("buttonBox")->button(QDialogButtonBox::Ok), Qt::LeftButton);
+        QPointer<QMessageBox> refusal = cad->findChild<QMessageBox*>("cadRefusal");
+        ASSERT_TRUE(refusal);
+        ASSERT_TRUE(refusal->isVisible());
+
+        way.close(*dialog);
+        EXPECT_FALSE(dialog->isVisible());
+        for (const QWidget* window : QApplication::topLevelWidgets())
+            EXPECT_FALSE(window->isVisible()) << window->objectName().toStdString();
+        // It is gone for good, not only hidden.
+        EXPECT_TRUE(waitUntil([&] { return refusal.isNull(); }));
         dialog.reset();
     }
 }

@@ -1,16 +1,21 @@
 // Renders every dialog in a few states to PNG files, so a reviewer can look
-// at them: quorvan-dialog-gallery OUTPUT_FOLDER. The look is pinned (offscreen
-// platform, Fusion style, DejaVu Sans 9 pt, scale 1), so pictures made on two
-// machines compare. Settings go to a temporary folder, never the user's.
+// at them: quorvan-dialog-gallery [--font FAMILY] [--points N] [--dpi N]
+// OUTPUT_FOLDER. The look is pinned (offscreen platform, Fusion style, DejaVu
+// Sans 9 pt, the platform's resolution, scale 1), so pictures made on two
+// machines compare; the options show the dialogs in a desktop's own face and
+// resolution. Settings go to a temporary folder, never the user's.
 #include "Gallery.h"
 
 #include <QApplication>
 #include <QFile>
 #include <QFont>
+#include <QFontInfo>
 #include <QStyleFactory>
 #include <QTemporaryDir>
 
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 // Qt 5.15's offscreen platform never frees its screen when the application
 // ends; its stacks pass through Qt's libraries, which the fast unwinder cannot
@@ -25,10 +30,54 @@ extern "C" const char* __lsan_default_suppressions()
     return "leak:QGuiApplicationPrivate::createPlatformIntegration\n";
 }
 
+namespace {
+
+struct Options
+{
+    const char* family = "DejaVu Sans";
+    int points = 9;
+    // 0: the platform's own.
+    int dpi = 0;
+    const char* folder = nullptr;
+};
+
+// A whole number from 1 to limit, or 0.
+int count(const char* text, int limit)
+{
+    char* end = nullptr;
+    const long value = std::strtol(text, &end, 10);
+    return end != text && *end == '\0' && value >= 1 && value <= limit ? static_cast<int>(value) : 0;
+}
+
+bool parse(int argc, char* argv[], Options& options)
+{
+    for (int i = 1; i < argc; ++i) {
+        const char* argument = argv[i];
+        const bool hasValue = i + 1 < argc;
+        if (std::strcmp(argument, "--font") == 0 && hasValue && *argv[i + 1]) {
+            options.family = argv[++i];
+        } else if (std::strcmp(argument, "--points") == 0 && hasValue) {
+            if (!(options.points = count(argv[++i], 72)))
+                return false;
+        } else if (std::strcmp(argument, "--dpi") == 0 && hasValue) {
+            if (!(options.dpi = count(argv[++i], 600)))
+                return false;
+        } else if (argument[0] != '-' && !options.folder) {
+            options.folder = argument;
+        } else {
+            return false;
+        }
+    }
+    return options.folder != nullptr;
+}
+
+} // namespace
+
 int main(int argc, char* argv[])
 {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s OUTPUT_FOLDER\n", argv[0]);
+    Options options;
+    if (!parse(argc, argv, options)) {
+        std::fprintf(stderr, "usage: %s [--font FAMILY] [--points N] [--dpi N] OUTPUT_FOLDER\n", argv[0]);
         return 2;
     }
     QTemporaryDir home;
@@ -43,9 +92,18 @@ int main(int argc, char* argv[])
     qputenv("QT_QPA_PLATFORM", "offscreen");
     qputenv("QT_SCALE_FACTOR", "1");
     qputenv("QT_AUTO_SCREEN_SCALE_FACTOR", "0");
+    // Read once, when the application starts.
+    if (options.dpi)
+        qputenv("QT_FONT_DPI", QByteArray::number(options.dpi));
 
-    QApplication application(argc, argv);
+    // Qt reads only its own options; the gallery's are read above.
+    int qtArgc = 1;
+    QApplication application(qtArgc, argv);
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
-    QApplication::setFont(QFont(QStringLiteral("DejaVu Sans"), 9));
-    return renderGallery(QString::fromLocal8Bit(argv[1])) ? 0 : 1;
+    const QFont face(QString::fromLocal8Bit(options.family), options.points);
+    QApplication::setFont(face);
+    if (QFontInfo(face).family() != face.family())
+        std::fprintf(stderr, "dialog-gallery: %s is not installed; drawn in %s\n", options.family,
+                     qPrintable(QFontInfo(face).family()));
+    return renderGallery(QString::fromLocal8Bit(options.folder)) ? 0 : 1;
 }

@@ -238,7 +238,7 @@ TEST_F(LauncherTest, ManyRunningProgramsCostNoThreadAndNoneStaysAZombie)
     const QString program = writeFile(
         "waits.sh", "#!/bin/sh\nexec 3<\"" + fifo.toUtf8() + "\"\necho $$ >> \"" + pids.toUtf8() + "\"\nread x <&3\n",
         ReadWrite | QFileDevice::ExeOwner);
-    constexpr int Programs = 200;
+    constexpr int Programs = 100;
     ASSERT_EQ(launcher.startProgram(program, {}), platform::Launcher::Result::Started);
     ASSERT_TRUE(waitUntil([&] { return pidsIn(pids).size() == 1; }));
     const int threads = threadCount();

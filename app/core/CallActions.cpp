@@ -281,14 +281,30 @@ QString CallActions::shellExecuteErrorText(int code)
 
 QString CallActions::launchErrorText(platform::Launcher::Result result)
 {
+    using Result = platform::Launcher::Result;
     switch (result) {
-    case platform::Launcher::Result::Started:
+    case Result::Started:
         return QString();
-    case platform::Launcher::Result::FileNotFound:
+    case Result::FileNotFound:
         return shellExecuteErrorText(2);
-    case platform::Launcher::Result::AccessDenied:
+    case Result::AccessDenied:
         return shellExecuteErrorText(5);
-    case platform::Launcher::Result::Failed:
+    case Result::NotAProgram:
+        return shellExecuteErrorText(11);
+    case Result::FileBusy:
+        return shellExecuteErrorText(26);
+    // The kernel refuses a command line that does not fit the room it sets
+    // aside for a new program's arguments: the launch needed more memory
+    // than it may have. The system itself is not short of anything (0), and
+    // nothing is wrong with the file (2, 5, 11).
+    case Result::ArgumentsTooLong:
+    case Result::OutOfMemory:
+        return shellExecuteErrorText(8);
+    case Result::OutOfResources:
+        return shellExecuteErrorText(0);
+    case Result::NoHandler:
+        return shellExecuteErrorText(31);
+    case Result::Failed:
         break;
     }
     return shellExecuteErrorText(-1);

@@ -81,6 +81,7 @@ public:
     static void addCadPlaceholders(CommandLineExpander* expander, const QVector<CadDefinition>& definitions,
                                    const CadVelkCollection& cad);
     static QString shellExecuteErrorText(int code);
+    // The error pop-up's text for a failed launch: the closest of the table.
     static QString launchErrorText(platform::Launcher::Result result);
     // The address opened in URL mode: appPath directly followed by the
     // filled tail; without a scheme it is read as a user would type it.

@@ -10,17 +10,35 @@
 #include "ui/OrvaNotificationInfoBase.h"
 #include "ui/QtCallNotification.h"
 
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTextBrowser>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <functional>
+#include <iterator>
 #include <memory>
 
 namespace {
+
+// Stands in for the desktop's opener, so no test opens a real viewer.
+class UrlCatcher : public QObject
+{
+    Q_OBJECT
+
+public:
+    QList<QUrl> urls;
+
+public slots:
+    void open(const QUrl& url) { urls.append(url); }
+};
 
 using Decision = CallActions::StartDecision;
 
@@ -582,17 +600,25 @@ TEST_F(CallActionsTest, AClearingAfterALostConnectionStillGetsItsDuration)
 TEST_F(CallActionsTest, AFailedLaunchIsReportedAndLogged)
 {
     QSignalSpy failures(&actions, &CallActions::launchFailed);
-    AppLogRecorder log;
+    using Result = platform::Launcher::Result;
     const struct
     {
-        platform::Launcher::Result result;
+        Result result;
         const char* text;
     } cases[] = {
-        {platform::Launcher::Result::FileNotFound, "The specified file was not found."},
-        {platform::Launcher::Result::AccessDenied, "The operating system denied access to the specified file."},
-        {platform::Launcher::Result::Failed, "Unresolved error."},
+        {Result::FileNotFound, "The specified file was not found."},
+        {Result::AccessDenied, "The operating system denied access to the specified file."},
+        {Result::NotAProgram, "The .exe file is invalid (non-Win32 .exe or error in .exe image)."},
+        {Result::FileBusy, "A sharing violation occurred."},
+        {Result::ArgumentsTooLong, "There was not enough memory to complete the operation."},
+        {Result::OutOfMemory, "There was not enough memory to complete the operation."},
+        {Result::OutOfResources, "The operating system is out of memory or resources."},
+        {Result::NoHandler, "There is no application associated with the given file name extension. This error "
+                            "will also be returned if you attempt to print a file that is not printable."},
+        {Result::Failed, "Unresolved error."},
     };
     for (const auto& c : cases) {
+        AppLogRecorder log;
         launcher.result = c.result;
         actions.triggerAction("1", "2", "3", "4", 1, "/nowhere", "--id %GlobalCallId%", {});
         actions.triggerEndAction("C7", 2, 0, "https://x/", "end?id=%CallId%");
@@ -601,16 +627,113 @@ TEST_F(CallActionsTest, AFailedLaunchIsReportedAndLogged)
         EXPECT_EQ(log.count(error + ", could not start app=/nowhere, exec=--id 1"), 1u) << c.text;
         EXPECT_EQ(log.count(error + ", could not open url=https://x/end?id=C7"), 1u) << c.text;
     }
-    launcher.result = platform::Launcher::Result::Started;
+    AppLogRecorder log;
+    launcher.result = Result::Started;
     actions.triggerAction("1", "2", "3", "4", 1, "/opt/crm/bin/crm", "", {});
     actions.triggerEndAction("C7", 2, 0, "https://x/", "");
+    EXPECT_FALSE(log.contains("CallActions::launch; error=")) << "a launch that started is not a failure";
 
-    ASSERT_EQ(failures.count(), 6);
-    for (int i = 0; i < 6; ++i)
+    const int failed = 2 * static_cast<int>(std::size(cases));
+    ASSERT_EQ(failures.count(), failed);
+    for (int i = 0; i < failed; ++i)
         EXPECT_EQ(failures[i][0].toString(), cases[i / 2].text);
-    EXPECT_EQ(log.count("CallActions::launch; error="), 6u) << "a launch that started is not a failure";
     EXPECT_EQ(CallActions::shellExecuteErrorText(3), "The specified file was not found.");
     EXPECT_EQ(CallActions::shellExecuteErrorText(33), "Unresolved error.");
+}
+
+// The real launcher on real files: why a launch failed reaches the pop-up as
+// the closest text of the table and the log in the system's own words, and
+// a program file is never handed to the desktop's opener.
+TEST_F(CallActionsTest, AFailedLaunchTellsWhyInThePopUpAndTheLog)
+{
+    // The real launcher, keeping what its last launch gave.
+    class ObservedLauncher : public platform::Launcher
+    {
+    public:
+        Result startProgram(const QString& program, const QStringList& arguments) override
+        {
+            return last = Launcher::startProgram(program, arguments);
+        }
+        Result openUrl(const QUrl& url) override { return last = Launcher::openUrl(url); }
+        Result last = Result::Failed;
+    } system;
+    CallActions real(&system, [this] { return clock; });
+    QSignalSpy failures(&real, &CallActions::launchFailed);
+    UrlCatcher opener;
+    QDesktopServices::setUrlHandler("file", &opener, "open");
+
+    QTemporaryDir dir;
+    const auto writeFile = [&](const QString& name, const QByteArray& content, QFileDevice::Permissions permissions) {
+        const QString path = dir.filePath(name);
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(content);
+        file.close();
+        EXPECT_TRUE(QFile::setPermissions(path, permissions));
+        return path;
+    };
+    const auto owner = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+    const QString crm = writeFile("crm.sh", "#!/bin/sh\n", owner | QFileDevice::ExeOwner);
+    const QString noExecuteBit = writeFile("crm-no-x.sh", "#!/bin/sh\n", owner);
+    const QString notAProgram = writeFile("notes.txt", "call back at 5\n", owner | QFileDevice::ExeOwner);
+    ASSERT_TRUE(QDir(dir.path()).mkdir("crm.d"));
+    // One argument past the kernel's bound for a single string (128 KiB).
+    const QString huge(3 * 1024 * 1024, 'N');
+    const QString noHandler = "There is no application associated with the given file name extension. This error "
+                              "will also be returned if you attempt to print a file that is not printable.";
+    using Result = platform::Launcher::Result;
+    const struct
+    {
+        const char* name;
+        int appIndex;
+        QString path;
+        QString callerName;
+        Result result;
+        QString popUp; // none after a start
+        QString reason;
+    } cases[] = {
+        {"missing program", 1, dir.filePath("missing"), "Eve", Result::FileNotFound,
+         "The specified file was not found.", "No such file or directory"},
+        {"no execute bit", 1, noExecuteBit, "Eve", Result::AccessDenied,
+         "The operating system denied access to the specified file.", "Permission denied"},
+        {"a folder", 1, dir.filePath("crm.d"), "Eve", Result::NotAProgram,
+         "The .exe file is invalid (non-Win32 .exe or error in .exe image).", "Is a directory"},
+        {"not a program", 1, notAProgram, "Eve", Result::NotAProgram,
+         "The .exe file is invalid (non-Win32 .exe or error in .exe image).", "Exec format error"},
+        {"argument list too long", 1, crm, huge, Result::ArgumentsTooLong,
+         "There was not enough memory to complete the operation.", "Argument list too long"},
+        {"no handler for the address", 0, "https://crm.example/call?", "Eve", Result::NoHandler, noHandler, noHandler},
+        {"a program that starts", 1, "/bin/true", "Eve", Result::Started, "", ""},
+    };
+    // No desktop handler anywhere: Qt finds none on an empty PATH.
+    const QByteArray path = qgetenv("PATH");
+    const QTemporaryDir emptyFolder;
+    qputenv("PATH", emptyFolder.path().toLocal8Bit());
+    for (const char* variable : {"BROWSER", "DEFAULT_BROWSER"})
+        qunsetenv(variable);
+    for (const auto& c : cases) {
+        failures.clear();
+        AppLogRecorder log;
+        real.triggerAction("1", "0301234567", c.callerName, "201", c.appIndex, c.path, "-n %CallerName%", {});
+        EXPECT_EQ(system.last, c.result) << c.name;
+        const std::vector<std::string> messages = log.messages();
+        const auto failure = std::find_if(messages.begin(), messages.end(), [](const std::string& message) {
+            return message.rfind("CallActions::launch; ", 0) == 0;
+        });
+        if (c.popUp.isEmpty()) {
+            EXPECT_EQ(failures.count(), 0) << c.name;
+            EXPECT_EQ(failure, messages.end()) << c.name;
+            continue;
+        }
+        ASSERT_EQ(failures.count(), 1) << c.name;
+        EXPECT_EQ(failures[0][0].toString(), c.popUp) << c.name;
+        ASSERT_NE(failure, messages.end()) << c.name;
+        const std::string record = "CallActions::launch; error=" + c.reason.toStdString() + ", could not ";
+        EXPECT_EQ(failure->substr(0, record.size()), record) << c.name;
+    }
+    qputenv("PATH", path);
+    QDesktopServices::unsetUrlHandler("file");
+    EXPECT_TRUE(opener.urls.isEmpty());
 }
 
 TEST_F(CallActionsTest, AFailedLaunchLogsNoPassword)
@@ -670,7 +793,7 @@ TEST_F(CallActionsTest, AFailedLaunchLogsTheSystemsReasonBeforeItsCommandLine)
         {"argument list too long",
          [&] { real.triggerAction("1", "0301234567", huge, "201", 1, "/bin/true", "-n %CallerName%", {}); },
          "CallActions::launch; error=Argument list too long, could not start app=/bin/true, exec=-n NNNN", true,
-         "Unresolved error."},
+         "There was not enough memory to complete the operation."},
         {"missing program",
          [&] { real.triggerAction("1", "0301234567", huge, "201", 1, "/no/such/crm", "-n %CallerName%", {}); },
          "CallActions::launch; error=No such file or directory, could not start app=/no/such/crm, exec=-n NNNN", true,
@@ -735,3 +858,5 @@ TEST_F(CallActionsTest, ALaunchRecordIsCutAfterThePasswordWasMasked)
 }
 
 } // namespace
+
+#include "CallActionsTest.moc"

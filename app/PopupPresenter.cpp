@@ -67,8 +67,8 @@ void PopupPresenter::callCleared(const CallLeg& leg)
     if (m_pendingCall && m_pendingCall->leg.sameLeg(leg))
         m_pendingCall.reset();
     if (m_callWindow && m_callWindowLeg.sameLeg(leg)) {
-        // Perhaps inside the window's own Accept: it goes once that is over.
-        // Its notice stays until the next call pop-up replaces it.
+        // Not built anew here, so deferred: whatever handler of the window
+        // may run now ends first.
         m_callWindow->hide();
         m_callWindow->deleteLater();
         m_callWindow = nullptr;

@@ -4,6 +4,8 @@
 #include "platform/GuardedCall.h"
 #include "Shared/Util/AppLogPlace.h"
 
+#include <system_error>
+
 AgentStateQuery::AgentStateQuery(Ask ask, Answered answered)
     : m_ask(std::move(ask))
     , m_answered(std::move(answered))
@@ -27,8 +29,16 @@ void AgentStateQuery::request()
     // Not running: the last thread has taken its last step, the join is short.
     if (m_thread.joinable())
         m_thread.join();
+    try {
+        m_thread = std::thread([this] { run(); });
+    } catch (const std::system_error& failure) {
+        // No thread to be had: as when no answer comes.
+        m_waiting = false;
+        APP_LOG_AT("AgentStateQuery::request") << "the agent state is not asked: " << failure.what();
+        m_answered({});
+        return;
+    }
     m_running = true;
-    m_thread = std::thread([this] { run(); });
 }
 
 void AgentStateQuery::forget()

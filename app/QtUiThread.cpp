@@ -22,7 +22,6 @@
 #include "Shared/Util/WinUtilities.h"
 #include "ui/DialogContext.h"
 #include "ui/QtAbout.h"
-#include "ui/QtCallNotification.h"
 #include "ui/QtOptions.h"
 #include "ui/QtPhones.h"
 #include "ui/QtUserLogin.h"
@@ -67,6 +66,9 @@ QtUiThread::QtUiThread(boost::function<void()> onLoggedIn, boost::function<void(
         launcher = m_ownLauncher.get();
     }
     m_popups = std::make_unique<PopupPresenter>();
+    // Accept on the call pop-up runs the start action with the pop-up's data.
+    QTUTIL_CHECK(connect(m_popups.get(), &PopupPresenter::accepted, this, &QtUiThread::triggerActionSlot),
+                 "QtUiThread::showAlert");
     m_callActions = new CallActions(launcher, CallActions::Clock(), this);
     QTUTIL_CHECK(connect(m_callActions, &CallActions::launchFailed, this,
                          [this](const QString& text) { m_popups->showErrorPopup(text); }),
@@ -87,6 +89,13 @@ QtUiThread::QtUiThread(boost::function<void()> onLoggedIn, boost::function<void(
         m_agentRoles.remove(event.roleId);
     };
     m_client = std::make_unique<CstaClient>(handlers, m_options.connector);
+    m_agentState = std::make_unique<AgentStateQuery>(
+        [client = m_client.get()] {
+            GetAgentStateResponse answer;
+            client->CstaGetAgentState(L"", L"", &answer);
+            return answer.roles;
+        },
+        [this](std::vector<AgentRoleEntry> roles) { m_agentRoles.replace(std::move(roles)); });
 
     CstaStartup();
 
@@ -161,6 +170,11 @@ QtUiThread::~QtUiThread()
         if (m_loginDialog)
             m_loginDialog->endAttempts();
     });
+    // No attempt is left to connect again: an agent-state request still
+    // asked (on a connection an attempt made meanwhile) ends with it.
+    if (m_agentState->isBusy())
+        m_client->CstaDisconnect();
+    m_agentState->stop();
     // Then the windows, and last the facade.
     if (m_loginDialog)
         delete m_loginDialog.data();
@@ -372,6 +386,8 @@ void QtUiThread::logoutSlot()
     APP_LOG << "QtUiThread::logoutSlot";
     // The cycle ends first: its next attempt would log in again.
     stopTimerSlot();
+    // The request's answer, or its end with the connection, changes nothing now.
+    m_agentState->forget();
     m_client->CstaLogout();
     m_client->CstaDisconnect();
     m_loggedIn = false;
@@ -386,9 +402,9 @@ void QtUiThread::loginSuccess()
     // working connection with a second login.
     stopTimerSlot();
     initAppWnd();
-    GetAgentStateResponse agentState;
-    m_client->CstaGetAgentState(L"", L"", &agentState);
-    m_agentRoles.replace(agentState.roles);
+    // Asked off this thread: the roles replace the list when the answer
+    // comes (an empty list when none does), while the tray goes on.
+    m_agentState->request();
     m_loggedIn = true;
     emit loginSet2Ui();
     if (m_onLoggedIn)
@@ -408,6 +424,8 @@ void QtUiThread::initAppWnd()
 void QtUiThread::loginFail(const QString& reason)
 {
     m_loggedIn = false;
+    // An answer still awaited belongs to the session that ended.
+    m_agentState->forget();
     m_agentRoles.clear();
     m_popups->showErrorPopup(reason);
     emit loginReset2Ui();
@@ -533,9 +551,7 @@ void QtUiThread::handleCallEvent(const CallEventData& event, bool answered)
         m_callActions->triggerStartAction(action);
         break;
     case CallActions::StartDecision::Prompt:
-        QTUTIL_CHECK(connect(m_popups->showAlert(event.leg, action), &QtCallNotificationWindow::acceptTriggerSignal,
-                             this, &QtUiThread::triggerActionSlot),
-                     "QtUiThread::showAlert");
+        m_popups->showAlert(event.leg, action);
         break;
     case CallActions::StartDecision::Nothing:
         break;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/core/AgentRoleList.h"
+#include "app/core/AgentStateQuery.h"
 #include "app/core/CallActions.h"
 #include "app/core/CallEventData.h"
 #include "app/core/CallLeg.h"
@@ -125,6 +126,8 @@ public:
 
     CstaClient* client() const { return m_client.get(); }
     bool isLoggedIn() const { return m_loggedIn; }
+    // Whether the agent state asked after the login is still awaited.
+    bool isAskingAgentState() const { return m_agentState->isBusy(); }
     std::vector<AgentRoleEntry> agentRoles() const { return m_agentRoles.all(); }
     // The extensions of the roles the user is logged on to.
     std::vector<std::string> loggedOnRoleExtensions() const { return m_agentRoles.loggedOnExtensions(); }
@@ -281,6 +284,8 @@ private:
     QPointer<QtUserLogin> m_loginDialog;
     QPointer<QtOptions> m_optionsDialog;
     std::unique_ptr<DeviceBinder> m_binder;
+    // The agent's roles asked after each login.
+    std::unique_ptr<AgentStateQuery> m_agentState;
     // Set on the GUI thread at the first login, read by the library's threads.
     std::atomic<bool> m_appWndConnected{false};
 

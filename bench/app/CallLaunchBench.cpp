@@ -357,6 +357,8 @@ int main(int argc, char** argv)
     // No sink outside the log:1 runs.
     boost::log::core::get()->set_logging_enabled(false);
     QApplication application(argc, argv);
+    // Pop-ups close themselves; the program's tray keeps it running, here nothing would.
+    application.setQuitOnLastWindowClosed(false);
     benchmark::Initialize(&argc, argv);
     std::thread runner([&application] {
         benchmark::RunSpecifiedBenchmarks();

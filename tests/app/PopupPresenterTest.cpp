@@ -3,7 +3,10 @@
 #include "ui/QtCallNotification.h"
 #include "ui/QtPhones.h"
 
+#include "support/PopupCensus.h"
+
 #include <QCoreApplication>
+#include <QEvent>
 #include <QLabel>
 #include <QPointer>
 #include <QTest>
@@ -27,6 +30,13 @@ QString textOf(QWidget* window)
     return browser ? browser->toPlainText() : QString();
 }
 
+// Runs what the event loop has queued, the pop-ups' build among it, but no
+// deferred deletion: a window still there afterwards was not freed at once.
+void runQueued()
+{
+    QCoreApplication::sendPostedEvents();
+}
+
 void runDeferredDeletes()
 {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -42,19 +52,20 @@ CallLeg leg(const QString& callId, const QString& deviceId)
     return result;
 }
 
-CallActions::StartAction action()
+CallActions::StartAction action(const QString& callerName = "Eve", const QString& callerNumber = "+49301234")
 {
     CallActions::StartAction result;
     result.globalCallId = "0001-abc";
-    result.callerNumber = "+49301234";
-    result.callerName = "Eve";
+    result.callerNumber = callerNumber;
+    result.callerName = callerName;
     result.calledNumber = "201";
     return result;
 }
 
 } // namespace
 
-// Errors and alerts share one place on screen: each replaces the one before.
+// Errors and alerts share one place on screen: each replaces the one before,
+// which is freed at once.
 TEST(PopupPresenterTest, ErrorsAndAlertsReplaceEachOtherWithTheirCaptions)
 {
     PopupPresenter popups;
@@ -71,40 +82,102 @@ TEST(PopupPresenterTest, ErrorsAndAlertsReplaceEachOtherWithTheirCaptions)
             popups.showErrorPopup(QString("text of ") + c.name, -1);
         else
             popups.notifyAlertNonModal(1, QString("text of ") + c.name, -1);
+        runQueued();
         QPointer<Orva::OrvaNotificationWindow> shown = popups.alertWindow();
         ASSERT_TRUE(shown);
         EXPECT_NE(shown.data(), before.data());
         EXPECT_TRUE(shown->isVisible());
         EXPECT_TRUE(titleOf(shown).contains(c.caption)) << titleOf(shown).toStdString();
         EXPECT_EQ(textOf(shown), QString("text of ") + c.name);
-        runDeferredDeletes();
         EXPECT_TRUE(before.isNull()) << "the replaced pop-up is gone";
         before = shown;
     }
+}
+
+// A burst of requests waiting in the event loop (errors from the server,
+// calls asking whether to start their action) builds one window of each
+// kind, with the newest request's content; Accept hands back that call's data.
+TEST(PopupPresenterTest, ABurstBuildsOnlyTheNewestPopupOfEachKind)
+{
+    PopupCensus census;
+    PopupPresenter popups;
+    QStringList accepted;
+    QObject::connect(
+        &popups, &PopupPresenter::accepted,
+        [&accepted](const QString&, const QString& number, const QString& name) { accepted << name + " " + number; });
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        for (int i = 0; i < 1000; ++i) {
+            popups.showErrorPopup(QString("error %1/%2").arg(round).arg(i));
+            for (int j = 0; j < 2; ++j) {
+                const QString id = QString::number(2 * i + j);
+                popups.showAlert(leg(id, "201"), action("caller " + id, "+4930" + id));
+            }
+        }
+        runQueued();
+        EXPECT_EQ(census.shown, 2 * (round + 1));
+        EXPECT_LE(census.mostAlive, 2);
+        ASSERT_NE(popups.alertWindow(), nullptr);
+        EXPECT_EQ(textOf(popups.alertWindow()), QString("error %1/999").arg(round));
+        ASSERT_NE(popups.callWindow(), nullptr);
+        EXPECT_TRUE(textOf(popups.callWindow()).contains("caller 1999")) << textOf(popups.callWindow()).toStdString();
+    }
+    QLabel* accept = popups.callWindow()->findChild<QLabel*>("acceptLabel");
+    ASSERT_NE(accept, nullptr);
+    emit accept->linkActivated("a");
+    EXPECT_EQ(accepted, QStringList{"caller 1999 +49301999"});
+}
+
+// Accept may lead to new pop-ups and to the end of its own call: the window
+// inside its own handler is not deleted under it.
+TEST(PopupPresenterTest, WhatAcceptAsksForComesAfterItsHandler)
+{
+    PopupPresenter popups;
+    popups.showAlert(leg("7", "201"), action());
+    runQueued();
+    QPointer<QtCallNotificationWindow> first = popups.callWindow();
+    ASSERT_TRUE(first);
+    QObject::connect(&popups, &PopupPresenter::accepted, [&popups] {
+        popups.showErrorPopup("the start action failed");
+        popups.showAlert(leg("8", "201"), action("Mallory"));
+        popups.callCleared(leg("7", "201"));
+    });
+    emit first->findChild<QLabel*>("acceptLabel")->linkActivated("a");
+    runQueued();
+    runDeferredDeletes();
+    EXPECT_TRUE(first.isNull());
+    ASSERT_NE(popups.callWindow(), nullptr);
+    EXPECT_TRUE(textOf(popups.callWindow()).contains("Mallory"));
+    ASSERT_NE(popups.alertWindow(), nullptr);
+    EXPECT_EQ(textOf(popups.alertWindow()), "the start action failed");
 }
 
 TEST(PopupPresenterTest, ATimedPopupClosesItselfAndAnUntimedOneStays)
 {
     PopupPresenter popups;
     popups.showErrorPopup("goes", 0);
+    runQueued();
     QPointer<Orva::OrvaNotificationWindow> timed = popups.alertWindow();
     ASSERT_TRUE(timed);
     ASSERT_TRUE(QTest::qWaitFor([&] { return timed.isNull() || !timed->isVisible(); }, 10000));
 
     popups.notifyAlertNonModal(2, "stays", -1);
+    runQueued();
     QPointer<Orva::OrvaNotificationWindow> untimed = popups.alertWindow();
     QCoreApplication::processEvents();
     ASSERT_TRUE(untimed);
     EXPECT_TRUE(untimed->isVisible());
 }
 
-// Call waiting: the pop-up stays while another leg clears.
+// Call waiting: the pop-up stays while another leg clears; a pop-up whose leg
+// clears before it is built is never built.
 TEST(PopupPresenterTest, TheCallPopupGoesOnlyWithItsOwnLeg)
 {
     PopupPresenter popups;
-    QPointer<QtCallNotificationWindow> window = popups.showAlert(leg("7", "201"), action());
+    popups.showAlert(leg("7", "201"), action());
+    runQueued();
+    QPointer<QtCallNotificationWindow> window = popups.callWindow();
     ASSERT_TRUE(window);
-    EXPECT_EQ(popups.callWindow(), window.data());
     EXPECT_TRUE(window->isVisible());
     EXPECT_TRUE(textOf(window).contains("Eve")) << textOf(window).toStdString();
 
@@ -118,6 +191,23 @@ TEST(PopupPresenterTest, TheCallPopupGoesOnlyWithItsOwnLeg)
     EXPECT_EQ(popups.callWindow(), nullptr);
     runDeferredDeletes();
     EXPECT_TRUE(window.isNull());
+
+    PopupCensus census;
+    const struct
+    {
+        const char* name;
+        CallLeg cleared;
+        bool built;
+    } cases[] = {{"its own leg", leg("9", "201"), false}, {"another leg", leg("9", "202"), true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        census.shown = 0;
+        popups.showAlert(leg("9", "201"), action());
+        popups.callCleared(c.cleared);
+        runQueued();
+        EXPECT_EQ(census.shown, c.built ? 1 : 0);
+        EXPECT_EQ(popups.callWindow() != nullptr, c.built);
+    }
 }
 
 TEST(PopupPresenterTest, ANewPhoneChoiceReplacesTheOpenOne)
@@ -134,15 +224,22 @@ TEST(PopupPresenterTest, ANewPhoneChoiceReplacesTheOpenOne)
     EXPECT_TRUE(second);
 }
 
+// Windows built and requests not yet built both go with the presenter.
 TEST(PopupPresenterTest, EveryWindowStillOpenGoesWithThePresenter)
 {
+    PopupCensus census;
     auto popups = std::make_unique<PopupPresenter>();
     popups->showErrorPopup("error", -1);
+    popups->showAlert(leg("7", "201"), action());
+    runQueued();
     QPointer<Orva::OrvaNotificationWindow> alert = popups->alertWindow();
-    QPointer<QtCallNotificationWindow> call = popups->showAlert(leg("7", "201"), action());
+    QPointer<QtCallNotificationWindow> call = popups->callWindow();
     QPointer<QtPhones> phones = popups->showPhones({{0, L"1"}, {1, L"2"}});
+    popups->showErrorPopup("never built", -1);
     popups.reset();
     EXPECT_TRUE(alert.isNull());
     EXPECT_TRUE(call.isNull());
     EXPECT_TRUE(phones.isNull());
+    runQueued();
+    EXPECT_EQ(census.shown, 2);
 }

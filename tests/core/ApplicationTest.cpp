@@ -8,6 +8,7 @@
 #include "ui/QtUserLogin.h"
 
 #include "core/ProgramProcess.h"
+#include "login/LoginTestSupport.h"
 #include "support/AppLogRecorder.h"
 #include "support/FakeServer.h"
 #include "support/WaitUntil.h"
@@ -17,11 +18,14 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QCoreApplication>
+#include <QFile>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QTimer>
 
+#include <chrono>
 #include <csignal>
+#include <optional>
 #include <thread>
 
 namespace {
@@ -69,18 +73,16 @@ TEST_F(ApplicationTest, AnErrorReplacesAnAlertThatStaysOnScreen)
 {
     QtUiThread* controller = m_app->uiThread();
     controller->notifyAlertNonModal(0, "stays until closed", -1);
+    ASSERT_TRUE(waitUntil([controller] { return controller->alertWindow() != nullptr; }));
     QPointer<Orva::OrvaNotificationWindow> alert = controller->alertWindow();
-    ASSERT_TRUE(alert);
     EXPECT_TRUE(alert->isVisible());
 
     controller->errorCodeSlot("<b>server</b> error");
+    // The pop-up is built once the event loop runs, and the alert goes then.
+    ASSERT_TRUE(waitUntil([&alert] { return alert.isNull(); }));
     Orva::OrvaNotificationWindow* error = controller->alertWindow();
     ASSERT_NE(error, nullptr);
-    EXPECT_NE(error, alert.data());
     EXPECT_TRUE(error->isVisible());
-    // The replaced alert is gone once the event loop has run.
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_TRUE(alert.isNull());
 }
 
 TEST_F(ApplicationTest, AnAlertFromAnotherThreadIsShownOnTheGuiThread)
@@ -185,44 +187,63 @@ TEST(ApplicationConfiguration, TheAppliedFilesReaderLocksTheLoginDialogForTheRun
     Application::destroyInstance();
 }
 
-TEST(ProgramShutdown, SigtermWhileTheLoginWaitsForTheServerEndsInOrder)
+// SIGTERM while the program waits for the server, in the login or for the
+// agent state asked after it: the program ends in order and at once, not
+// when the server's answer time is out.
+TEST(ProgramShutdown, SigtermWhileTheProgramWaitsForTheServerEndsInOrder)
 {
-    // The program always dials the server's port 7778.
-    FakeServer::Options serverOptions;
-    serverOptions.port = 7778;
-    FakeServer silent(serverOptions);
-    ASSERT_TRUE(silent.isListening()) << "port 7778 is taken by another program";
+    login_test::Script loginWithheld;
+    loginWithheld.loginAnswers = {std::nullopt};
+    const struct
+    {
+        const char* name;
+        login_test::Script script;
+        const char* awaited;
+    } cases[] = {
+        {"the login's answer withheld", loginWithheld, "<loginRequest"},
+        {"the agent state's answer withheld", login_test::Script(), "<GetAgentState"},
+    };
     const auto user = QSettings::UserScope;
     QtUtil::WriteSetting(user, SettingsKeys::VelkUrl, "127.0.0.1");
     QtUtil::WriteSetting(user, SettingsKeys::VelkLogin, "agent");
     QtUtil::WriteEncryptedSetting(user, SettingsKeys::VelkPassword, "secret", SettingsKeys::PasswordCipherKey);
     QtUtil::WriteBoolSetting(user, SettingsKeys::AutoLogin, true);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(ProgramProcess::logPath());
+        // The program always dials the server's port 7778.
+        FakeServer::Options serverOptions;
+        serverOptions.port = 7778;
+        login_test::LoginServer server(serverOptions);
+        ASSERT_TRUE(server.server.isListening()) << "port 7778 is taken by another program";
+        server.setScript(c.script);
 
-    const auto program = ProgramProcess::start();
-    ASSERT_TRUE(program->waitForStarted(10000));
-    const bool loginSent = silent.waitForFrameContaining("<loginRequest", std::chrono::seconds(30)).has_value();
-    if (!loginSent)
-        program->kill();
-    ASSERT_TRUE(loginSent) << ProgramProcess::logText().toStdString();
+        const auto program = ProgramProcess::start();
+        ASSERT_TRUE(program->waitForStarted(10000));
+        const bool asked = server.server.waitForFrameContaining(c.awaited, std::chrono::seconds(30)).has_value();
+        if (!asked)
+            program->kill();
+        ASSERT_TRUE(asked) << ProgramProcess::logText().toStdString();
 
-    ::kill(static_cast<pid_t>(program->processId()), SIGTERM);
-    const bool ended = program->waitForFinished(15000);
-    if (!ended)
-        program->kill();
-    ASSERT_TRUE(ended) << ProgramProcess::logText().toStdString();
-    EXPECT_EQ(program->exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(program->exitCode(), 0);
-    EXPECT_TRUE(silent.waitForDisconnect());
+        ::kill(static_cast<pid_t>(program->processId()), SIGTERM);
+        const bool ended = program->waitForFinished(15000);
+        if (!ended)
+            program->kill();
+        ASSERT_TRUE(ended) << ProgramProcess::logText().toStdString();
+        EXPECT_EQ(program->exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(program->exitCode(), 0);
+        EXPECT_TRUE(server.server.waitForDisconnect());
 
-    const QString log = ProgramProcess::logText();
-    const int destroying = log.indexOf("WM_DESTROY");
-    const int stopped = log.indexOf("CSTA connector Disconnect Done", destroying);
-    const int gone = log.indexOf("CSTA connector object destroyed", stopped);
-    const int closed = log.indexOf("Application Finished", gone);
-    EXPECT_GE(destroying, 0) << log.toStdString();
-    EXPECT_GT(stopped, destroying) << log.toStdString();
-    EXPECT_GT(gone, stopped) << log.toStdString();
-    EXPECT_GT(closed, gone) << log.toStdString();
+        const QString log = ProgramProcess::logText();
+        const int destroying = log.indexOf("WM_DESTROY");
+        const int stopped = log.indexOf("CSTA connector Disconnect Done", destroying);
+        const int gone = log.indexOf("CSTA connector object destroyed", stopped);
+        const int closed = log.indexOf("Application Finished", gone);
+        EXPECT_GE(destroying, 0) << log.toStdString();
+        EXPECT_GT(stopped, destroying) << log.toStdString();
+        EXPECT_GT(gone, stopped) << log.toStdString();
+        EXPECT_GT(closed, gone) << log.toStdString();
+    }
 }
 
 #endif

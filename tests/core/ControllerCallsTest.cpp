@@ -11,13 +11,16 @@
 #include "support/AppLogRecorder.h"
 #include "support/FakeServer.h"
 #include "support/FixtureFile.h"
+#include "support/PopupCensus.h"
 #include "support/RecordingLauncher.h"
 #include "support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QLabel>
 #include <QPointer>
+#include <QTextBrowser>
 
 #include <algorithm>
 #include <atomic>
@@ -56,6 +59,12 @@ public:
     }
     int count = 0;
 };
+
+QString textOf(const QWidget* window)
+{
+    const QTextBrowser* browser = window ? window->findChild<QTextBrowser*>() : nullptr;
+    return browser ? browser->toPlainText() : QString();
+}
 
 size_t indexOf(const std::vector<std::string>& lines, const std::string& fragment)
 {
@@ -214,6 +223,92 @@ TEST_F(ControllerCallsTest, CallEventsWaitingForTheGuiThreadAreBounded)
     ASSERT_TRUE(waitUntil([&] { return m_launcher.launches.size() == launched + 1; }));
     EXPECT_EQ(m_launcher.launches.back().arguments[1], "+4930123456");
     EXPECT_EQ(log.count("call events of"), 1u);
+}
+
+// A burst that waited while the GUI thread was busy: 1,000 errors from the
+// server and 2,000 calls asking whether to start their action. The GUI thread
+// builds one pop-up of each kind for it, showing the newest; Accept starts
+// that call's action, and the next call pops up as usual.
+TEST_F(ControllerCallsTest, ABurstOfErrorsAndPromptedCallsBuildsOnePopupOfEachKind)
+{
+    QtUtil::WriteBoolSetting(QSettings::UserScope, SettingsKeys::Prompt, true);
+    // Errors are shown from the first login on.
+    login_test::LoginServer server;
+    QtUiThread::Options options;
+    options.beginLogin = false;
+    options.launcher = &m_launcher;
+    options.serverPort = server.port();
+    options.connector.answerTimeout = 5s;
+    m_controller = std::make_unique<QtUiThread>(boost::function<void()>(), boost::function<void()>(), options);
+    m_controller->silentLoginSlot("agent", "secret", "127.0.0.1", false);
+    ASSERT_TRUE(waitUntil([this] { return m_controller->isLoggedIn(); }, 20000));
+
+    // The dispatch thread's signals show how far it has come; this thread
+    // waits for them without running its event loop.
+    std::mutex mutex;
+    std::condition_variable arrived;
+    int errors = 0;
+    int calls = 0;
+    QObject receiver;
+    const auto count = [&](int* counter) {
+        std::lock_guard<std::mutex> lock(mutex);
+        ++*counter;
+        arrived.notify_all();
+    };
+    QObject::connect(
+        m_controller.get(), &QtUiThread::errorCodeSignal, &receiver, [&] { count(&errors); }, Qt::DirectConnection);
+    QObject::connect(
+        m_controller.get(), &QtUiThread::deliveredSignal, &receiver, [&] { count(&calls); }, Qt::DirectConnection);
+    const std::string fixture = fixtureFile("events/DeliveredEvent.xml");
+    const auto call = [&fixture](int i) {
+        std::string event = fixture;
+        for (const auto& [from, to] : {std::pair<std::string, std::string>{
+                                           "<callID>4711</callID>", "<callID>" + std::to_string(i) + "</callID>"},
+                                       {"<addr>+4930123456</addr>", "<addr>+4930" + std::to_string(i) + "</addr>"}})
+            event.replace(event.find(from), from.size(), to);
+        return event;
+    };
+
+    PopupCensus census;
+    const int burst = 1000;
+    // The last error marks the end: the events before it are queued for the
+    // GUI thread once its signal came.
+    for (int i = 0; i < burst; ++i) {
+        ASSERT_TRUE(server.server.sendEvent(call(2 * i)));
+        ASSERT_TRUE(server.server.sendEvent(call(2 * i + 1)));
+        ASSERT_TRUE(server.server.sendEvent("<CSTAErrorCode><operation>error " + std::to_string(i) +
+                                            "</operation></CSTAErrorCode>"));
+    }
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        ASSERT_TRUE(arrived.wait_for(lock, 60s, [&] { return errors == burst && calls == 2 * burst; }));
+    }
+    EXPECT_EQ(census.shown, 0);
+
+    // The GUI thread runs: the burst, then (perhaps apart) the last error.
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            return textOf(m_controller->alertWindow()) == "error 999" &&
+                   textOf(m_controller->callWindow()).contains("+49301999");
+        },
+        60000))
+        << textOf(m_controller->alertWindow()).toStdString() << " / "
+        << textOf(m_controller->callWindow()).toStdString();
+    EXPECT_EQ(m_controller->pendingCallEvents().pending(), 0u);
+    EXPECT_EQ(m_controller->pendingErrorReports().pending(), 0u);
+    EXPECT_LE(census.shown, 3);
+    EXPECT_LE(census.mostAlive, 2);
+    EXPECT_TRUE(m_launcher.launches.isEmpty());
+
+    QLabel* accept = m_controller->callWindow()->findChild<QLabel*>("acceptLabel");
+    ASSERT_NE(accept, nullptr);
+    emit accept->linkActivated("a");
+    ASSERT_EQ(m_launcher.launches.size(), 1);
+    EXPECT_EQ(m_launcher.launches.front().arguments[1], "+49301999");
+
+    ASSERT_TRUE(server.server.sendEvent(call(5000)));
+    ASSERT_TRUE(waitUntil([&] { return textOf(m_controller->callWindow()).contains("+49305000"); }));
+    EXPECT_LE(census.mostAlive, 2);
 }
 
 // The chat client asks for calls much faster than the GUI thread takes them

@@ -25,6 +25,9 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -82,7 +85,7 @@ protected:
         options.controlLocks = locks;
         options.serverPort = QString::number(port);
         options.reconnectIntervalMs = reconnectMs;
-        options.connector.answerTimeout = 5s;
+        options.connector.answerTimeout = m_answerTimeout;
         options.connector.connectTimeout = 5s;
         m_controller = std::make_unique<QtUiThread>([this] { ++m_loggedIn; }, [this] { ++m_loggedOut; }, options,
                                                     [this](const QString&) { ++m_progress; });
@@ -93,6 +96,27 @@ protected:
 
     void TearDown() override { stopController(); }
 
+    // The server answers everything but the agent state, which the test
+    // answers itself (by the request's invoke id) or never.
+    void withholdAgentState()
+    {
+        m_server.setResponder([this](const FakeServer::Frame& frame) -> std::optional<std::string> {
+            if (frame.body.find("<GetAgentState") != std::string::npos)
+                return std::nullopt;
+            return m_demo.answer(frame.body);
+        });
+    }
+
+    // Role extensions, to tell the event's roles from the answer's.
+    std::vector<std::string> roleExtensions() const
+    {
+        std::vector<std::string> extensions;
+        for (const AgentRoleEntry& role : m_controller->agentRoles())
+            extensions.push_back(role.roleExt);
+        return extensions;
+    }
+
+    std::chrono::milliseconds m_answerTimeout = 5s;
     // Written by the controller on the GUI thread, and by the server's thread.
     int m_loggedIn = 0;
     int m_loggedOut = 0;
@@ -164,10 +188,103 @@ TEST_F(ControllerLoginTest, ErrorReportsWaitingForTheGuiThreadAreBounded)
         const QTextBrowser* browser = window ? window->findChild<QTextBrowser*>() : nullptr;
         return browser ? browser->toPlainText() : QString();
     };
-    ASSERT_TRUE(waitUntil([&] { return pending.pending() == 0; }));
-    EXPECT_EQ(shown(), "error 9");
+    ASSERT_TRUE(waitUntil([&] { return pending.pending() == 0 && shown() == "error 9"; }));
     ASSERT_TRUE(m_server.sendEvent("<CSTAErrorCode><operation>after</operation></CSTAErrorCode>"));
     ASSERT_TRUE(waitUntil([&] { return shown() == "after"; }));
+}
+
+// A server that never answers the agent state asked after the login, with
+// the library's own answer time: the controller is logged in and the tray
+// told at once, the presence goes out, the GUI thread goes on serving while
+// the answer is awaited, and the controller ends without waiting for it.
+TEST_F(ControllerLoginTest, AnAgentStateNeverAnsweredHoldsNeitherTheTrayNorTheExit)
+{
+    withholdAgentState();
+    m_answerTimeout = 60s;
+    storeCredentials(true, false);
+    startController(m_server.port(), IdleCycleMs);
+    ASSERT_TRUE(waitUntil([this] { return m_controller->isLoggedIn(); }, 20000));
+    EXPECT_EQ(m_loggedIn, 1);
+    bool asked = false;
+    bool presence = false;
+    while (!(asked && presence)) {
+        const auto frame = m_server.waitForFrame();
+        ASSERT_TRUE(frame) << "agent state asked: " << asked << ", presence sent: " << presence;
+        asked = asked || frame->body.find("<GetAgentState") != std::string::npos;
+        presence = presence || frame->body.find("NotAvaliable") != std::string::npos;
+    }
+    EXPECT_TRUE(m_controller->isAskingAgentState());
+
+    bool served = false;
+    QMetaObject::invokeMethod(
+        m_controller.get(), [&served] { served = true; }, Qt::QueuedConnection);
+    ASSERT_TRUE(waitUntil([&served] { return served; }));
+    EXPECT_TRUE(m_controller->isAskingAgentState());
+    EXPECT_TRUE(m_controller->agentRoles().empty());
+
+    const auto stopping = std::chrono::steady_clock::now();
+    stopController();
+    EXPECT_LT(std::chrono::steady_clock::now() - stopping, 30s) << "the end waited for the answer";
+}
+
+// The answer, whenever it comes, replaces the roles the events gave since
+// the login: with its own, or with none when it has none or is an error.
+TEST_F(ControllerLoginTest, TheAgentStateAnswerReplacesTheRolesWhenItComes)
+{
+    withholdAgentState();
+    storeCredentials(true, false);
+    const struct
+    {
+        const char* name;
+        std::string answer;
+        std::vector<std::string> extensions;
+    } cases[] = {
+        {"roles", fixtureFile("requests/agent_state.xml"), {"701", ""}},
+        {"no roles",
+         "<GetAgentStateResponse><readyState>true</readyState><presence>Available</presence>"
+         "<agentStateList rowCount=\"0\"/></GetAgentStateResponse>",
+         {}},
+        {"an error", "<CSTAErrorCode><operation>invalidDeviceID</operation></CSTAErrorCode>", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        startController(m_server.port(), IdleCycleMs);
+        ASSERT_TRUE(waitUntil([this] { return m_controller->isLoggedIn(); }, 20000));
+        const auto request = m_server.waitForFrameContaining("<GetAgentState");
+        ASSERT_TRUE(request);
+        ASSERT_TRUE(m_server.sendEvent(fixtureFile("events/AgentLoginChangeEvent.xml")));
+        ASSERT_TRUE(waitUntil([this] { return roleExtensions() == std::vector<std::string>{"600", "601"}; }));
+
+        ASSERT_TRUE(m_server.sendFrame(request->invokeId, c.answer));
+        ASSERT_TRUE(waitUntil([this] { return !m_controller->isAskingAgentState(); }));
+        EXPECT_EQ(roleExtensions(), c.extensions);
+        stopController();
+    }
+}
+
+// An answer still awaited at a logout changes nothing after it (logout keeps
+// the roles); the next login's answer counts.
+TEST_F(ControllerLoginTest, AnAgentStateAwaitedAtLogoutChangesNothingAfterIt)
+{
+    withholdAgentState();
+    storeCredentials(true, false);
+    startController(m_server.port(), IdleCycleMs);
+    ASSERT_TRUE(waitUntil([this] { return m_controller->isLoggedIn(); }, 20000));
+    ASSERT_TRUE(m_server.waitForFrameContaining("<GetAgentState"));
+    ASSERT_TRUE(m_server.sendEvent(fixtureFile("events/AgentLoginChangeEvent.xml")));
+    ASSERT_TRUE(waitUntil([this] { return roleExtensions().size() == 2; }));
+
+    m_controller->logoutSlot();
+    ASSERT_TRUE(waitUntil([this] { return !m_controller->isAskingAgentState(); }));
+    EXPECT_EQ(roleExtensions(), (std::vector<std::string>{"600", "601"}));
+
+    m_controller->silentLoginSlot("agent", "secret", "127.0.0.1", false);
+    ASSERT_TRUE(waitUntil([this] { return m_controller->isLoggedIn(); }, 20000));
+    const auto request = m_server.waitForFrameContaining("<GetAgentState");
+    ASSERT_TRUE(request);
+    ASSERT_TRUE(m_server.sendFrame(request->invokeId, fixtureFile("requests/agent_state.xml")));
+    ASSERT_TRUE(waitUntil([this] { return !m_controller->isAskingAgentState(); }));
+    EXPECT_EQ(roleExtensions(), (std::vector<std::string>{"701", ""}));
 }
 
 TEST_F(ControllerLoginTest, AnEmptyStoreOpensTheLoginDialog)
@@ -265,7 +382,7 @@ TEST_F(ControllerLoginTest, ALostConnectionReconnectsUntilTheServerTakesTheLogin
     ASSERT_TRUE(m_server.closeClient());
     ASSERT_TRUE(waitUntil([this] { return !m_controller->isLoggedIn(); }));
     EXPECT_TRUE(waitUntil([this] { return m_controller->isReconnecting(); }));
-    EXPECT_NE(m_controller->alertWindow(), nullptr);
+    EXPECT_TRUE(waitUntil([this] { return m_controller->alertWindow() != nullptr; }));
 
     // The next tick of the cycle logs in again and ends the cycle.
     ASSERT_TRUE(waitUntil([this] { return m_controller->isLoggedIn(); }, 20000));

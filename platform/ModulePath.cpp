@@ -134,9 +134,13 @@ const Executable& startedExecutable()
 std::vector<std::string> loaderOptions()
 {
     std::vector<std::string> arguments;
-    // The kernel's copy of the command line as it was given; bounded, as the
-    // loader's options are few and short.
-    const std::string text = readProcFile("/proc/self/cmdline", 1 << 20);
+    // The kernel's copy of the command line as it was given. Bounded: past
+    // the bound the program's arguments cannot be counted off, and the
+    // loader's options, few and short, are left out.
+    constexpr size_t limit = 1 << 20;
+    const std::string text = readProcFile("/proc/self/cmdline", limit);
+    if (text.size() >= limit)
+        return {};
     for (size_t at = 0; at < text.size();) {
         const size_t end = text.find('\0', at);
         arguments.push_back(text.substr(at, end == std::string::npos ? std::string::npos : end - at));

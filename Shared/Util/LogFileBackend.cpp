@@ -35,9 +35,6 @@ void LogFileBackend::consume(const boost::log::record_view& /*record*/, const st
     if (error != 0)
         return fail(error, "cannot write " + m_path, formattedRecord);
     m_written += m_line.size();
-    // A large record's buffer goes with it.
-    if (m_line.capacity() > 64 * 1024)
-        std::string().swap(m_line);
 }
 
 void LogFileBackend::fail(int error, const std::string& what, const std::string& formattedRecord)

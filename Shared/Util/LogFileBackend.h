@@ -30,5 +30,7 @@ private:
     platform::RecordFile m_file;
     std::uintmax_t m_written = 0;
     bool m_failed = false;
+    // The record and its line feed, written with one call; records are
+    // bounded, so is this.
     std::string m_line;
 };

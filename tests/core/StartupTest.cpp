@@ -242,11 +242,19 @@ TEST(ProgramUnderAFileSizeLimit, LogsInAndRunsOnWithAWholeLog)
     demoOptions.port = 0;
     demoOptions.firstCall = std::chrono::hours(1);
     DemoServer demo(demoOptions);
-    // The program always dials the server's port 7778.
+    // The program always dials the server's port 7778, which the suite of
+    // another build running beside this one may hold for a while.
     FakeServer::Options serverOptions;
     serverOptions.port = 7778;
-    FakeServer server(serverOptions);
-    ASSERT_TRUE(server.isListening()) << "port 7778 is taken by another program";
+    std::unique_ptr<FakeServer> listening;
+    waitUntil(
+        [&] {
+            listening = std::make_unique<FakeServer>(serverOptions);
+            return listening->isListening();
+        },
+        60000);
+    ASSERT_TRUE(listening->isListening()) << "port 7778 is taken by another program";
+    FakeServer& server = *listening;
     server.setResponder([&demo](const FakeServer::Frame& frame) { return demo.answer(frame.body); });
     const auto user = QSettings::UserScope;
     QtUtil::WriteSetting(user, SettingsKeys::VelkUrl, "127.0.0.1");

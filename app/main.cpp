@@ -5,6 +5,7 @@
 #include "app/core/ProgramCommandLine.h"
 #include "app/EventRouter.h"
 #include "app/SystemTrayIcon.h"
+#include "platform/CrashSignals.h"
 #include "platform/SingleInstanceLock.h"
 #include "platform/SleepWatcher.h"
 #include "platform/SystemError.h"
@@ -83,6 +84,9 @@ int runFirstCopy(int argc, char* argv[], bool admin, platform::SingleInstanceLoc
 
 int main(int argc, char* argv[])
 {
+    // Before any thread: under a file-size limit the log's write then fails
+    // and is reported, where SIGXFSZ would end the program mid-line.
+    platform::CrashSignals::surviveFileSizeLimit();
     // The hand-over and the administrator test read the arguments only,
     // never the program's own path.
     const QString arguments = ProgramCommandLine::arguments(argc, argv);

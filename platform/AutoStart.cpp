@@ -83,31 +83,40 @@ std::string AutoStart::entryPath(const std::string& name)
     return XdgDirs::configHome() + "/autostart/" + name + ".desktop";
 }
 
-std::string AutoStart::execValue(const std::string& executable)
+std::string AutoStart::execValue(const std::vector<std::string>& command)
 {
-    // One argument in double quotes: inside them ", `, $ and \ take a
+    // Each argument in double quotes: inside them ", `, $ and \ take a
     // backslash; % is a field code unless doubled.
-    std::string quoted = "\"";
-    for (const char c : executable) {
-        if (c == '"' || c == '`' || c == '$' || c == '\\')
-            quoted += '\\';
-        if (c == '%')
-            quoted += '%';
-        quoted += c;
+    std::string quoted;
+    for (const std::string& argument : command) {
+        if (!quoted.empty())
+            quoted += ' ';
+        quoted += '"';
+        for (const char c : argument) {
+            if (c == '"' || c == '`' || c == '$' || c == '\\')
+                quoted += '\\';
+            if (c == '%')
+                quoted += '%';
+            quoted += c;
+        }
+        quoted += '"';
     }
-    quoted += '"';
     return escapeValue(quoted);
 }
 
-bool AutoStart::enable(const std::string& name, const std::string& executable, std::string* error)
+bool AutoStart::enable(const std::string& name, const std::vector<std::string>& command, std::string* error)
 {
     const std::string path = entryPath(name);
+    if (command.empty()) {
+        errno = EINVAL;
+        return failWith(error, "no command for " + path);
+    }
     const std::string dir = path.substr(0, path.rfind('/'));
     if (!makeDirs(dir))
         return failWith(error, "cannot create " + dir);
 
     const std::string text = "[Desktop Entry]\nType=Application\nName=" + escapeValue(name) +
-                             "\nExec=" + execValue(executable) + "\nTerminal=false\nX-GNOME-Autostart-enabled=true\n";
+                             "\nExec=" + execValue(command) + "\nTerminal=false\nX-GNOME-Autostart-enabled=true\n";
 
     std::string temp = path + ".XXXXXX";
     const int fd = mkstemp(temp.data());

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace platform {
 
@@ -11,15 +12,16 @@ class AutoStart
 public:
     // The entry's file for the program name.
     static std::string entryPath(const std::string& name);
-    // Writes (or replaces) the entry that starts executable; the file is
-    // replaced whole or not at all. False with error set on failure.
-    static bool enable(const std::string& name, const std::string& executable, std::string* error = nullptr);
+    // Writes (or replaces) the entry that runs command (a program and its
+    // arguments); the file is replaced whole or not at all. False with error
+    // set on failure.
+    static bool enable(const std::string& name, const std::vector<std::string>& command, std::string* error = nullptr);
     // Removes the entry; an absent entry is no error.
     static bool disable(const std::string& name, std::string* error = nullptr);
     static bool isEnabled(const std::string& name);
-    // The value of the Exec key that runs executable with no arguments:
-    // quoted as one argument, then escaped as a string value.
-    static std::string execValue(const std::string& executable);
+    // The value of the Exec key that runs command: each argument quoted,
+    // then the whole escaped as a string value.
+    static std::string execValue(const std::vector<std::string>& command);
 };
 
 } // namespace platform

@@ -74,6 +74,8 @@ void ignoreFileSizeSignal()
     ::sigaction(SIGXFSZ, &action, nullptr);
 }
 
+void onFileSizeSignal(int) {}
+
 void onSignal(int signal, siginfo_t* info, void* ucontext)
 {
     const int self = currentThreadId();
@@ -194,6 +196,17 @@ void CrashSignals::uninstall()
     s_previousTerminate = nullptr;
     s_callback.store(nullptr);
     s_user.store(nullptr);
+}
+
+bool CrashSignals::surviveFileSizeLimit()
+{
+    struct sigaction action
+    {
+    };
+    action.sa_handler = onFileSizeSignal;
+    action.sa_flags = SA_RESTART;
+    sigemptyset(&action.sa_mask);
+    return ::sigaction(SIGXFSZ, &action, nullptr) == 0;
 }
 
 bool CrashSignals::prepareThread()

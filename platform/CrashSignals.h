@@ -26,6 +26,11 @@ public:
     static bool install(CrashCallback callback, void* user);
     // Restores the previous actions and terminate handler.
     static void uninstall();
+    // For the whole process, from the start: a write past the file-size limit (RLIMIT_FSIZE) fails with EFBIG
+    // instead of ending the process by SIGXFSZ. The signal is caught by a handler that does nothing rather than
+    // ignored, so that programs we start get its default action back when they exec. Call before any thread
+    // starts.
+    static bool surviveFileSizeLimit();
     // An alternate signal stack for the calling thread (the program's own threads call it when they start) so a
     // stack overflow is caught; released when the thread ends.
     static bool prepareThread();

@@ -8,6 +8,7 @@
 #include <ctime>
 #include <elf.h>
 #include <fcntl.h>
+#include <link.h>
 #include <sys/mman.h>
 #include <sys/syscall.h>
 #include <sys/utsname.h>
@@ -106,6 +107,14 @@ struct Scratch
 
 std::atomic<Scratch*> s_scratch{nullptr};
 std::atomic<bool> s_busy{false};
+// An address inside the program's own file (its program headers), found at set-up.
+std::atomic<uint64_t> s_programAddress{0};
+
+int takeProgramHeaders(dl_phdr_info* info, size_t /*size*/, void* data)
+{
+    *static_cast<uint64_t*>(data) = reinterpret_cast<uint64_t>(info->dlpi_phdr);
+    return 1; // the first object is the program itself
+}
 
 // Filled at set-up: what uname and cpuid tell.
 struct System
@@ -420,6 +429,19 @@ size_t collectModules(Scratch& scratch, size_t mapsLength, char* pathBuffer, siz
             scratch.modules[kept] = module;
         ++kept;
     }
+    // Debuggers take the first module for the program that crashed. Started
+    // through a loader, the program is mapped after libraries that then come
+    // first in address order: it moves to the front.
+    const uint64_t program = s_programAddress.load();
+    for (size_t i = 1; i < kept; ++i) {
+        if (program < scratch.modules[i].base || program >= scratch.modules[i].end)
+            continue;
+        const Module found = scratch.modules[i];
+        for (size_t j = i; j > 0; --j)
+            scratch.modules[j] = scratch.modules[j - 1];
+        scratch.modules[0] = found;
+        break;
+    }
     return kept;
 }
 
@@ -714,6 +736,9 @@ bool MiniDumpFile::prepare()
     if (memory == MAP_FAILED)
         return false;
     prepareSystem();
+    uint64_t program = 0;
+    ::dl_iterate_phdr(&takeProgramHeaders, &program);
+    s_programAddress.store(program);
     Scratch* expected = nullptr;
     if (!s_scratch.compare_exchange_strong(expected, static_cast<Scratch*>(memory)))
         ::munmap(memory, sizeof(Scratch)); // another thread was first

@@ -1,11 +1,13 @@
 #include "platform/ModulePath.h"
 
 #include <cerrno>
+#include <cstddef>
 #include <cstdlib>
+#include <cstring>
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <link.h>
 #include <sys/auxv.h>
-#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -17,66 +19,137 @@ struct Executable
 {
     std::optional<std::string> path;
     int error = 0;
+    // The kernel's executable, when it is a loader that the program was
+    // started through.
+    std::optional<std::string> loader;
 };
 
-Executable readKernelsExecutable()
+// The program's own argument count, as the loader handed it to the program's
+// initialisers (after the loader's own arguments were taken off).
+int s_programArguments = 0;
+
+void takeArguments(int argc, char** /*argv*/, char** /*environment*/)
+{
+    s_programArguments = argc;
+}
+
+// glibc calls the initialisers of the program with its arguments.
+[[gnu::used, gnu::section(".init_array")]] void (*s_takeArguments)(int, char**, char**) = &takeArguments;
+
+std::optional<std::string> readLink(const char* link, int& error)
 {
     // readlink does not say whether it cut the path: grow until it fits.
     for (size_t size = 512; size <= (1u << 20); size *= 2) {
         std::vector<char> buffer(size);
-        const ssize_t length = readlink("/proc/self/exe", buffer.data(), buffer.size());
-        if (length < 0)
-            return Executable{std::nullopt, errno};
+        const ssize_t length = ::readlink(link, buffer.data(), buffer.size());
+        if (length < 0) {
+            error = errno;
+            return std::nullopt;
+        }
         if (static_cast<size_t>(length) < buffer.size())
-            return Executable{std::string(buffer.data(), static_cast<size_t>(length)), 0};
+            return std::string(buffer.data(), static_cast<size_t>(length));
     }
-    return Executable{std::nullopt, ENAMETOOLONG};
+    error = ENAMETOOLONG;
+    return std::nullopt;
 }
 
-int takeInterpreter(dl_phdr_info* info, size_t /*size*/, void* data)
+// A file of /proc read whole, up to limit bytes.
+std::string readProcFile(const char* path, size_t limit)
 {
-    for (ElfW(Half) i = 0; i < info->dlpi_phnum; ++i) {
-        if (info->dlpi_phdr[i].p_type == PT_INTERP)
-            *static_cast<const char**>(data) =
-                reinterpret_cast<const char*>(info->dlpi_addr + info->dlpi_phdr[i].p_vaddr);
+    std::string text;
+    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return text;
+    char buffer[4096];
+    while (text.size() < limit) {
+        const ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            break;
+        text.append(buffer, static_cast<size_t>(got));
     }
+    ::close(fd);
+    return text;
+}
+
+int takeProgramHeaders(dl_phdr_info* info, size_t /*size*/, void* data)
+{
+    *static_cast<const void**>(data) = info->dlpi_phdr;
     return 1; // the first object is the program itself
 }
 
-bool sameFile(const char* one, const char* other)
+// Started as "<loader> [options] <program>", the kernel ran the loader, which
+// then mapped the program itself. The loader's copy of the auxiliary vector
+// is made to describe the program; the kernel's, in /proc/self/auxv, still
+// describes the file it ran: when its program headers are not the program's,
+// that file is not the program, whatever its name or folder.
+bool startedThroughALoader()
 {
-    struct stat first
-    {
-    };
-    struct stat second
-    {
-    };
-    return ::stat(one, &first) == 0 && ::stat(other, &second) == 0 && first.st_dev == second.st_dev &&
-           first.st_ino == second.st_ino;
-}
-
-// Started as "ld-linux-x86-64.so.2 <program>", the kernel ran the loader, and
-// /proc/self/exe names it; the loader hands the program's path on as
-// AT_EXECFN, as it was given, so relative to the folder we started in.
-bool startedThroughTheLoader(const std::string& kernelsExecutable)
-{
-    const char* interpreter = nullptr;
-    ::dl_iterate_phdr(&takeInterpreter, &interpreter);
-    return interpreter != nullptr && sameFile(kernelsExecutable.c_str(), interpreter);
+    const void* programHeaders = nullptr;
+    ::dl_iterate_phdr(&takeProgramHeaders, &programHeaders);
+    const std::string vector = readProcFile("/proc/self/auxv", 64 * 1024);
+    for (size_t at = 0; at + sizeof(ElfW(auxv_t)) <= vector.size(); at += sizeof(ElfW(auxv_t))) {
+        ElfW(auxv_t) entry{};
+        std::memcpy(&entry, vector.data() + at, sizeof entry);
+        if (entry.a_type == AT_PHDR)
+            return programHeaders != nullptr && reinterpret_cast<const void*>(entry.a_un.a_val) != programHeaders;
+        if (entry.a_type == AT_NULL)
+            break;
+    }
+    return false;
 }
 
 Executable readExecutable()
 {
-    Executable executable = readKernelsExecutable();
-    if (!executable.path || !startedThroughTheLoader(*executable.path))
+    Executable executable;
+    executable.path = readLink("/proc/self/exe", executable.error);
+    if (!executable.path || !startedThroughALoader())
         return executable;
+    // The loader hands the program's path on as AT_EXECFN, as it was given,
+    // so relative to the folder we started in.
+    executable.loader = executable.path;
     const auto* given = reinterpret_cast<const char*>(::getauxval(AT_EXECFN));
     char* resolved = given != nullptr ? ::realpath(given, nullptr) : nullptr;
-    if (resolved == nullptr)
-        return Executable{std::nullopt, given != nullptr ? errno : ENOENT};
+    if (resolved == nullptr) {
+        executable.path.reset();
+        executable.error = given != nullptr ? errno : ENOENT;
+        return executable;
+    }
     executable.path = std::string(resolved);
     std::free(resolved);
     return executable;
+}
+
+// Read before main, while the current folder is still the one that a
+// relative path given to the loader is relative to.
+const Executable& startedExecutable()
+{
+    static const Executable executable = readExecutable();
+    return executable;
+}
+
+// The loader's own arguments: those of the process's command line before the
+// program's path, which starts the program's own arguments.
+std::vector<std::string> loaderOptions()
+{
+    std::vector<std::string> arguments;
+    // The kernel's copy of the command line as it was given. Bounded: past
+    // the bound the program's arguments cannot be counted off, and the
+    // loader's options, few and short, are left out.
+    constexpr size_t limit = 1 << 20;
+    const std::string text = readProcFile("/proc/self/cmdline", limit);
+    if (text.size() >= limit)
+        return {};
+    for (size_t at = 0; at < text.size();) {
+        const size_t end = text.find('\0', at);
+        arguments.push_back(text.substr(at, end == std::string::npos ? std::string::npos : end - at));
+        at = end == std::string::npos ? text.size() : end + 1;
+    }
+    const size_t programs = static_cast<size_t>(s_programArguments);
+    if (programs == 0 || arguments.size() <= programs)
+        return {};
+    return std::vector<std::string>(arguments.begin() + 1, arguments.end() - static_cast<std::ptrdiff_t>(programs));
 }
 
 // The loader's record of the main program.
@@ -98,8 +171,7 @@ const link_map* mainProgram()
 
 std::optional<std::string> ModulePath::executable()
 {
-    // The running program's file does not change: read once.
-    static const Executable executable = readExecutable();
+    const Executable& executable = startedExecutable();
     if (!executable.path)
         errno = executable.error;
     return executable.path;
@@ -119,10 +191,22 @@ std::optional<std::string> ModulePath::containing(const void* address)
     return std::string(map->l_name);
 }
 
+std::vector<std::string> ModulePath::startCommand()
+{
+    const Executable& executable = startedExecutable();
+    if (!executable.path)
+        return {};
+    if (!executable.loader)
+        return {*executable.path};
+    static const std::vector<std::string> options = loaderOptions();
+    std::vector<std::string> command{*executable.loader};
+    command.insert(command.end(), options.begin(), options.end());
+    command.push_back(*executable.path);
+    return command;
+}
+
 namespace {
-// Read before main, while the current folder is still the one that a
-// relative path given to the loader is relative to.
-[[maybe_unused]] const bool readAtStart = (ModulePath::executable(), true);
+[[maybe_unused]] const bool readAtStart = (startedExecutable(), true);
 } // namespace
 
 } // namespace platform

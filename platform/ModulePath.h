@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace platform {
 
@@ -9,14 +10,20 @@ namespace platform {
 class ModulePath
 {
 public:
-    // The running program's full path (/proc/self/exe), also when it was
-    // started through the loader ("ld-linux-x86-64.so.2 <program>"), whose
-    // file the kernel then names.
+    // The running program's full path, also when it was started through a
+    // dynamic loader ("ld-linux-x86-64.so.2 <program>", or a copy of it under
+    // another name as relocatable bundles ship), whose file the kernel then
+    // names as the process's executable.
     static std::optional<std::string> executable();
     // The file of the executable or shared object that holds address: the
     // program by its full path, whatever it was started as; a shared object
     // by the path the loader has for it (full, unless loaded by a relative one).
     static std::optional<std::string> containing(const void* address);
+    // The command that starts the program as it was started, without its own
+    // arguments: its full path; when it was started through a loader, the
+    // loader's full path, the loader's options as they were given, then the
+    // program's full path. Empty when the program's path is unknown.
+    static std::vector<std::string> startCommand();
 };
 
 } // namespace platform

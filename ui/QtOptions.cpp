@@ -18,7 +18,8 @@
 #include <QLayout>
 
 #include <algorithm>
-#include <optional>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -443,12 +444,13 @@ void QtOptions::setAutoLaunch(bool on)
 {
     std::string error;
     if (on) {
-        const std::optional<std::string> executable = platform::ModulePath::executable();
-        if (!executable) {
+        // Started through a loader, the program starts through it again.
+        const std::vector<std::string> command = platform::ModulePath::startCommand();
+        if (command.empty()) {
             APP_LOG << "QtOptions::setAutoLaunch; the program's path is unknown";
             return;
         }
-        if (!platform::AutoStart::enable(AutoStartName, *executable, &error))
+        if (!platform::AutoStart::enable(AutoStartName, command, &error))
             APP_LOG << "QtOptions::setAutoLaunch; " << error;
     } else if (!platform::AutoStart::disable(AutoStartName, &error)) {
         APP_LOG << "QtOptions::setAutoLaunch; " << error;

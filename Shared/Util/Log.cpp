@@ -1,7 +1,7 @@
 #include "Shared/Util/Log.h"
 
-#include "platform/PrivateFiles.h"
 #include "Shared/Util/AppLogger.h"
+#include "Shared/Util/LogFileBackend.h"
 #include "Shared/Util/TextConvert.h"
 #include "Shared/Util/WinUtilities.h"
 
@@ -10,9 +10,10 @@
 #include <boost/log/attributes/value_extraction.hpp>
 #include <boost/log/core.hpp>
 #include <boost/log/expressions.hpp>
+#include <boost/log/sinks/sync_frontend.hpp>
 #include <boost/log/utility/formatting_ostream.hpp>
 #include <boost/log/utility/setup/common_attributes.hpp>
-#include <boost/log/utility/setup/file.hpp>
+#include <boost/make_shared.hpp>
 
 #include <atomic>
 #include <cstdio>
@@ -27,7 +28,8 @@ namespace {
 
 // The backend throws when it cannot open or write the file; logging must
 // never end the program, so say it once per log on stderr and go on without
-// the file. Called inside the catch block of the failure.
+// the file (the backend writes nothing more). Called inside the catch block
+// of the failure.
 void reportBackendFailure(std::atomic_flag& reported)
 {
     std::string what = "unknown error";
@@ -101,21 +103,12 @@ Log::Log(const std::wstring& filePath, const Options& options)
     reported->clear();
     const auto report = [reported] { reportBackendFailure(*reported); };
     core->set_exception_handler(report);
-    // Callers' names and numbers are the user's alone. Boost opens the file
-    // (and makes its folders) with the process's default modes and keeps the
-    // mode of a file that exists, so it exists, owner-only, before Boost opens
-    // it. A failure here shows when Boost fails to open the file.
-    platform::PrivateFiles::prepareFile(m_fileName);
-    const std::ios_base::openmode mode =
-        options.append ? (std::ios_base::out | std::ios_base::app) : (std::ios_base::out | std::ios_base::trunc);
     try {
-        const auto sink = logging::add_file_log(
-            keywords::file_name = m_fileName, keywords::rotation_size = options.rotationBytes,
-            keywords::format = &formatRecord, keywords::auto_flush = true,
-            // Every record gets its own line feed, even one that ends in line
-            // feeds already (the closing record's two empty lines).
-            keywords::auto_newline_mode = logging::sinks::auto_newline_mode::always_insert, keywords::open_mode = mode);
+        const auto sink = boost::make_shared<logging::sinks::synchronous_sink<LogFileBackend>>(
+            boost::make_shared<LogFileBackend>(m_fileName, options.rotationBytes, options.append));
+        sink->set_formatter(&formatRecord);
         sink->set_exception_handler(report);
+        core->add_sink(sink);
     } catch (...) {
         reportBackendFailure(*reported);
     }

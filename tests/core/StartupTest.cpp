@@ -1,8 +1,13 @@
 #include "app/core/ProgramCommandLine.h"
+#include "Shared/Util/QtUtilities.h"
+#include "Shared/Util/SettingsKeys.h"
 #include "Shared/Util/SharedMemoryImpl.h"
+#include "tools/demo-server/DemoServer.h"
 
 #include "core/ProgramProcess.h"
+#include "support/FakeServer.h"
 #include "support/FileModes.h"
+#include "support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +16,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTest>
 
@@ -18,6 +24,7 @@
 #include <csignal>
 #include <cstring>
 #include <memory>
+#include <sys/resource.h>
 #include <vector>
 
 TEST(ProgramCommandLine, TheArgumentsWithoutTheProgramsOwnPathCount)
@@ -210,6 +217,98 @@ TEST_P(StartupFilesTest, TheUsersFilesAndFoldersAreOwnerOnly)
 }
 
 INSTANTIATE_TEST_SUITE_P(MadeByThisRunOrLeftOpenBefore, StartupFilesTest, testing::Bool());
+
+// The program under a file-size limit it reaches during the login.
+class FileSizeLimitedProgram : public QProcess
+{
+public:
+    static constexpr rlim_t Limit = 4096;
+
+protected:
+    // In the child, between fork and exec.
+    void setupChildProcess() override
+    {
+        const rlimit limit{Limit, Limit};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+};
+
+// Past the limit a write fails instead of ending the process by SIGXFSZ: the
+// log says so once and keeps its whole lines, and the program goes on: it
+// logs in, runs and ends in order on SIGTERM.
+TEST(ProgramUnderAFileSizeLimit, LogsInAndRunsOnWithAWholeLog)
+{
+    DemoServer::Options demoOptions;
+    demoOptions.port = 0;
+    demoOptions.firstCall = std::chrono::hours(1);
+    DemoServer demo(demoOptions);
+    // The program always dials the server's port 7778, which the suite of
+    // another build running beside this one may hold for a while.
+    FakeServer::Options serverOptions;
+    serverOptions.port = 7778;
+    std::unique_ptr<FakeServer> listening;
+    waitUntil(
+        [&] {
+            listening = std::make_unique<FakeServer>(serverOptions);
+            return listening->isListening();
+        },
+        60000);
+    ASSERT_TRUE(listening->isListening()) << "port 7778 is taken by another program";
+    FakeServer& server = *listening;
+    server.setResponder([&demo](const FakeServer::Frame& frame) { return demo.answer(frame.body); });
+    const auto user = QSettings::UserScope;
+    QtUtil::WriteSetting(user, SettingsKeys::VelkUrl, "127.0.0.1");
+    QtUtil::WriteSetting(user, SettingsKeys::VelkLogin, "agent");
+    QtUtil::WriteEncryptedSetting(user, SettingsKeys::VelkPassword, "secret", SettingsKeys::PasswordCipherKey);
+    QtUtil::WriteBoolSetting(user, SettingsKeys::AutoLogin, true);
+
+    FileSizeLimitedProgram program;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("QT_QPA_PLATFORM", "offscreen");
+    environment.insert("ASAN_OPTIONS", "detect_leaks=0");
+    program.setProcessEnvironment(environment);
+    program.start(QUORVAN_PROGRAM_PATH, QStringList());
+    ASSERT_TRUE(program.waitForStarted(10000));
+    // The agent's state is the login's last question; a program that died
+    // gets no further.
+    bool loggedIn = false;
+    waitUntil(
+        [&] {
+            loggedIn =
+                loggedIn || server.waitForFrameContaining("<GetAgentState", std::chrono::milliseconds(20)).has_value();
+            return loggedIn || program.state() != QProcess::Running;
+        },
+        60000);
+    const bool running = program.state() == QProcess::Running;
+    ::kill(static_cast<pid_t>(program.processId()), SIGTERM);
+    const bool ended = program.waitForFinished(30000);
+    if (!ended)
+        program.kill();
+    EXPECT_TRUE(loggedIn);
+    EXPECT_TRUE(running);
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.exitCode(), 0);
+
+    const QByteArray log = fileContents(logPath());
+    EXPECT_LE(log.size(), static_cast<int>(FileSizeLimitedProgram::Limit));
+    ASSERT_TRUE(log.endsWith('\n')) << log.right(200).constData();
+    const QRegularExpression record(
+        QStringLiteral(R"(^\[\d{4}-\d{2}-\d{2} \d{2}:\d{2}:\d{2}\.\d{6}\] \[0x[0-9a-f]+\]: )"));
+    const QList<QByteArray> lines = log.left(log.size() - 1).split('\n');
+    for (const QByteArray& line : lines)
+        EXPECT_TRUE(record.match(QString::fromUtf8(line)).hasMatch()) << line.constData();
+    EXPECT_TRUE(lines.first().contains("Application Started"));
+    // The failure is told once, at the end of the log if it fits, and on the
+    // error output.
+    EXPECT_EQ(log.count("the log ends here"), lines.last().contains("the log ends here") ? 1 : 0);
+    const QByteArray errors = program.readAllStandardError();
+    EXPECT_EQ(errors.count("cannot write the log file"), 1) << errors.constData();
+    EXPECT_TRUE(errors.contains(std::strerror(EFBIG))) << errors.constData();
+    // No crash: no dump.
+    const QDir dumps(QDir(qEnvironmentVariable("XDG_DATA_HOME")).filePath("Quorvan/Quorvan Tavo Zavudidiredo/dumps"));
+    EXPECT_TRUE(dumps.entryList(QDir::Files).isEmpty()) << dumps.entryList(QDir::Files).join(' ').toStdString();
+}
 
 } // namespace
 

@@ -1,6 +1,7 @@
 // Crashes a child program in each of the ways the crash path must survive and
 // checks the minidump it leaves, by reading it and by opening it in lldb.
 #include "crash/DumpReader.h"
+#include "support/LoaderCopy.h"
 
 #include <gtest/gtest.h>
 
@@ -182,8 +183,9 @@ TEST_P(CrashDumpTest, ChildDiesByItsSignalAndLeavesOneDumpThatLldbOpens)
     // The main thread's id is the process id; a worker's is not.
     EXPECT_EQ(crashingThread == static_cast<uint32_t>(child.pid), std::string(crash.kind) != "worker");
 
-    // The child itself among the modules, with its build id.
+    // The child itself among the modules, the first one, with its build id.
     const uint32_t modules = streams.at(kModuleList).second;
+    EXPECT_EQ(dump.string(dump.u32(modules + 4 + 20)), CRASH_CHILD_PATH);
     bool childListed = false;
     for (uint32_t i = 0; i < dump.u32(modules); ++i) {
         const uint32_t entry = modules + 4 + i * 108;
@@ -220,6 +222,44 @@ INSTANTIATE_TEST_SUITE_P(Kinds, CrashDumpTest,
                          [](const ::testing::TestParamInfo<CrashCase>& param) {
                              return std::string(param.param.kind);
                          });
+
+// Started through a copy of the loader, as relocatable bundles start their
+// programs, the program is mapped after its libraries; it is still the dump's
+// first module, the one a debugger takes for the program that crashed.
+TEST(CrashDumpThroughALoader, TheProgramIsTheFirstModule)
+{
+    const LoaderCopy loader;
+    ASSERT_FALSE(loader.path().isEmpty());
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const std::string dumpPath = folder.filePath("crash.dmp").toStdString();
+    const Finished child =
+        run({loader.path().toStdString(), CRASH_CHILD_PATH, "null", dumpPath}, childEnvironment(), 20000);
+    ASSERT_FALSE(child.timedOut) << child.output;
+    ASSERT_TRUE(WIFSIGNALED(child.status)) << "status " << child.status << "\n" << child.output;
+    EXPECT_EQ(WTERMSIG(child.status), SIGSEGV) << child.output;
+
+    QFile file(QString::fromStdString(dumpPath));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const DumpReader dump(file.readAll());
+    ASSERT_TRUE(dump.valid());
+    const uint32_t modules = dump.streams().at(kModuleList).second;
+    ASSERT_GE(dump.u32(modules), 2u);
+    EXPECT_EQ(dump.string(dump.u32(modules + 4 + 20)), CRASH_CHILD_PATH);
+
+    const std::string lldb = lldbPath();
+    if (lldb.empty())
+        GTEST_SKIP() << "lldb is not installed (tools/install-deps.sh installs it)";
+    // Given the dump alone, the debugger names the child as the program.
+    const Finished images = run({lldb, "--batch", "-c", dumpPath, "-o", "image list", "-o", "bt"},
+                                environmentWithout({"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"}), 90000);
+    ASSERT_FALSE(images.timedOut) << images.output;
+    const size_t first = images.output.find("[  0]");
+    ASSERT_NE(first, std::string::npos) << images.output;
+    const std::string firstImage = images.output.substr(first, images.output.find('\n', first) - first);
+    EXPECT_NE(firstImage.find(CRASH_CHILD_PATH), std::string::npos) << images.output;
+    EXPECT_NE(images.output.find("crashByNullDereference"), std::string::npos) << images.output;
+}
 
 TEST(CrashDumpNested, ACrashInsideTheCallbackEndsTheProcessWithoutRunningItAgain)
 {

@@ -1,10 +1,20 @@
 #include "platform/CrashSignals.h"
 
+#include "support/FileSizeLimit.h"
+
 #include <gtest/gtest.h>
 
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <cerrno>
 #include <csignal>
 #include <exception>
+#include <fcntl.h>
 #include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -108,6 +118,33 @@ TEST(CrashSignalsThreads, EachPreparedThreadGetsItsOwnAlternateStack)
     EXPECT_EQ(workerStack.ss_flags & SS_DISABLE, 0);
     EXPECT_NE(workerStack.ss_sp, mainStack.ss_sp);
     EXPECT_GE(workerStack.ss_size, size_t{64 * 1024});
+}
+
+// Past a file-size limit a write fails and the process goes on; a program it
+// starts gets the default action of SIGXFSZ back, neither ignored nor caught.
+TEST(CrashSignalsFileSize, AWritePastTheLimitFailsAndStartedProgramsGetTheDefaultBack)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const FileSizeLimit limit(10);
+    const int fd = ::open(QFile::encodeName(folder.filePath("file")).constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(fd, 0);
+    EXPECT_EQ(::write(fd, "0123456789ab", 12), 10);
+    errno = 0;
+    EXPECT_EQ(::write(fd, "c", 1), -1);
+    EXPECT_EQ(errno, EFBIG);
+    ::close(fd);
+
+    QProcess child;
+    child.start(QStringLiteral("/bin/sh"), {"-c", "exec grep -E '^Sig(Ign|Cgt):' /proc/self/status"});
+    ASSERT_TRUE(child.waitForFinished(30000)) << child.errorString().toStdString();
+    const QString masks = QString::fromLatin1(child.readAllStandardOutput());
+    const QRegularExpressionMatch ignored = QRegularExpression(R"(SigIgn:\s*([0-9a-f]+))").match(masks);
+    const QRegularExpressionMatch caught = QRegularExpression(R"(SigCgt:\s*([0-9a-f]+))").match(masks);
+    ASSERT_TRUE(ignored.hasMatch() && caught.hasMatch()) << masks.toStdString();
+    const qulonglong bit = qulonglong{1} << (SIGXFSZ - 1);
+    EXPECT_EQ(ignored.captured(1).toULongLong(nullptr, 16) & bit, 0u) << masks.toStdString();
+    EXPECT_EQ(caught.captured(1).toULongLong(nullptr, 16) & bit, 0u) << masks.toStdString();
 }
 
 } // namespace

@@ -12,8 +12,11 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
+#include <QStringList>
 
 #include <atomic>
+#include <string>
 #include <thread>
 
 namespace {
@@ -28,11 +31,27 @@ int closedPort()
     return gone.port();
 }
 
+QStringList processTasks()
+{
+    return QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+}
+
 // Threads of this process, as the kernel counts them.
 int processThreads()
 {
-    return static_cast<int>(
-        QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size());
+    return static_cast<int>(processTasks().size());
+}
+
+// Each thread's id and name, for a failure's message.
+std::string threadNames()
+{
+    std::string names;
+    for (const QString& task : processTasks()) {
+        QFile comm("/proc/self/task/" + task + "/comm");
+        names += " " + task.toStdString() + ":" +
+                 (comm.open(QIODevice::ReadOnly) ? comm.readAll().trimmed().toStdString() : std::string("gone"));
+    }
+    return names;
 }
 
 void storeCredentials(bool autoReconnect)
@@ -222,7 +241,8 @@ TEST_F(LoginCoordinatorTest, EachFailedAttemptIsReleasedWhenItEnds)
     // attempt gets as far as its unanswered login.
     makeCoordinator(server.server.port(), 600000, 2s);
     coordinator->startCycle();
-    int threadsAtRest = -1;
+    // Before any attempt: the test's thread and the server's.
+    const int threadsAtRest = processThreads();
     for (int attempt = 1; attempt <= 4; ++attempt) {
         SCOPED_TRACE(attempt);
         coordinator->reconnectNow();
@@ -232,11 +252,12 @@ TEST_F(LoginCoordinatorTest, EachFailedAttemptIsReleasedWhenItEnds)
         // The attempt's connection is closed, not left open beside the next one's.
         EXPECT_TRUE(server.server.waitForDisconnect());
         EXPECT_EQ(server.server.connectionCount(), attempt);
-        if (threadsAtRest < 0)
-            threadsAtRest = processThreads();
-        // A joined thread may take a moment to leave the kernel's list.
+        // An ended attempt's thread leaves the kernel's list a moment after the
+        // attempt is let go (Qt's wait() returns before the thread has exited),
+        // later still on a busy machine, so the count is waited for, never
+        // taken as it stands.
         EXPECT_TRUE(waitUntil([&] { return processThreads() == threadsAtRest; }, 10000))
-            << processThreads() << " threads, " << threadsAtRest << " after the first attempt";
+            << processThreads() << " threads where " << threadsAtRest << " ran before the attempts:" << threadNames();
     }
     EXPECT_TRUE(coordinator->isReconnecting());
     EXPECT_EQ(server.bodiesContaining("<loginRequest").size(), 4u);

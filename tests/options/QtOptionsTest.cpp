@@ -844,7 +844,7 @@ TEST_F(OptionsDialogTest, LaunchAtStartupWritesAndRemovesTheAutostartEntry)
     QFile file(entry);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QByteArray text = file.readAll();
-    const std::string exec = platform::AutoStart::execValue(*platform::ModulePath::executable());
+    const std::string exec = platform::AutoStart::execValue(platform::ModulePath::startCommand());
     EXPECT_TRUE(text.contains(QByteArray("\nExec=") + exec.c_str() + "\n")) << text.constData();
     file.close();
 

@@ -10,6 +10,9 @@
 #include <QSettings>
 #include <QTemporaryDir>
 
+#include <string>
+#include <vector>
+
 using platform::AutoStart;
 
 namespace {
@@ -35,8 +38,9 @@ protected:
 };
 
 // Undoes the two levels of escaping a desktop environment applies to Exec:
-// the string value's, then the argument quoting's (with %% for %).
-std::string unquoteExec(const std::string& value)
+// the string value's, then the argument quoting's (with %% for %). Each
+// argument must be quoted.
+std::vector<std::string> unquoteExec(const std::string& value)
 {
     std::string unescaped;
     for (std::size_t i = 0; i < value.size(); ++i) {
@@ -47,24 +51,32 @@ std::string unquoteExec(const std::string& value)
             unescaped += value[i];
         }
     }
-    if (unescaped.size() < 2 || unescaped.front() != '"' || unescaped.back() != '"')
-        return "<not quoted: " + unescaped + ">";
-    std::string argument;
-    for (std::size_t i = 1; i + 1 < unescaped.size(); ++i) {
-        const char c = unescaped[i];
-        if (c == '\\') {
-            argument += unescaped[++i];
-        } else if (c == '%') {
-            if (unescaped[++i] != '%')
-                return "<field code>";
-            argument += '%';
-        } else if (c == '"' || c == '`' || c == '$') {
-            return "<unescaped reserved character>";
-        } else {
-            argument += c;
+    std::vector<std::string> arguments;
+    for (std::size_t i = 0; i < unescaped.size(); ++i) {
+        if (!arguments.empty() && unescaped[i++] != ' ')
+            return {"<arguments not apart>"};
+        if (i >= unescaped.size() || unescaped[i] != '"')
+            return {"<not quoted: " + unescaped + ">"};
+        std::string argument;
+        for (++i; i < unescaped.size() && unescaped[i] != '"'; ++i) {
+            const char c = unescaped[i];
+            if (c == '\\') {
+                argument += unescaped[++i];
+            } else if (c == '%') {
+                if (unescaped[++i] != '%')
+                    return {"<field code>"};
+                argument += '%';
+            } else if (c == '`' || c == '$') {
+                return {"<unescaped reserved character>"};
+            } else {
+                argument += c;
+            }
         }
+        if (i >= unescaped.size())
+            return {"<quote not closed>"};
+        arguments.push_back(argument);
     }
-    return argument;
+    return arguments;
 }
 
 } // namespace
@@ -75,7 +87,7 @@ TEST_F(AutoStartTest, EnableWritesAnEntryAndDisableRemovesIt)
     EXPECT_EQ(AutoStart::entryPath("Prog"), entryFile().toStdString());
 
     std::string error;
-    ASSERT_TRUE(AutoStart::enable("Prog", "/opt/prog/bin/Prog", &error)) << error;
+    ASSERT_TRUE(AutoStart::enable("Prog", {"/opt/prog/bin/Prog"}, &error)) << error;
     EXPECT_TRUE(AutoStart::isEnabled("Prog"));
     const QByteArray text = entryText();
     EXPECT_TRUE(text.startsWith("[Desktop Entry]\n")) << text.constData();
@@ -85,7 +97,7 @@ TEST_F(AutoStartTest, EnableWritesAnEntryAndDisableRemovesIt)
     EXPECT_EQ(QDir(config.filePath("autostart")).entryList(QDir::Files | QDir::Hidden), QStringList{"Prog.desktop"});
 
     // Writing again replaces the entry.
-    ASSERT_TRUE(AutoStart::enable("Prog", "/other/Prog", &error)) << error;
+    ASSERT_TRUE(AutoStart::enable("Prog", {"/other/Prog"}, &error)) << error;
     EXPECT_TRUE(entryText().contains("\nExec=\"/other/Prog\"\n"));
 
     ASSERT_TRUE(AutoStart::disable("Prog", &error)) << error;
@@ -102,13 +114,18 @@ TEST_F(AutoStartTest, ExecQuotesHostilePaths)
         "/tmp/100%/%f %U %%/Prog", "/tmp/tab\there/new\nline",     "/tmp/semi;amp&|", "/tmp/#hash/~tilde/*?",
     };
     for (const std::string& path : paths) {
-        const std::string value = AutoStart::execValue(path);
-        EXPECT_EQ(unquoteExec(value), path) << value;
-        EXPECT_EQ(value.find('\n'), std::string::npos) << value;
+        // Alone, and as the program a loader of the same name starts with its options.
+        for (const std::vector<std::string>& command :
+             {std::vector<std::string>{path}, std::vector<std::string>{path, "--library-path", "", path}}) {
+            const std::string value = AutoStart::execValue(command);
+            EXPECT_EQ(unquoteExec(value), command) << value;
+            EXPECT_EQ(value.find('\n'), std::string::npos) << value;
+        }
     }
     // The documented form of a backslash inside a quoted argument.
-    EXPECT_EQ(AutoStart::execValue("/a\\b"), "\"/a\\\\\\\\b\"");
-    EXPECT_EQ(AutoStart::execValue("/100%"), "\"/100%%\"");
+    EXPECT_EQ(AutoStart::execValue({"/a\\b"}), "\"/a\\\\\\\\b\"");
+    EXPECT_EQ(AutoStart::execValue({"/100%"}), "\"/100%%\"");
+    EXPECT_EQ(AutoStart::execValue({"/lib/ld copy", "/opt/prog"}), "\"/lib/ld copy\" \"/opt/prog\"");
 }
 
 TEST_F(AutoStartTest, UnwritableFolderIsReported)
@@ -118,7 +135,7 @@ TEST_F(AutoStartTest, UnwritableFolderIsReported)
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
     std::string error;
-    EXPECT_FALSE(AutoStart::enable("Prog", "/opt/Prog", &error));
+    EXPECT_FALSE(AutoStart::enable("Prog", {"/opt/Prog"}, &error));
     EXPECT_NE(error.find("autostart"), std::string::npos) << error;
     EXPECT_FALSE(AutoStart::isEnabled("Prog"));
 }

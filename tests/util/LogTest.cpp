@@ -4,6 +4,7 @@
 #include "Shared/Util/TextConvert.h"
 #include "support/FileContents.h"
 #include "support/FileModes.h"
+#include "support/FileSizeLimit.h"
 
 #include <boost/log/core.hpp>
 #include <boost/log/expressions.hpp>
@@ -19,6 +20,8 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <cerrno>
+#include <cstring>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -329,6 +332,48 @@ TEST_F(LogTest, AnUnwritableFolderDoesNotEndTheProgram)
     EXPECT_NE(stderrText.find("cannot write the log file"), std::string::npos) << stderrText;
     // Reported once, not for every record.
     EXPECT_EQ(stderrText.find("cannot write the log file"), stderrText.rfind("cannot write the log file"));
+}
+
+// Under a file-size limit the write that reaches it fails: the file keeps
+// its whole lines from the start, the failure is told once, on stderr and in
+// the file when it fits, and the records after it go nowhere; the file is not
+// emptied to start again.
+TEST_F(LogTest, AWriteRefusedAtTheFileSizeLimitEndsTheFileWithWholeLines)
+{
+    const int limit = 2000;
+    testing::internal::CaptureStderr();
+    {
+        const FileSizeLimit sizeLimit(limit);
+        Log log(widePath(), 30);
+        for (int i = 0; i < 40; ++i)
+            log << "record " + std::to_string(i) + " " + std::string(static_cast<size_t>(40 + i * 7 % 60), 'x');
+    }
+    const std::string stderrText = testing::internal::GetCapturedStderr();
+    EXPECT_NE(stderrText.find(std::strerror(EFBIG)), std::string::npos) << stderrText;
+    EXPECT_EQ(stderrText.find("cannot write the log file"), stderrText.rfind("cannot write the log file"));
+
+    const QByteArray text = fileContents(path());
+    EXPECT_LE(text.size(), limit);
+    ASSERT_TRUE(text.endsWith('\n')) << text.right(100).constData();
+    const QStringList lines = readLines(path()).mid(0, text.count('\n'));
+    EXPECT_EQ(messageOf(lines.first()).toStdString(), "Application Started");
+    int records = 0;
+    for (const QString& line : lines) {
+        EXPECT_TRUE(QRegularExpression(kPrefix).match(line).hasMatch()) << line.toStdString();
+        const QString message = messageOf(line);
+        if (!message.startsWith("record "))
+            continue;
+        const int i = records++;
+        EXPECT_EQ(message.toStdString(),
+                  ("record " + QString::number(i) + " " + QString(40 + i * 7 % 60, 'x')).toStdString());
+    }
+    EXPECT_GT(records, 0);
+    EXPECT_LT(records, 40);
+    // After the records, only the notice, where it fitted in place of the
+    // record that did not.
+    const QString notice = "Log; the log ends here: " + QString::fromLocal8Bit(std::strerror(EFBIG));
+    const QString last = messageOf(lines.last());
+    EXPECT_TRUE(last.startsWith("record ") || last == notice) << last.toStdString();
 }
 
 TEST_F(LogTest, ConcurrentWritersProduceWholeLines)

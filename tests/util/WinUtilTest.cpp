@@ -2,6 +2,7 @@
 #include "Shared/Util/WinUtilities.h"
 
 #include "support/AppLogRecorder.h"
+#include "support/LoaderCopy.h"
 #include "support/QtPrinters.h"
 
 #include <gtest/gtest.h>
@@ -15,7 +16,6 @@
 #include <QStringList>
 #include <QtGlobal>
 
-#include <link.h>
 #include <regex>
 
 TEST(WinUtilTest, ProductInfoComesFromTheBuildForTheProgramOnly)
@@ -62,32 +62,13 @@ TEST(WinUtilTest, BannerHelpersGiveUsableTexts)
 }
 
 #ifdef MODULE_NAME_CHILD_PATH
-namespace {
-
-int takeInterpreter(dl_phdr_info* info, size_t /*size*/, void* data)
-{
-    for (int i = 0; i < info->dlpi_phnum; ++i)
-        if (info->dlpi_phdr[i].p_type == PT_INTERP)
-            *static_cast<QString*>(data) =
-                QFile::decodeName(reinterpret_cast<const char*>(info->dlpi_addr + info->dlpi_phdr[i].p_vaddr));
-    return 1; // the first object is the program itself
-}
-
-// The loader ("ld-linux-x86-64.so.2") that started this program, and that
-// the child, built alike, names too.
-QString programLoader()
-{
-    QString loader;
-    dl_iterate_phdr(&takeInterpreter, &loader);
-    return loader;
-}
-
-} // namespace
-
 // The loader knows the program only by the name it was started with, and
-// when the loader itself is started with the program's name, the system
-// names the loader as the running program; the names given out are the
-// program's full path all the same.
+// when the loader itself is started with the program's name (the system's
+// loader, or a copy under another name and folder, as relocatable bundles
+// ship), the system names the loader as the running program. The names
+// given out are the program's full path all the same, the crash handler is
+// looked for beside it, and the command that starts it again (an autostart
+// entry's) goes through the same loader with the same options.
 TEST(WinUtilTest, ModuleNamesAreFullPathsWhenTheProgramWasStartedByARelativeOne)
 {
     const QFileInfo child(QStringLiteral(MODULE_NAME_CHILD_PATH));
@@ -98,16 +79,33 @@ TEST(WinUtilTest, ModuleNamesAreFullPathsWhenTheProgramWasStartedByARelativeOne)
     ASSERT_TRUE(parent.cdUp());
     const QString loader = programLoader();
     ASSERT_FALSE(loader.isEmpty());
+    const LoaderCopy copy;
+    ASSERT_FALSE(copy.path().isEmpty());
+    const QString relativeCopy = QDir(folder.path()).relativeFilePath(copy.path());
     const struct
     {
         QString workingDirectory;
         QString program;
         QStringList arguments;
+        QStringList startCommand;
     } starts[] = {
-        {folder.path(), "./" + child.fileName(), {}},
-        {parent.path(), "./" + folder.dirName() + "/../" + folder.dirName() + "/" + child.fileName(), {}},
-        {folder.path(), loader, {"./" + child.fileName()}},
-        {parent.path(), loader, {folder.dirName() + "/" + child.fileName()}},
+        {folder.path(), "./" + child.fileName(), {}, {expected}},
+        {parent.path(), "./" + folder.dirName() + "/../" + folder.dirName() + "/" + child.fileName(), {}, {expected}},
+        {folder.path(), loader, {"./" + child.fileName()}, {QFileInfo(loader).canonicalFilePath(), expected}},
+        {parent.path(),
+         loader,
+         {folder.dirName() + "/" + child.fileName()},
+         {QFileInfo(loader).canonicalFilePath(), expected}},
+        {folder.path(), copy.path(), {"./" + child.fileName()}, {QFileInfo(copy.path()).canonicalFilePath(), expected}},
+        {folder.path(),
+         relativeCopy,
+         {"./" + child.fileName()},
+         {QFileInfo(copy.path()).canonicalFilePath(), expected}},
+        {"/",
+         copy.path(),
+         {"--library-path", "/no/such/folder", "--argv0", "renamed", expected},
+         {QFileInfo(copy.path()).canonicalFilePath(), "--library-path", "/no/such/folder", "--argv0", "renamed",
+          expected}},
     };
     for (const auto& start : starts) {
         SCOPED_TRACE((start.program + " " + start.arguments.join(' ')).toStdString());
@@ -116,10 +114,23 @@ TEST(WinUtilTest, ModuleNamesAreFullPathsWhenTheProgramWasStartedByARelativeOne)
         process.start(start.program, start.arguments);
         ASSERT_TRUE(process.waitForFinished(30000)) << process.errorString().toStdString();
         ASSERT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
-        const QStringList lines = QString::fromUtf8(process.readAllStandardOutput()).split('\n');
-        ASSERT_GE(lines.size(), 2) << lines.join('|').toStdString();
+        const QStringList lines = QString::fromUtf8(process.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+        ASSERT_GE(lines.size(), 3) << lines.join('|').toStdString();
         EXPECT_EQ(lines[0].toStdString(), expected.toStdString()) << "GetModuleName";
         EXPECT_EQ(lines[1].toStdString(), expected.toStdString()) << "GetPrimaryModuleName";
+        EXPECT_EQ(lines[2].toStdString(), (child.canonicalPath() + "/QuorvanCrashHandler").toStdString());
+        const QStringList startCommand = lines.mid(3);
+        EXPECT_EQ(startCommand.join(' ').toStdString(), start.startCommand.join(' ').toStdString());
+        if (startCommand.isEmpty())
+            continue;
+        // That command, run from elsewhere, starts this program again.
+        QProcess again;
+        again.setWorkingDirectory(QDir::rootPath());
+        again.start(startCommand.first(), startCommand.mid(1));
+        ASSERT_TRUE(again.waitForFinished(30000)) << again.errorString().toStdString();
+        EXPECT_EQ(
+            QString::fromUtf8(again.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts).join(' ').toStdString(),
+            lines.join(' ').toStdString());
     }
 }
 #endif

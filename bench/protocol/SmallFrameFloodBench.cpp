@@ -126,8 +126,16 @@ private:
     std::promise<void>* m_trimmed = nullptr;
 };
 
+// The heap's limits as the program has them once a large frame has come
+// and gone (HeapTrim fixes them): a frame's room comes from the heap.
+void fixHeapLimits()
+{
+    platform::HeapTrim::release();
+}
+
 void BM_SmallFrameFlood(benchmark::State& state)
 {
+    fixHeapLimits();
     LoopbackTlsServer server;
     Hold hold;
     Trims trims;
@@ -164,12 +172,13 @@ void BM_SmallFrameFlood(benchmark::State& state)
         server.send(floodFrame(), FramesPerFlood);
         bench::resetPeakResident();
         state.ResumeTiming();
+        const bool sent = server.waitUntilSent();
         // Routed in order: once the answer nobody waits for behind the flood
         // is dropped, every frame of the flood is queued or dropped too.
         server.send(MakeFrame("<end/>", 4321));
         const bool ended = routed.get_future().wait_for(std::chrono::minutes(2)) == std::future_status::ready;
         release.set_value();
-        if (!ended || trimmed.get_future().wait_for(std::chrono::minutes(2)) != std::future_status::ready) {
+        if (!sent || !ended || trimmed.get_future().wait_for(std::chrono::minutes(2)) != std::future_status::ready) {
             state.SkipWithError("the queue did not drain");
             break;
         }
@@ -186,6 +195,7 @@ BENCHMARK(BM_SmallFrameFlood)->Iterations(1)->UseRealTime()->Unit(benchmark::kMi
 
 void BM_SmallFrameFlood_Baseline(benchmark::State& state)
 {
+    fixHeapLimits();
     LoopbackTlsServer server;
     PlainTlsClient client;
     if (!client.connect(server.port())) {

@@ -104,8 +104,8 @@ bool RequestsInFlight::putAnswer(std::string frame)
             first = m_strays++ == 0;
     }
     if (kept) {
-        m_waiters.notify_all();
         logStrayRun(strays);
+        m_waiters.notify_all();
         return true;
     }
     if (first) {
@@ -132,8 +132,8 @@ bool RequestsInFlight::answerLost(int invokeId)
             return false;
         strays = endStrayRun();
     }
-    m_waiters.notify_all();
     logStrayRun(strays);
+    m_waiters.notify_all();
     return true;
 }
 

@@ -619,9 +619,12 @@ TEST_F(ConnectorRequests, AnAnswerDroppedFromAFullDispatchQueueFailsItsRequestAt
             flood += FakeServer::frameBytes(9999, event);
         flood += FakeServer::frameBytes(request->invokeId, "<loginResponce ext=\"201\"/>");
         flood += FakeServer::frameBytes(9999, event);
+        // Routed in order: once this one is dropped, the event before it is too.
+        flood += FakeServer::frameBytes(4321, "<marker/>");
         ASSERT_TRUE(server.sendRaw(flood));
+        ASSERT_TRUE(log.waitFor("Answer nobody waits for, dropped <4321>"));
         const std::string full = "Dispatch queue full (" + c.bound + "), frame dropped: invokeId=";
-        ASSERT_TRUE(log.waitFor(full + std::to_string(request->invokeId) + ", its request fails"));
+        EXPECT_EQ(log.count(full + std::to_string(request->invokeId) + ", its request fails"), 1u);
         EXPECT_EQ(connector->pendingCount(), 0u);
 
         gate.open();
@@ -673,7 +676,7 @@ TEST_F(ConnectorRequests, OnlyAnswersThatACallerAwaitsAreKept)
     ASSERT_EQ(result.wait_for(std::chrono::seconds(10)), std::future_status::ready);
     EXPECT_EQ(result.get(), 1);
     EXPECT_EQ(call.callID, "c1");
-    EXPECT_EQ(log.count("Answers nobody waits for: 3 dropped in a row, only the first with its line"), 1u);
+    EXPECT_TRUE(log.waitFor("Answers nobody waits for: 3 dropped in a row, only the first with its line"));
 
     ASSERT_TRUE(server.sendFrame(request->invokeId, MakeCallAnswer));
     const std::string again = "Answer nobody waits for, dropped <" + std::to_string(request->invokeId) + ">";
@@ -685,6 +688,7 @@ TEST_F(ConnectorRequests, OnlyAnswersThatACallerAwaitsAreKept)
     }
     EXPECT_EQ(log.count(again), 1u);
     EXPECT_EQ(log.count("Answer nobody waits for, dropped"), 2u);
+    EXPECT_EQ(log.count("Answers nobody waits for:"), 1u);
     EXPECT_EQ(log.count("Sync Response <" + std::to_string(request->invokeId) + ">"), 1u);
     EXPECT_EQ(connector->storedAnswerCount(), 0u);
 }

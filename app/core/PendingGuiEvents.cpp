@@ -2,9 +2,10 @@
 
 #include "Shared/Util/AppLogPlace.h"
 
-PendingGuiEvents::PendingGuiEvents(const char* kind, StoreLimits limits)
+PendingGuiEvents::PendingGuiEvents(const char* kind, StoreLimits limits, platform::HeapTrimWatermark::Trim trim)
     : m_kind(kind)
     , m_bound(limits)
+    , m_watermark(platform::HeapTrimWatermark::DefaultThreshold, std::move(trim))
 {}
 
 bool PendingGuiEvents::admit(const char* event, const QString& subject, size_t bytes)
@@ -12,6 +13,7 @@ bool PendingGuiEvents::admit(const char* event, const QString& subject, size_t b
     std::lock_guard<std::mutex> lock(m_lock);
     if (m_bound.fits(bytes)) {
         m_bound.added(bytes);
+        m_watermark.holding(m_bound.bytes());
         return true;
     }
     if (m_bound.overflowed())
@@ -25,8 +27,18 @@ bool PendingGuiEvents::admit(const char* event, const QString& subject, size_t b
 
 void PendingGuiEvents::done(size_t bytes)
 {
-    std::lock_guard<std::mutex> lock(m_lock);
-    m_bound.removed(bytes);
+    size_t lost = 0;
+    bool trim = false;
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        lost = m_bound.removed(bytes);
+        trim = m_bound.entries() == 0 && m_watermark.emptied();
+    }
+    if (lost > 0)
+        APP_LOG_AT("PendingGuiEvents::done")
+            << "at most half the bound of " << m_kind << " waits again: " << lost << " were dropped while it was full";
+    if (trim)
+        m_watermark.trim();
 }
 
 size_t PendingGuiEvents::pending() const

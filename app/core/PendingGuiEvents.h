@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/HeapTrimWatermark.h"
 #include "protocol/events/StoreBound.h"
 
 #include <QString>
@@ -9,12 +10,17 @@
 // Counts the events of one kind that library threads queued to the GUI thread
 // and refuses one more past its limits: a GUI thread that stops for a while
 // must not let a burst of events grow its queue without end. A refusal is
-// logged once per flood.
+// logged once per flood, and the flood's count once the queue is back under
+// half. Once a queue that held many bytes has drained, the heap is given back
+// (platform::HeapTrimWatermark): the events are freed one by one, each too
+// small to be given back on its own.
 class PendingGuiEvents
 {
 public:
-    // kind names the events in the log line ("call events").
-    PendingGuiEvents(const char* kind, StoreLimits limits);
+    // kind names the events in the log line ("call events"). trim: see
+    // HeapTrimWatermark; tests observe it.
+    PendingGuiEvents(const char* kind, StoreLimits limits,
+                     platform::HeapTrimWatermark::Trim trim = platform::HeapTrimWatermark::Trim());
 
     // True when an event of bytes may be queued, and counts it; otherwise
     // false, and the first refusal of a flood logs event and subject.
@@ -29,4 +35,5 @@ private:
     const char* m_kind;
     mutable std::mutex m_lock;
     StoreBound m_bound;
+    platform::HeapTrimWatermark m_watermark;
 };

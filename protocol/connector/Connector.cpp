@@ -50,7 +50,8 @@ Connector::Connector(const std::string& address, bool useTls, const CstaHandlerT
     m_lastKeepalive = Now();
     m_lastReceived = m_lastKeepalive;
     m_dispatch.reset(new ThreadQueue([this](ThreadQueue::Item& item) { DispatchItem(item); },
-                                     options.dispatchQueueLimit, options.dispatchQueueByteLimit));
+                                     options.dispatchQueueLimit, options.dispatchQueueByteLimit,
+                                     options.dispatchQueueTrim));
     m_dispatchThreadId.store(m_dispatch->threadId());
     registerEventHandlers();
     LogLine(1) << "CSTA connector object created";
@@ -67,6 +68,11 @@ Connector::~Connector()
         m_eventHandlers.clear();
         m_handlers.clear();
         m_abReady.clear();
+    }
+    // The threads are gone: nothing writes the book any more.
+    if (addressBookBytes(m_addressBook) >= ReleaseAfterCut) {
+        std::vector<AbEntry>().swap(m_addressBook);
+        bookShrunk();
     }
     LogLine(1) << "CSTA connector object destroyed";
 }
@@ -456,6 +462,11 @@ bool Connector::DeliverAssembled()
             FailurePath("The connection to VELK is not available.");
             return false;
         case FrameAssembler::FrameReady:
+            if (m_framesWithoutMemory > 0) {
+                LogLine(2) << "A frame could be stored again: " << m_framesWithoutMemory
+                           << " frames were dropped for want of memory";
+                m_framesWithoutMemory = 0;
+            }
             RouteFrame(std::move(frame));
             break;
         case FrameAssembler::Dropped:
@@ -484,15 +495,23 @@ void Connector::RouteFrame(std::string&& frame)
 void Connector::DropUnstorableFrame()
 {
     const int id = m_assembler.droppedInvokeId();
-    LogLine(3) << "No memory for a frame of " << m_assembler.droppedLength()
-               << " bytes, frame dropped: invokeId=" << id;
+    // One line when dropping starts, one count once a frame is stored again.
+    if (m_framesWithoutMemory++ == 0)
+        LogLine(3) << "No memory for a frame of " << m_assembler.droppedLength()
+                   << " bytes, frame dropped: invokeId=" << id
+                   << "; until a frame can be stored again, frames are dropped without a line";
     // What the assembler held of it is freed.
     platform::HeapTrim::release();
+    if (id == Frame::EventInvokeId)
+        return;
     // A request that waits for this answer fails at once, as when its answer
-    // finds the dispatch queue full.
+    // finds the dispatch queue full; a synchronous caller is woken at once
+    // with its answer lost.
     AsyncPacketInfo info;
-    if (id != Frame::EventInvokeId && m_requests.take(id, info))
+    if (m_requests.take(id, info))
         PushDispatch(std::move(info), std::string());
+    else
+        m_requests.answerLost(id);
 }
 
 void Connector::DisconnectPath()

@@ -124,6 +124,7 @@ public:
     void fireAbReady() override;
     void fireAbProgress(int received) override;
     std::vector<AbEntry>& addressBook() override { return m_addressBook; }
+    void bookShrunk() override;
 
     bool WaitResponse(int invokeId, std::string& frame);
     int ProcessResponse(int invokeId, ResponseParser& request, CSTAGeneralResponse& answer);
@@ -222,7 +223,8 @@ private:
     // Reads an answer body as an error answer into answer (synchronous path).
     void ReadErrorAnswer(const std::string& body, CSTAGeneralResponse& answer);
     // Reads the answer frame with request, else as an error answer after
-    // logRejected(); true when request took it.
+    // logRejected(); true when request took it. An empty frame (the answer
+    // was lost) reads as an answer nothing accepts.
     template <typename LogRejected>
     bool ReadAnswer(int invokeId, const std::string& frame, ResponseParser& request, CSTAGeneralResponse& answer,
                     const LogRejected& logRejected);
@@ -269,6 +271,8 @@ private:
     // When bytes last arrived from the server (or the connection was made).
     std::chrono::steady_clock::time_point m_lastReceived;
     bool m_failing = false; // FailurePath() has begun
+    // Frames dropped for want of memory since one was last stored.
+    size_t m_framesWithoutMemory = 0;
 
     // Logout frames queued and written, for the drain before a disconnect.
     std::mutex m_drainMutex;

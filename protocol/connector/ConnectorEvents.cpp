@@ -3,6 +3,7 @@
 // parse-and-deliver operations. One frame at a time, under the handler mutex.
 #include "protocol/connector/Connector.h"
 
+#include "platform/HeapTrim.h"
 #include "protocol/connector/AsyncResponseParams.h"
 #include "protocol/connector/Frame.h"
 #include "protocol/connector/RunGuarded.h"
@@ -295,4 +296,10 @@ void Connector::fireAbProgress(int received)
     std::lock_guard<std::recursive_mutex> lock(m_handlerMutex);
     if (!m_abProgress.empty())
         m_abProgress(received);
+}
+
+void Connector::bookShrunk()
+{
+    // The book's texts are small blocks, which stay in the heap once freed.
+    platform::HeapTrim::release();
 }

@@ -44,6 +44,10 @@ struct ConnectorOptions
     // bytes (FrameAssembler::AllocationProbe). Tests throw std::bad_alloc
     // from it, as a failed allocation would; empty in the product.
     std::function<void(size_t bytes)> beforeFrameAllocation;
+    // Gives the heap back once the dispatch queue has drained after holding
+    // many bytes (ThreadQueue); empty: platform::HeapTrim::release().
+    // Benchmarks wrap it to learn when it ran.
+    std::function<void()> dispatchQueueTrim;
 
     std::chrono::seconds silenceLimit() const { return 3 * keepalivePeriod; }
 

@@ -134,6 +134,13 @@ template <typename LogRejected>
 bool Connector::ReadAnswer(int invokeId, const std::string& frame, ResponseParser& request, CSTAGeneralResponse& answer,
                            const LogRejected& logRejected)
 {
+    if (frame.empty()) {
+        // The answer came without memory to keep it: as an answer that
+        // cannot be read.
+        LogLine(3) << "Answer lost for want of memory, invokeId=" << invokeId;
+        answer.valid = false;
+        return false;
+    }
     const std::string body = FrameText(frame);
     const XmlSecretScope secretScope(MayHoldSecrets(body));
     bool accepted = false;

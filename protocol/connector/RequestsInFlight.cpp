@@ -37,12 +37,20 @@ int RequestsInFlight::nextInvokeId(bool awaited)
 
 bool RequestsInFlight::take(int invokeId, AsyncPacketInfo& info)
 {
-    std::lock_guard<std::mutex> lock(m_pendingLock);
-    auto entry = m_pending.find(invokeId);
-    if (entry == m_pending.end())
-        return false;
-    info = std::move(entry->second);
-    m_pending.erase(entry);
+    {
+        std::lock_guard<std::mutex> lock(m_pendingLock);
+        auto entry = m_pending.find(invokeId);
+        if (entry == m_pending.end())
+            return false;
+        info = std::move(entry->second);
+        m_pending.erase(entry);
+    }
+    size_t strays = 0;
+    {
+        std::lock_guard<std::mutex> lock(m_waitersMutex);
+        strays = endStrayRun();
+    }
+    logStrayRun(strays);
     return true;
 }
 
@@ -68,18 +76,39 @@ size_t RequestsInFlight::pendingCount()
     return m_pending.size();
 }
 
+size_t RequestsInFlight::endStrayRun()
+{
+    const size_t strays = m_strays;
+    m_strays = 0;
+    // A single one has its own line already.
+    return strays > 1 ? strays : 0;
+}
+
+void RequestsInFlight::logStrayRun(size_t dropped)
+{
+    if (dropped > 0)
+        LogLine(1) << "Answers nobody waits for: " << dropped << " dropped in a row, only the first with its line";
+}
+
 bool RequestsInFlight::putAnswer(std::string frame)
 {
     bool kept;
+    bool first = false;
+    size_t strays = 0;
     {
         std::lock_guard<std::mutex> lock(m_waitersMutex);
         kept = m_answers.put(frame);
+        if (kept)
+            strays = endStrayRun();
+        else
+            first = m_strays++ == 0;
     }
     if (kept) {
+        logStrayRun(strays);
         m_waiters.notify_all();
         return true;
     }
-    {
+    if (first) {
         LogLine line(1);
         if (line) {
             const std::string body = FrameText(frame);
@@ -92,6 +121,20 @@ bool RequestsInFlight::putAnswer(std::string frame)
     }
     ReleaseFrame(frame);
     return false;
+}
+
+bool RequestsInFlight::answerLost(int invokeId)
+{
+    size_t strays = 0;
+    {
+        std::lock_guard<std::mutex> lock(m_waitersMutex);
+        if (!m_answers.putLost(invokeId))
+            return false;
+        strays = endStrayRun();
+    }
+    logStrayRun(strays);
+    m_waiters.notify_all();
+    return true;
 }
 
 bool RequestsInFlight::waitAnswer(int invokeId, std::string& frame, std::chrono::milliseconds timeout)
@@ -156,9 +199,12 @@ void RequestsInFlight::wakeWaiters()
 
 void RequestsInFlight::stopWaits()
 {
+    size_t strays = 0;
     {
         std::lock_guard<std::mutex> lock(m_waitersMutex);
         m_stopped = true;
+        strays = endStrayRun();
     }
     m_waiters.notify_all();
+    logStrayRun(strays);
 }

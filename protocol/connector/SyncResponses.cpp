@@ -7,7 +7,7 @@
 void SyncResponses::expect(int invokeId)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    m_awaited.emplace(invokeId, std::string());
+    m_awaited.emplace(invokeId, Answer());
 }
 
 bool SyncResponses::expects(int invokeId) const
@@ -24,7 +24,7 @@ void SyncResponses::forget(int invokeId)
         auto found = m_awaited.find(invokeId);
         if (found == m_awaited.end())
             return;
-        frame.swap(found->second);
+        frame.swap(found->second.frame);
         m_awaited.erase(found);
     }
     ReleaseFrame(frame);
@@ -48,10 +48,26 @@ bool SyncResponses::put(std::string& frame)
                 line << body;
         }
     }
-    if (!found->second.empty())
+    if (found->second.came())
         LogLine(1) << "replace packet";
-    found->second.swap(frame);
+    found->second.frame.swap(frame);
+    found->second.lost = false;
     ReleaseFrame(frame);
+    return true;
+}
+
+bool SyncResponses::putLost(int invokeId)
+{
+    std::string old;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        auto found = m_awaited.find(invokeId);
+        if (found == m_awaited.end())
+            return false;
+        found->second.frame.swap(old);
+        found->second.lost = true;
+    }
+    ReleaseFrame(old);
     return true;
 }
 
@@ -59,11 +75,12 @@ bool SyncResponses::take(int invokeId, std::string& frame)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     auto found = m_awaited.find(invokeId);
-    if (found == m_awaited.end() || found->second.empty())
+    if (found == m_awaited.end() || !found->second.came())
         return false;
     LogLine(1) << "find, found package with invokeId=" << invokeId;
-    frame = std::move(found->second);
-    found->second.clear();
+    frame = std::move(found->second.frame);
+    found->second.frame.clear();
+    found->second.lost = false;
     return true;
 }
 
@@ -72,6 +89,6 @@ size_t SyncResponses::size() const
     std::lock_guard<std::mutex> lock(m_mutex);
     size_t stored = 0;
     for (const auto& entry : m_awaited)
-        stored += entry.second.empty() ? 0 : 1;
+        stored += entry.second.came() ? 1 : 0;
     return stored;
 }

@@ -21,15 +21,24 @@ public:
     // id, replacing an older one (true). Otherwise frame is left as it was,
     // for the caller to drop (false).
     bool put(std::string& frame);
-    // Hands out and removes the frame stored under invokeId; the id stays
-    // awaited until forget().
+    // The answer to invokeId came but could not be kept (no memory for it):
+    // when a caller awaits that id, it gets an empty frame in its place
+    // (true), so that it need not wait for an answer that is gone.
+    bool putLost(int invokeId);
+    // Hands out and removes the frame stored under invokeId (empty for a lost
+    // answer); the id stays awaited until forget().
     bool take(int invokeId, std::string& frame);
     // Frames stored.
     size_t size() const;
 
 private:
     mutable std::mutex m_mutex;
-    // Awaited ids; an empty frame while no answer has come (a frame is never
-    // shorter than its header).
-    std::map<int, std::string> m_awaited;
+    struct Answer
+    {
+        std::string frame; // empty while none has come (a frame is never shorter than its header)
+        bool lost = false;
+        bool came() const { return lost || !frame.empty(); }
+    };
+    // Awaited ids and their answers.
+    std::map<int, Answer> m_awaited;
 };

@@ -7,10 +7,10 @@
 
 #include <exception>
 
-ThreadQueue::ThreadQueue(Dispatch dispatch, size_t maxItems, size_t maxBytes)
+ThreadQueue::ThreadQueue(Dispatch dispatch, size_t maxItems, size_t maxBytes, platform::HeapTrimWatermark::Trim trim)
     : m_dispatch(std::move(dispatch))
-    , m_maxItems(maxItems)
-    , m_maxBytes(maxBytes)
+    , m_bound(StoreLimits{maxItems, maxBytes})
+    , m_watermark(platform::HeapTrimWatermark::DefaultThreshold, std::move(trim))
 {
     m_thread = std::thread([this] { run(); });
     m_threadId = m_thread.get_id();
@@ -39,6 +39,7 @@ bool ThreadQueue::push(Item item)
 {
     bool wasEmpty = false;
     bool dropped = false;
+    bool firstDropped = false;
     bool failsRequest = false;
     bool overItems = false;
     int invokeId = 0;
@@ -47,9 +48,10 @@ bool ThreadQueue::push(Item item)
         std::lock_guard<std::mutex> lock(m_lock);
         if (m_stop)
             return false;
-        overItems = m_items.size() >= m_maxItems;
-        if (overItems || item.frame.size() > m_maxBytes - m_bytes) {
+        if (!m_bound.fits(item.frame.size())) {
             dropped = true;
+            firstDropped = m_bound.overflowed();
+            overItems = m_bound.entries() >= m_bound.limits().entries;
             invokeId = ReadInvokeId(item.frame);
             failsRequest = !item.info.callback.empty();
             // Freed outside the lock.
@@ -57,19 +59,22 @@ bool ThreadQueue::push(Item item)
         }
         if (!dropped || failsRequest) {
             wasEmpty = m_items.empty() && !m_busy;
-            m_bytes += item.frame.size();
+            m_bound.added(item.frame.size());
+            m_watermark.holding(m_bound.bytes());
             m_items.push_back(std::move(item));
         }
     }
-    if (dropped) {
+    if (firstDropped || failsRequest) {
         // Logged outside the lock: the sink may be slow.
         LogLine line(2);
         line << "Dispatch queue full (";
         if (overItems)
-            line << m_maxItems << " frames";
+            line << m_bound.limits().entries << " frames";
         else
-            line << m_maxBytes << " bytes";
+            line << m_bound.limits().bytes << " bytes";
         line << "), frame dropped: invokeId=" << invokeId << (failsRequest ? ", its request fails" : "");
+        if (firstDropped)
+            line << "; until it is back under half, frames are dropped without a line";
     }
     ReleaseFrame(droppedFrame);
     // The thread drains the queue before it sleeps again, so only a push to
@@ -79,16 +84,33 @@ bool ThreadQueue::push(Item item)
     return !dropped;
 }
 
+void ThreadQueue::logFloodEnd(size_t lost)
+{
+    if (lost > 0)
+        LogLine(2) << "Dispatch queue back under half: " << lost << " frames dropped while it was full";
+}
+
+size_t ThreadQueue::endFlood()
+{
+    const size_t lost = m_bound.lost();
+    m_bound.clear();
+    // What the queue held is freed by release(), which gives it back itself.
+    m_watermark.emptied();
+    return lost;
+}
+
 void ThreadQueue::stop()
 {
     std::deque<Item> dropped;
+    size_t lost = 0;
     {
         std::lock_guard<std::mutex> lock(m_lock);
         m_stop = true;
         dropped.swap(m_items);
-        m_bytes = 0;
+        lost = endFlood();
     }
     m_changed.notify_all();
+    logFloodEnd(lost);
     release(dropped);
 }
 
@@ -96,6 +118,7 @@ void ThreadQueue::finishWith(std::deque<Item> last)
 {
     size_t failed = 0;
     size_t dropped = 0;
+    size_t lost = 0;
     {
         std::lock_guard<std::mutex> lock(m_lock);
         std::deque<Item> kept;
@@ -114,10 +137,11 @@ void ThreadQueue::finishWith(std::deque<Item> last)
         // last now holds the old items, freed outside the lock.
         last.swap(m_items);
         m_items.swap(kept);
-        m_bytes = 0;
+        lost = endFlood();
         m_draining = true;
     }
     m_changed.notify_all();
+    logFloodEnd(lost);
     LogLine(1) << "Dispatch queue finishing: " << failed << " queued answers fail, " << dropped
                << " queued frames dropped";
     release(last);
@@ -134,7 +158,7 @@ size_t ThreadQueue::size() const
 size_t ThreadQueue::bytes() const
 {
     std::lock_guard<std::mutex> lock(m_lock);
-    return m_bytes;
+    return m_bound.bytes();
 }
 
 void ThreadQueue::run()
@@ -143,22 +167,35 @@ void ThreadQueue::run()
     LogLine(1) << "ThreadQueue thread started _this=" << this;
     for (;;) {
         Item item;
+        bool trim = false;
+        size_t lost = 0;
         {
             std::unique_lock<std::mutex> lock(m_lock);
             m_busy = false;
-            m_changed.wait(lock, [&] { return m_stop || m_draining || !m_items.empty(); });
-            if (m_stop || (m_draining && m_items.empty()))
-                break;
-            item = std::move(m_items.front());
-            m_items.pop_front();
-            m_bytes -= item.frame.size();
-            m_busy = true;
+            // The frame handled last is freed by now: after a burst of
+            // frames, each too small to be given back on its own, the heap
+            // goes back once the queue has drained.
+            trim = m_items.empty() && m_watermark.emptied();
+            if (!trim) {
+                m_changed.wait(lock, [&] { return m_stop || m_draining || !m_items.empty(); });
+                if (m_stop || (m_draining && m_items.empty()))
+                    break;
+                item = std::move(m_items.front());
+                m_items.pop_front();
+                lost = m_bound.removed(item.frame.size());
+                m_busy = true;
+            }
+        }
+        if (trim) {
+            m_watermark.trim();
+            continue;
         }
         // Nothing the server sends may end the process: a failure, an
         // allocation's too, drops the frame and the thread goes on (even when
         // there is no memory left for the log line).
         try {
             try {
+                logFloodEnd(lost);
                 m_dispatch(item);
             } catch (const std::exception& error) {
                 LogLine(3) << "Dispatch failed, frame dropped: " << error.what();

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "platform/HeapTrimWatermark.h"
 #include "protocol/connector/AsyncPacketInfo.h"
+#include "protocol/events/StoreBound.h"
 
 #include <condition_variable>
 #include <deque>
@@ -30,17 +32,23 @@ public:
     static constexpr size_t DefaultMaxItems = 10000;
     static constexpr size_t DefaultMaxBytes = 64 * 1024 * 1024;
 
-    // Starts the thread at once.
-    explicit ThreadQueue(Dispatch dispatch, size_t maxItems = DefaultMaxItems, size_t maxBytes = DefaultMaxBytes);
+    // Starts the thread at once. trim gives the heap back once a queue that
+    // held many bytes has drained (platform::HeapTrimWatermark); empty: the
+    // real one. Tests observe it.
+    explicit ThreadQueue(Dispatch dispatch, size_t maxItems = DefaultMaxItems, size_t maxBytes = DefaultMaxBytes,
+                         platform::HeapTrimWatermark::Trim trim = platform::HeapTrimWatermark::Trim());
     // stop(), then joins the thread. Must not run on the dispatch thread itself.
     ~ThreadQueue();
     ThreadQueue(const ThreadQueue&) = delete;
     ThreadQueue& operator=(const ThreadQueue&) = delete;
 
-    // Appends item; past a bound its frame is dropped with a log line
-    // (false). When the item is an answer with a callback, the item still
-    // goes in, without its frame, so that the request fails at once instead
-    // of never. There are never many of those: each ends a request in flight.
+    // Appends item; past a bound its frame is dropped (false). The log gets
+    // one line when dropping starts and one count when the queue is back
+    // under half its bounds (StoreBound), whatever the flood. When the item
+    // is an answer with a callback, the item still goes in, without its
+    // frame, so that the request fails at once instead of never; each such
+    // answer has its line. There are never many of those: each ends a
+    // request in flight.
     bool push(Item item);
     // Drops what is queued and makes the thread end without taking another
     // item; the item in progress finishes. Does not wait.
@@ -59,14 +67,19 @@ private:
     void run();
     // Frees items outside the lock; after many bytes, gives the heap back.
     static void release(std::deque<Item>& items);
+    // The queue was emptied by a stop or a failure: ends a flood in progress,
+    // whose count is logged (under the lock; logged after it).
+    size_t endFlood();
+    static void logFloodEnd(size_t lost);
 
     Dispatch m_dispatch;
-    const size_t m_maxItems;
-    const size_t m_maxBytes;
     mutable std::mutex m_lock;
     std::condition_variable m_changed;
     std::deque<Item> m_items;
-    size_t m_bytes = 0;
+    // Frames and bytes queued, against the bounds; a frameless answer counts
+    // as a frame of no bytes.
+    StoreBound m_bound;
+    platform::HeapTrimWatermark m_watermark;
     bool m_stop = false;
     bool m_busy = false;     // the thread is dispatching, not waiting
     bool m_draining = false; // end once the queue is empty

@@ -50,36 +50,104 @@ void readChild(const xmlNode* child, AbEntry& entry)
     }
 }
 
+// The heap block behind a request of bytes: the allocator's 8-byte header,
+// 16-byte steps, 32 bytes at least (glibc, 64 bits).
+size_t heapBlock(size_t bytes)
+{
+    if (bytes == 0)
+        return 0;
+    return std::max<size_t>(32, (bytes + 8 + 15) & ~size_t{15});
+}
+
+size_t textBytes(const std::string& text)
+{
+    // A short text lives inside its string, in the record.
+    static const size_t inPlace = std::string().capacity();
+    return text.capacity() > inPlace ? heapBlock(text.capacity() + 1) : 0;
+}
+
+// The book's room for capacity records.
+size_t roomBytes(size_t capacity)
+{
+    return heapBlock(capacity * sizeof(AbEntry));
+}
+
+// The book grows by half, by this many records at least.
+constexpr size_t kMinimumRoom = 64;
+
 // Counts the book afresh when it changed behind the reader's back.
 void recount(const std::vector<AbEntry>& book, StoreBound& bound)
 {
     bound.clear();
     for (const AbEntry& entry : book)
         bound.added(addressBookFootprint(entry));
+    bound.addStorage(roomBytes(book.capacity()));
 }
 
-// Cuts the book to its first keep entries.
-void cutBook(std::vector<AbEntry>& book, StoreBound& bound, size_t keep)
+// Cuts the book to its first keep entries. Well below its size, the book
+// gives its room back too.
+void cutBook(AddressBookSink& sink, std::vector<AbEntry>& book, StoreBound& bound, size_t keep)
 {
     if (keep >= book.size())
         return;
+    const size_t before = bound.bytes();
     if (keep == 0) {
+        std::vector<AbEntry>().swap(book);
         bound.clear();
     } else {
         for (size_t i = keep; i < book.size(); ++i)
             bound.removed(addressBookFootprint(book[i]));
+        book.erase(book.begin() + static_cast<std::ptrdiff_t>(keep), book.end());
+        if (book.capacity() / 2 > book.size()) {
+            bound.removeStorage(roomBytes(book.capacity()));
+            book.shrink_to_fit();
+            bound.addStorage(roomBytes(book.capacity()));
+            bound.settle();
+        }
     }
-    book.erase(book.begin() + static_cast<std::ptrdiff_t>(keep), book.end());
+    if (before - bound.bytes() >= AddressBookSink::ReleaseAfterCut)
+        sink.bookShrunk();
+}
+
+// Room in the book for one more entry whose texts take bytes, within the
+// bound: a full book grows by half (by kMinimumRoom records at least), or by
+// as much as the bound still allows. False when not even that one fits.
+bool makeRoom(std::vector<AbEntry>& book, StoreBound& bound, size_t bytes)
+{
+    const size_t capacity = book.capacity();
+    if (book.size() < capacity)
+        return bound.fits(bytes);
+    const size_t least = book.size() + 1;
+    const size_t have = roomBytes(capacity);
+    const auto growthFits = [&](size_t records) { return bound.fits(bytes + roomBytes(records) - have); };
+    size_t wanted = std::min(std::max(capacity + capacity / 2, kMinimumRoom), bound.limits().entries);
+    wanted = std::max(wanted, least);
+    while (wanted > least && !growthFits(wanted))
+        wanted = least + (wanted - least) / 2;
+    if (!growthFits(wanted))
+        return false;
+    book.reserve(wanted);
+    bound.removeStorage(have);
+    bound.addStorage(roomBytes(book.capacity()));
+    return true;
 }
 
 } // namespace
 
 size_t addressBookFootprint(const AbEntry& entry)
 {
-    return sizeof(AbEntry) + entry.presence.size() + entry.presenceNote.size() + entry.agentPresence.size() +
-           entry.jid.size() + entry.firstName.size() + entry.lastName.size() + entry.did.size() +
-           entry.businessPhone.size() + entry.cellPhone.size() + entry.homePhone.size() + entry.email.size() +
-           entry.exchangeId.size() + entry.profileId.size() + entry.image.size();
+    return textBytes(entry.presence) + textBytes(entry.presenceNote) + textBytes(entry.agentPresence) +
+           textBytes(entry.jid) + textBytes(entry.firstName) + textBytes(entry.lastName) + textBytes(entry.did) +
+           textBytes(entry.businessPhone) + textBytes(entry.cellPhone) + textBytes(entry.homePhone) +
+           textBytes(entry.email) + textBytes(entry.exchangeId) + textBytes(entry.profileId) + textBytes(entry.image);
+}
+
+size_t addressBookBytes(const std::vector<AbEntry>& book)
+{
+    size_t bytes = roomBytes(book.capacity());
+    for (const AbEntry& entry : book)
+        bytes += addressBookFootprint(entry);
+    return bytes;
 }
 
 AbEntry readAbEntry(xmlXPathObjectPtr nodes, int index)
@@ -127,11 +195,11 @@ bool parseAddressBook(AddressBookSink& connector, const std::string& xml)
     StoreBound& bound = connector.addressBookBound();
     if (bound.entries() != book.size())
         recount(book, bound);
-    cutBook(book, bound, static_cast<size_t>(std::max<int64_t>(first, 0)));
+    cutBook(connector, book, bound, static_cast<size_t>(std::max<int64_t>(first, 0)));
     for (int i = 0; i < present; ++i) {
         AbEntry entry = readAbEntry(entries.get(), i);
         const size_t bytes = addressBookFootprint(entry);
-        if (!bound.fits(bytes)) {
+        if (!makeRoom(book, bound, bytes)) {
             if (bound.overflowed())
                 LogLine(2) << "Address book full (" << bound.limits().entries << " entries, " << bound.limits().bytes
                            << " bytes): its entries from index=" << first + i << " on are refused";

@@ -14,7 +14,8 @@
 // Past the bound a new entry is refused (pushOrRefuse, assign) or the oldest
 // ones give way (pushDroppingOldest). Either way onOverflow runs with the
 // entry left out, but only for the first one of a flood (see StoreBound):
-// one log line per flood. Erasing is the ordinary way out, which can end a
+// one log line per flood, also when the flood comes as lists that replace
+// one another (assign). Erasing is the ordinary way out, which can end a
 // flood. Not thread-safe: the owner's lock covers it.
 template <typename T> class BoundedList
 {
@@ -60,13 +61,18 @@ public:
     }
 
     // The list becomes values in their order, as far as they fit; the rest
-    // are refused as by pushOrRefuse.
+    // are refused as by pushOrRefuse. The old entries give way to the new
+    // ones: a list replaced by another one over the bound during a flood
+    // logs no more, and a new list within half the bound ends the flood.
     template <typename OnOverflow> void assign(std::vector<T> values, const OnOverflow& onOverflow)
     {
-        clear();
+        for (const T& old : m_items)
+            m_bound.gaveWay(m_footprint(old));
+        m_items.clear();
         for (T& value : values)
             if (!pushOrRefuse(std::move(value), onOverflow))
-                return;
+                break;
+        m_bound.settle();
     }
 
     // Puts value in the place of the entry at position when it fits there;

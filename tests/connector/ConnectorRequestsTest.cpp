@@ -242,10 +242,8 @@ TEST_F(ConnectorRequests, ReceivedSecretsAreMaskedInEveryLogLine)
          "</VideoRoomCreatedEvent>",
          "Async Response <9999> - <VideoRoomCreatedEvent><videoRoomId>7</videoRoomId>"
          "<janusToken>***********</janusToken></VideoRoomCreatedEvent>"},
-        // Nobody waits for ids 1 and 40: dropped, with their one line.
+        // Nobody waits for id 1: dropped, with its one line.
         {1, "<presence pwd=\"stale-pass\"/>", "Answer nobody waits for, dropped <1> - <presence pwd=\"**********\"/>"},
-        {40, "<DeviceResponse><NewPsw>stray-pass</NewPsw></DeviceResponse>",
-         "Answer nobody waits for, dropped <40> - <DeviceResponse><NewPsw>**********</NewPsw></DeviceResponse>"},
     };
     for (const auto& frame : frames) {
         ASSERT_TRUE(server.sendFrame(frame.invokeId, frame.body));
@@ -263,6 +261,10 @@ TEST_F(ConnectorRequests, ReceivedSecretsAreMaskedInEveryLogLine)
     CSTAGeneralResponse bound;
     connector->AssignDevice("phone", "201", "", &bound);
     EXPECT_TRUE(log.contains("Sync Response <1> - <DeviceResponse><NewPsw>***********</NewPsw></DeviceResponse>"));
+    // That answer ended the run of answers nobody waits for: the next one has its line.
+    ASSERT_TRUE(server.sendFrame(40, "<DeviceResponse><NewPsw>stray-pass</NewPsw></DeviceResponse>"));
+    EXPECT_TRUE(log.waitFor(
+        "Answer nobody waits for, dropped <40> - <DeviceResponse><NewPsw>**********</NewPsw></DeviceResponse>"));
 
     for (const char* secret : {"sip-pass", "login-token", "device-pass", "share-token", "janus-token", "answer-pass",
                                "stale-pass", "stray-pass", "zzz"})
@@ -617,15 +619,20 @@ TEST_F(ConnectorRequests, AnAnswerDroppedFromAFullDispatchQueueFailsItsRequestAt
             flood += FakeServer::frameBytes(9999, event);
         flood += FakeServer::frameBytes(request->invokeId, "<loginResponce ext=\"201\"/>");
         flood += FakeServer::frameBytes(9999, event);
+        // Routed in order: once this one is dropped, the event before it is too.
+        flood += FakeServer::frameBytes(4321, "<marker/>");
         ASSERT_TRUE(server.sendRaw(flood));
+        ASSERT_TRUE(log.waitFor("Answer nobody waits for, dropped <4321>"));
         const std::string full = "Dispatch queue full (" + c.bound + "), frame dropped: invokeId=";
-        ASSERT_TRUE(log.waitFor(full + "9999"));
         EXPECT_EQ(log.count(full + std::to_string(request->invokeId) + ", its request fails"), 1u);
         EXPECT_EQ(connector->pendingCount(), 0u);
 
         gate.open();
         ASSERT_TRUE(answers.waitForCount(5));
         EXPECT_EQ(answers.order(), (std::vector<std::string>{"event", "event", "event", "event", "login"}));
+        // The event behind the answer was dropped in the same flood: no line of its own.
+        EXPECT_EQ(log.count("Dispatch queue full"), 1u);
+        EXPECT_EQ(log.count("Dispatch queue back under half: 2 frames dropped while it was full"), 1u);
         const Answer failed = answers.answerOf("login");
         EXPECT_EQ(failed.code, 5);
         EXPECT_FALSE(failed.hasResponse);
@@ -640,8 +647,9 @@ TEST_F(ConnectorRequests, AnAnswerDroppedFromAFullDispatchQueueFailsItsRequestAt
 }
 
 // Only an answer that a synchronous caller waits for is kept. Answers to ids
-// no request used, and a second answer to one already taken, are dropped with
-// one line each, whatever their size, while the awaited one still arrives.
+// no request used, and a second answer to one already taken, are dropped,
+// whatever their size, while the awaited one still arrives. A run of them
+// costs the log one line, and its count once an awaited answer comes.
 TEST_F(ConnectorRequests, OnlyAnswersThatACallerAwaitsAreKept)
 {
     FakeServer server;
@@ -661,23 +669,26 @@ TEST_F(ConnectorRequests, OnlyAnswersThatACallerAwaitsAreKept)
         {unused, "<MakeCallResponse>" + std::string(1024 * 1024, 's') + "</MakeCallResponse>"},
         {9998, "<keepalive/>"},
     };
+    // Routed in the order sent: the strays before the awaited answer.
     for (const auto& stray : strays)
         ASSERT_TRUE(server.sendFrame(stray.invokeId, stray.body));
-    ASSERT_TRUE(log.waitFor("Answer nobody waits for, dropped <9998>"));
     ASSERT_TRUE(server.sendFrame(request->invokeId, MakeCallAnswer));
     ASSERT_EQ(result.wait_for(std::chrono::seconds(10)), std::future_status::ready);
     EXPECT_EQ(result.get(), 1);
     EXPECT_EQ(call.callID, "c1");
+    EXPECT_TRUE(log.waitFor("Answers nobody waits for: 3 dropped in a row, only the first with its line"));
 
     ASSERT_TRUE(server.sendFrame(request->invokeId, MakeCallAnswer));
     const std::string again = "Answer nobody waits for, dropped <" + std::to_string(request->invokeId) + ">";
     ASSERT_TRUE(log.waitFor(again));
     for (const auto& stray : strays) {
         const std::string id = std::to_string(stray.invokeId);
-        EXPECT_EQ(log.count("Answer nobody waits for, dropped <" + id + ">"), 1u) << id;
+        EXPECT_EQ(log.count("Answer nobody waits for, dropped <" + id + ">"), stray.invokeId == 7000 ? 1u : 0u) << id;
         EXPECT_FALSE(log.contains("Sync Response <" + id + ">")) << id;
     }
     EXPECT_EQ(log.count(again), 1u);
+    EXPECT_EQ(log.count("Answer nobody waits for, dropped"), 2u);
+    EXPECT_EQ(log.count("Answers nobody waits for:"), 1u);
     EXPECT_EQ(log.count("Sync Response <" + std::to_string(request->invokeId) + ">"), 1u);
     EXPECT_EQ(connector->storedAnswerCount(), 0u);
 }
@@ -797,8 +808,10 @@ TEST_F(ConnectorRequests, AFrameWithoutMemoryIsDroppedAndTheConnectionGoesOn)
     ASSERT_TRUE(answers.waitForCount(2));
     EXPECT_EQ(answers.order(), (std::vector<std::string>{"login", "event"}));
     EXPECT_EQ(answers.answerOf("login").code, 5);
-    EXPECT_EQ(log.count("No memory for a frame of"), 2u);
+    // One line when dropping starts, one count once a frame is stored again.
+    EXPECT_EQ(log.count("No memory for a frame of"), 1u);
     EXPECT_TRUE(log.contains("frame dropped: invokeId=" + std::to_string(request->invokeId)));
+    EXPECT_EQ(log.count("A frame could be stored again: 2 frames were dropped for want of memory"), 1u);
     EXPECT_FALSE(connector->isStopped());
     EXPECT_TRUE(events.networkErrors().empty());
 
@@ -812,4 +825,82 @@ TEST_F(ConnectorRequests, AFrameWithoutMemoryIsDroppedAndTheConnectionGoesOn)
     EXPECT_EQ(events.networkErrors(), std::vector<std::string>{"The connection to VELK is not available."});
     EXPECT_EQ(answers.answerOf("pending").code, 5);
     EXPECT_EQ(answers.order().back(), "slot24");
+}
+
+// The answer a synchronous caller waits for arrives, but there is no memory
+// for its frame: the caller is woken at once, as by an answer nothing can
+// read, instead of waiting out its time-out; the connection goes on.
+TEST_F(ConnectorRequests, ASynchronousCallerWhoseAnswerFindsNoMemoryReturnsAtOnce)
+{
+    struct Outcome
+    {
+        int result;
+        bool valid;
+    };
+    const struct
+    {
+        const char* name;
+        const char* request;
+        std::function<Outcome(Connector&)> call;
+        Outcome expected;
+    } cases[] = {
+        {"make call",
+         "<MakeCall",
+         [](Connector& connection) {
+             MakeCallResponse answer;
+             answer.valid = true;
+             const int result = connection.MakeCall(nullptr, L"0301234", nullptr, nullptr, nullptr, &answer);
+             return Outcome{result, answer.valid};
+         },
+         {1, false}},
+        {"agent state",
+         "<GetAgentState",
+         [](Connector& connection) {
+             GetAgentStateResponse answer;
+             answer.valid = true;
+             const int result = connection.GetAgentState(L"201", L"", &answer);
+             return Outcome{result, answer.valid};
+         },
+         {0, false}},
+        {"device binding",
+         "AssignDevice",
+         [](Connector& connection) {
+             CSTAGeneralResponse answer;
+             answer.valid = true;
+             const int result = connection.AssignDevice("phone", "201", "", &answer);
+             return Outcome{result, answer.valid};
+         },
+         {0, false}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        log.clear();
+        FakeServer server;
+        const std::string request = c.request;
+        server.setResponder([request](const FakeServer::Frame& frame) -> std::optional<std::string> {
+            if (frame.body.find(request) == std::string::npos)
+                return std::nullopt;
+            return "<answer>" + std::string(2 * 1024 * 1024, 'p') + "</answer>";
+        });
+        ConnectorOptions options = fastConnectorOptions();
+        options.answerTimeout = std::chrono::seconds(120); // waiting it out fails the bounded wait below
+        options.beforeFrameAllocation = [](size_t bytes) {
+            if (bytes >= 1024 * 1024)
+                throw std::bad_alloc();
+        };
+        ASSERT_NO_FATAL_FAILURE(connect(server, options));
+        auto outcome = std::async(std::launch::async, [&] { return c.call(*connector); });
+        const bool returned = outcome.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+        const bool stillConnected = !connector->isStopped();
+        connector->Stop(); // ends a wait that was not woken
+        ASSERT_TRUE(returned) << "the caller waits for an answer that is gone";
+        const Outcome got = outcome.get();
+        EXPECT_EQ(got.result, c.expected.result);
+        EXPECT_EQ(got.valid, c.expected.valid);
+        EXPECT_TRUE(log.contains("No memory for a frame of"));
+        EXPECT_TRUE(log.contains("Answer lost for want of memory, invokeId="));
+        EXPECT_TRUE(stillConnected);
+        EXPECT_TRUE(events.networkErrors().empty());
+        connector.reset();
+    }
 }

@@ -108,18 +108,18 @@ TEST_F(ConnectorTest, FramesReassembledWhateverTheSplit)
 
     // One frame a byte at a time, then three frames in one write.
     ASSERT_TRUE(server.sendInPieces(FakeServer::frameBytes(5, "<first/>"), 1));
-    ASSERT_TRUE(server.sendRaw(FakeServer::frameBytes(6, "<a/>") + FakeServer::frameBytes(7, "<b/>") +
+    ASSERT_TRUE(server.sendRaw(FakeServer::frameBytes(9999, "<a/>") + FakeServer::frameBytes(9999, "<b/>") +
                                FakeServer::frameBytes(9999, "not xml")));
     EXPECT_TRUE(log.waitFor("Answer nobody waits for, dropped <5> - <first/>"));
-    EXPECT_TRUE(log.waitFor("Answer nobody waits for, dropped <6> - <a/>"));
-    EXPECT_TRUE(log.waitFor("Answer nobody waits for, dropped <7> - <b/>"));
+    EXPECT_TRUE(log.waitFor("Async Response <9999> - <a/>"));
+    EXPECT_TRUE(log.waitFor("Async Response <9999> - <b/>"));
     EXPECT_TRUE(log.waitFor("Async Response <9999> - not xml"));
     EXPECT_TRUE(log.waitFor("This is status message"));
 
     // A large frame spread over many TLS records.
     const std::string big = "<big>" + std::string(200000, 'x') + "</big>";
-    ASSERT_TRUE(server.sendInPieces(FakeServer::frameBytes(8, big), 7001));
-    EXPECT_TRUE(log.waitFor("Answer nobody waits for, dropped <8> - <big>xxx"));
+    ASSERT_TRUE(server.sendInPieces(FakeServer::frameBytes(9999, big), 7001));
+    EXPECT_TRUE(log.waitFor("Async Response <9999> - <big>xxx"));
     EXPECT_TRUE(events.networkErrors().empty());
 }
 

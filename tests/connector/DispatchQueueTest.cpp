@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <deque>
 #include <future>
@@ -61,6 +62,69 @@ ThreadQueue::Item itemWithId(int id)
     return item;
 }
 
+// A dispatch function that records what happens on the dispatch thread, in
+// order ("d<id>" for a frame, "trim" for a heap trim), and holds the thread
+// in every frame with id HoldId until the test lets it pass.
+class Turnstile
+{
+public:
+    static constexpr int HoldId = 9000;
+
+    void operator()(ThreadQueue::Item& item)
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        const int id = ReadInvokeId(item.frame);
+        m_record.push_back("d" + std::to_string(id));
+        m_changed.notify_all();
+        if (id != HoldId)
+            return;
+        const int mine = m_arrived++;
+        m_changed.wait_for(lock, std::chrono::seconds(30), [&] { return m_passed > mine; });
+    }
+    void trim()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_record.push_back("trim");
+        m_changed.notify_all();
+    }
+    // Waits until the thread holds in the next hold frame.
+    bool waitHeld()
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        return m_changed.wait_for(lock, std::chrono::seconds(30), [&] { return m_arrived > m_passed; });
+    }
+    void pass()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        ++m_passed;
+        m_changed.notify_all();
+    }
+    bool waitFor(size_t entries)
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        return m_changed.wait_for(lock, std::chrono::seconds(30), [&] { return m_record.size() >= entries; });
+    }
+    std::vector<std::string> record()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_record;
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::vector<std::string> m_record;
+    int m_arrived = 0;
+    int m_passed = 0;
+};
+
+ThreadQueue::Item itemOf(int id, size_t bodySize)
+{
+    ThreadQueue::Item item;
+    item.frame = MakeFrame("<a>" + std::string(bodySize, 'a') + "</a>", id);
+    return item;
+}
+
 } // namespace
 
 TEST(DispatchQueue, AFullQueueDropsTheNewFrameWithALogLineAndKeepsTheRestInOrder)
@@ -81,10 +145,11 @@ TEST(DispatchQueue, AFullQueueDropsTheNewFrameWithALogLineAndKeepsTheRestInOrder
     EXPECT_FALSE(queue.push(itemWithId(4321)));
     EXPECT_EQ(queue.size(), ThreadQueue::DefaultMaxItems);
     EXPECT_EQ(log.sink().count("Dispatch queue full (10000 frames), frame dropped: invokeId=9999"), 1u);
-    EXPECT_EQ(log.sink().count("Dispatch queue full (10000 frames), frame dropped: invokeId=4321"), 1u);
+    EXPECT_EQ(log.sink().count("Dispatch queue full"), 1u) << "one line per flood";
 
     held.release();
     ASSERT_TRUE(held.waitForCount(1 + ThreadQueue::DefaultMaxItems));
+    EXPECT_EQ(log.sink().count("Dispatch queue back under half: 2 frames dropped while it was full"), 1u);
     // Room again once drained.
     EXPECT_TRUE(queue.push(itemWithId(77)));
     ASSERT_TRUE(held.waitForCount(2 + ThreadQueue::DefaultMaxItems));
@@ -117,15 +182,21 @@ TEST(DispatchQueue, AnAnswerThatFindsTheQueueFullStillReachesItsRequestWithoutIt
     ThreadQueue::Item unawaited = itemWithId(44);
     unawaited.info.handler = [](AsyncPacketInfo&, const std::string&) {};
     EXPECT_FALSE(queue.push(std::move(unawaited))) << "nobody waits for it";
-    EXPECT_EQ(queue.size(), 3u);
+    ThreadQueue::Item second = itemWithId(45);
+    second.info.callback = [](_AsyncResponseParams&) {};
+    EXPECT_FALSE(queue.push(std::move(second)));
+    EXPECT_EQ(queue.size(), 4u);
     EXPECT_EQ(log.sink().count("Dispatch queue full (2 frames), frame dropped: invokeId=42, its request fails"), 1u);
-    EXPECT_EQ(log.sink().count("Dispatch queue full (2 frames), frame dropped: invokeId=43"), 1u);
-    EXPECT_EQ(log.sink().count("Dispatch queue full (2 frames), frame dropped: invokeId=44"), 1u);
-    EXPECT_EQ(log.sink().count("its request fails"), 1u);
+    EXPECT_EQ(log.sink().count("Dispatch queue full (2 frames), frame dropped: invokeId=45, its request fails"), 1u)
+        << "every failed request has its line";
+    EXPECT_FALSE(log.sink().contains("invokeId=43")) << "the flood has begun";
+    EXPECT_FALSE(log.sink().contains("invokeId=44"));
+    EXPECT_EQ(log.sink().count("its request fails"), 2u);
 
     held.release();
-    ASSERT_TRUE(held.waitForCount(4));
-    EXPECT_EQ(held.ids(), (std::vector<int>{1, 2, 3, -1}));
+    ASSERT_TRUE(held.waitForCount(5));
+    EXPECT_EQ(held.ids(), (std::vector<int>{1, 2, 3, -1, -1}));
+    EXPECT_EQ(log.sink().count("Dispatch queue back under half: 4 frames dropped while it was full"), 1u);
 }
 
 // The bytes of the frames held are bounded as well: a frame that would pass
@@ -155,7 +226,7 @@ TEST(DispatchQueue, PastItsByteBoundTheQueueDropsFramesThatDoNotFit)
     EXPECT_FALSE(queue.push(std::move(answer)));
     EXPECT_EQ(queue.bytes(), 2 * frameSize + 12);
     const std::string full = "Dispatch queue full (" + std::to_string(bound) + " bytes), frame dropped: invokeId=";
-    EXPECT_EQ(log.sink().count(full + "4"), 1u);
+    EXPECT_EQ(log.sink().count(full + "4; until it is back under half, frames are dropped without a line"), 1u);
     EXPECT_EQ(log.sink().count(full + "6, its request fails"), 1u);
 
     held.release();
@@ -229,4 +300,78 @@ TEST(DispatchQueue, AStopDropsTheQueueAtOnce)
         held.release();
     }
     EXPECT_EQ(held.ids(), std::vector<int>{1});
+}
+
+// A flood past the bound, in frames or in bytes, costs the log one line when
+// dropping starts and one count once the queue is back under half; the next
+// flood writes its own pair.
+TEST(DispatchQueue, EachFloodWritesOneLineAndOneCountOnceTheQueueIsBackUnderHalf)
+{
+    const size_t frameSize = itemOf(1, 100).frame.size();
+    const struct
+    {
+        const char* name;
+        size_t items;
+        size_t bytes;
+        std::string full;
+    } cases[] = {
+        {"frames", 10, ThreadQueue::DefaultMaxBytes, "Dispatch queue full (10 frames)"},
+        {"bytes", ThreadQueue::DefaultMaxItems, 10 * frameSize,
+         "Dispatch queue full (" + std::to_string(10 * frameSize) + " bytes)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ProtocolLogCapture log;
+        Turnstile turnstile;
+        ThreadQueue queue([&](ThreadQueue::Item& item) { turnstile(item); }, c.items, c.bytes);
+        size_t dispatched = 0;
+        for (size_t flood = 1; flood <= 2; ++flood) {
+            ASSERT_TRUE(queue.push(itemOf(Turnstile::HoldId, 100)));
+            ASSERT_TRUE(turnstile.waitHeld());
+            for (int i = 0; i < 10; ++i)
+                ASSERT_TRUE(queue.push(itemOf(i, 100)));
+            for (int i = 0; i < 500; ++i)
+                ASSERT_FALSE(queue.push(itemOf(100 + i, 100)));
+            EXPECT_EQ(log.sink().count(c.full + ", frame dropped: invokeId=100;"), flood);
+            EXPECT_EQ(log.sink().count("Dispatch queue full"), flood);
+            turnstile.pass();
+            dispatched += 11;
+            ASSERT_TRUE(turnstile.waitFor(dispatched));
+            EXPECT_EQ(log.sink().count("Dispatch queue back under half: 500 frames dropped while it was full"), flood);
+        }
+    }
+}
+
+// Frames each too small to be given back on their own: once a queue that
+// held at least 1 MiB of them has drained, the heap is trimmed, once; a
+// queue that stayed low is not trimmed at all.
+TEST(DispatchQueue, TheHeapIsTrimmedOnceAQueueThatHeldManyBytesHasDrained)
+{
+    Turnstile turnstile;
+    {
+        ThreadQueue queue([&](ThreadQueue::Item& item) { turnstile(item); }, ThreadQueue::DefaultMaxItems,
+                          ThreadQueue::DefaultMaxBytes, [&] { turnstile.trim(); });
+        std::vector<std::string> expected;
+        const auto burst = [&](int frames, size_t bodySize, bool trimmed) {
+            ASSERT_TRUE(queue.push(itemOf(Turnstile::HoldId, 0)));
+            expected.push_back("d" + std::to_string(Turnstile::HoldId));
+            ASSERT_TRUE(turnstile.waitHeld());
+            for (int i = 0; i < frames; ++i) {
+                ASSERT_TRUE(queue.push(itemOf(i, bodySize)));
+                expected.push_back("d" + std::to_string(i));
+            }
+            if (trimmed)
+                expected.push_back("trim");
+            turnstile.pass();
+            ASSERT_TRUE(turnstile.waitFor(expected.size()));
+        };
+        burst(20, 64 * 1024, true); // 1.25 MiB
+        burst(3, 64 * 1024, false);
+        burst(200, 1000, false);
+        burst(40, 32 * 1024, true);
+        // Destroyed with the queue empty: any trim it was going to make is made.
+        EXPECT_EQ(turnstile.record(), expected);
+    }
+    const std::vector<std::string> record = turnstile.record();
+    EXPECT_EQ(std::count(record.begin(), record.end(), "trim"), 2);
 }

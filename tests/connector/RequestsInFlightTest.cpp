@@ -124,20 +124,58 @@ TEST(RequestsInFlightTest, StoppedWaitsEndAtOnceAndStayEnded)
     EXPECT_FALSE(requests.waitAnswer(id, frame, std::chrono::minutes(10)));
 }
 
-// An answer to an id that nobody awaits is dropped at once, with one line
-// that masks its secrets, however many come.
-TEST(RequestsInFlightTest, AnAnswerNobodyAwaitsIsDroppedWithOneLine)
+// An answer to an id that nobody awaits is dropped at once. A run of them
+// costs the log one line, which masks its secrets, and one count once an
+// answer that a request or a caller waits for ends the run; a run of one
+// needs no count.
+TEST(RequestsInFlightTest, AnswersNobodyAwaitsAreDroppedWithOneLinePerRun)
 {
     ProtocolLogCapture log;
     RequestsInFlight requests;
-    for (int id : {0, 5, 5, 9998})
-        EXPECT_FALSE(requests.putAnswer(MakeFrame("<stale><password>hunter2</password></stale>", id)));
-    EXPECT_EQ(requests.storedAnswerCount(), 0u);
-    EXPECT_EQ(log.sink().count("Answer nobody waits for, dropped <0> - <stale><password>*******</password>"), 1u);
-    EXPECT_EQ(log.sink().count("Answer nobody waits for, dropped <5>"), 2u);
-    EXPECT_EQ(log.sink().count("Answer nobody waits for, dropped <9998>"), 1u);
+    const std::string count = "Answers nobody waits for: 4 dropped in a row, only the first with its line";
+    for (size_t run = 1; run <= 2; ++run) {
+        SCOPED_TRACE("run " + std::to_string(run));
+        for (int id : {0, 5, 5, 9998})
+            EXPECT_FALSE(requests.putAnswer(MakeFrame("<stale><password>hunter2</password></stale>", id)));
+        EXPECT_EQ(requests.storedAnswerCount(), 0u);
+        EXPECT_EQ(log.sink().count("Answer nobody waits for, dropped"), run);
+        EXPECT_EQ(log.sink().count(count), run - 1);
+        if (run == 1) {
+            const int awaited = requests.nextInvokeId(true);
+            EXPECT_TRUE(requests.putAnswer(MakeFrame("<a/>", awaited)));
+            std::string frame;
+            EXPECT_TRUE(requests.waitAnswer(awaited, frame, std::chrono::seconds(10)));
+        } else {
+            ASSERT_TRUE(hold(requests, 7));
+            AsyncPacketInfo info;
+            EXPECT_TRUE(requests.take(7, info));
+        }
+        EXPECT_EQ(log.sink().count(count), run);
+    }
+    EXPECT_EQ(log.sink().count("Answer nobody waits for, dropped <0> - <stale><password>*******</password>"), 2u);
     EXPECT_FALSE(log.sink().contains("hunter2"));
-    EXPECT_EQ(requests.nextInvokeId(true), 0);
-    std::string frame;
-    EXPECT_FALSE(requests.waitAnswer(0, frame, std::chrono::milliseconds(1)));
+
+    EXPECT_FALSE(requests.putAnswer(MakeFrame("<keepalive/>", 3)));
+    requests.stopWaits();
+    EXPECT_EQ(log.sink().count("Answer nobody waits for, dropped <3> - <keepalive/>"), 1u);
+    EXPECT_EQ(log.sink().count("Answers nobody waits for:"), 2u);
+}
+
+// The answer a caller waits for came, but could not be kept: the caller is
+// woken at once and gets an empty frame, instead of waiting out its time.
+TEST(RequestsInFlightTest, ALostAnswerEndsItsWaitAtOnceWithAnEmptyFrame)
+{
+    RequestsInFlight requests;
+    const int id = requests.nextInvokeId(true);
+    EXPECT_FALSE(requests.answerLost(id + 1)) << "nobody waits for it";
+    std::string frame = "left over";
+    bool found = false;
+    std::thread waiter([&] { found = requests.waitAnswer(id, frame, std::chrono::minutes(10)); });
+    EXPECT_TRUE(requests.answerLost(id));
+    waiter.join();
+    EXPECT_TRUE(found);
+    EXPECT_TRUE(frame.empty());
+    EXPECT_EQ(requests.storedAnswerCount(), 0u);
+    // Its wait is over: a late copy of the answer is kept for nobody.
+    EXPECT_FALSE(requests.putAnswer(MakeFrame("<late/>", id)));
 }

@@ -107,6 +107,10 @@ TEST(AgentRoleListTest, AFloodOfRolesStopsAtTheBoundWithOneLine)
         ASSERT_EQ(roles.all().size(), c.kept);
         EXPECT_EQ(roles.all().front().roleId, named(0).roleId);
         EXPECT_EQ(roles.loggedOnExtensions().size(), c.kept);
+        // The server reports it again with every role event: still one flood.
+        for (int event = 0; event < 5; ++event)
+            roles.replace(report);
+        EXPECT_EQ(log.count("role list full"), 1u);
         roles.clear();
         roles.add(named(1));
         EXPECT_EQ(roles.all().size(), 1u);

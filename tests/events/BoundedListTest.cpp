@@ -155,3 +155,37 @@ TEST(BoundedListTest, ReplaceAssignAndEraseKeepTheCount)
     list.erase(size_t{0});
     EXPECT_EQ(list.bytes(), 25u);
 }
+
+// Lists that replace one another (a role list sent again with every event)
+// are one flood while they stay over half the bound: one report for all of
+// them. A list within half the bound ends the flood; the next one over the
+// bound is reported again.
+TEST(BoundedListTest, ListsReplacingOneAnotherOverTheBoundAreOneFlood)
+{
+    const auto listOf = [](int count) {
+        std::vector<std::string> values;
+        for (int i = 0; i < count; ++i)
+            values.push_back(entry(i));
+        return values;
+    };
+    const struct
+    {
+        int assigned;
+        size_t kept;
+        size_t reports; // in all, so far
+    } steps[] = {
+        {6, 4, 1}, {6, 4, 1}, {9, 4, 1}, // over the bound, again and again
+        {3, 3, 1},                       // below the bound, above its half: the flood goes on
+        {6, 4, 1}, {2, 2, 1},            // at half: it ends
+        {6, 4, 2}, {0, 0, 2}, {5, 4, 3},
+    };
+    TextList list({4, 1000}, &textBytes);
+    Reports reports;
+    for (size_t i = 0; i < sizeof steps / sizeof steps[0]; ++i) {
+        SCOPED_TRACE("step " + std::to_string(i));
+        list.assign(listOf(steps[i].assigned), reports.recorder());
+        EXPECT_EQ(list.size(), steps[i].kept);
+        EXPECT_EQ(list.bytes(), steps[i].kept * entry(0).size());
+        EXPECT_EQ(reports.left.size(), steps[i].reports);
+    }
+}

@@ -1,4 +1,5 @@
 #include "CompactXml.h"
+#include "HeapInUse.h"
 #include "protocol/events/AbUserAddedEvent.h"
 #include "protocol/events/AbUserDeletedEvent.h"
 #include "protocol/events/AbUserUpdatedEvent.h"
@@ -31,9 +32,11 @@ public:
     std::vector<AbEntry>& addressBook() override { return book; }
     void fireAbProgress(int received) override { reports.push_back("progress " + std::to_string(received)); }
     void fireAbReady() override { reports.push_back("ready"); }
+    void bookShrunk() override { ++shrunk; }
 
     std::vector<AbEntry> book;
     std::vector<std::string> reports;
+    int shrunk = 0;
 };
 
 std::string jidOf(int i)
@@ -265,33 +268,37 @@ TEST_F(DirectoryEventTest, ABookOrAPageSentAgainReplacesWhatItSentBefore)
 TEST_F(DirectoryEventTest, AFloodOfPagesStopsAtTheBookBoundWithOneLine)
 {
     const std::string image(16u << 10, 'i');
-    const size_t imageEntry = sizeof(AbEntry) + image.size() + jidOf(0).size();
     const struct
     {
         const char* name;
         StoreLimits limits;
         std::string image;
         int present;
-        size_t kept;
+        int pages;
+        size_t kept; // 0: as many as the bytes allow
     } cases[] = {
-        {"entries", {1000, 64u << 20}, "", 50, 1000},
-        {"bytes", {100000, 1u << 20}, image, 8, (1u << 20) / imageEntry},
+        {"entries", {1000, 64u << 20}, "", 50, 200, 1000},
+        {"bytes", {100000, 1u << 20}, image, 8, 80, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         log.sink().clear();
         RecordingBook sink(c.limits);
         const int size = 1000000000;
-        const int pages = int(c.kept) * 10 / c.present;
-        for (int page = 0; page < pages; ++page)
+        for (int page = 0; page < c.pages; ++page)
             ASSERT_TRUE(parseAddressBook(sink, bookPage(size, page * 50, c.image, c.present)));
-        EXPECT_EQ(sink.book.size(), c.kept);
-        size_t bytes = 0;
-        for (const AbEntry& entry : sink.book)
-            bytes += addressBookFootprint(entry);
+        const size_t bytes = addressBookBytes(sink.book);
+        EXPECT_EQ(sink.addressBookBound().bytes(), bytes);
         EXPECT_LE(bytes, c.limits.bytes);
-        EXPECT_EQ(sink.reports.size(), size_t(pages));
-        EXPECT_EQ(sink.reports.back(), "progress " + std::to_string(pages * 50));
+        if (c.kept > 0) {
+            EXPECT_EQ(sink.book.size(), c.kept);
+        } else {
+            // Not room for one more entry: its texts and its record.
+            EXPECT_GT(bytes + image.size() + 64 + sizeof(AbEntry) + 64, c.limits.bytes);
+            EXPECT_LT(sink.book.size(), size_t(c.pages * c.present) / 5);
+        }
+        EXPECT_EQ(sink.reports.size(), size_t(c.pages));
+        EXPECT_EQ(sink.reports.back(), "progress " + std::to_string(c.pages * 50));
         EXPECT_EQ(log.sink().count("Address book full (" + std::to_string(c.limits.entries) + " entries, " +
                                    std::to_string(c.limits.bytes) + " bytes): its entries from index="),
                   1u);
@@ -304,6 +311,92 @@ TEST_F(DirectoryEventTest, AFloodOfPagesStopsAtTheBookBoundWithOneLine)
         EXPECT_EQ(sink.reports, std::vector<std::string>{"ready"});
         EXPECT_EQ(log.sink().count("Address book full"), 1u);
     }
+}
+
+// A page of a book of size entries from index on, each entry with the texts
+// a real directory gives it (several of them longer than a string keeps in
+// place), or with its id only.
+std::string fullPage(int size, int index, bool texts)
+{
+    std::string xml = "<ablist size=\"" + std::to_string(size) + "\" index=\"" + std::to_string(index) + "\">";
+    for (int i = index; i < std::min(index + 50, size); ++i) {
+        const std::string n = std::to_string(100000 + i);
+        xml += "<abentry jid=\"user" + n + "@velk.example\"";
+        if (texts) {
+            xml += " presence=\"Available\" presenceNote=\"In the office until five, then mobile\">";
+            xml += "<firstName>Firstname" + n + "</firstName><lastName>Lastname-" + n + "-Longer</lastName>";
+            xml += "<businessPhone>+49 30 12" + n + "</businessPhone><cellPhone>+49 170 9" + n + "</cellPhone>";
+            xml += "<email>firstname.lastname" + n + "@velk.example</email><did>30" + n + "</did>";
+            xml += "<profileId>profile-" + n + "-standard</profileId></abentry>";
+        } else {
+            xml += "/>";
+        }
+    }
+    return xml + "</ablist>";
+}
+
+// What the book counts is what the heap really gives it: each entry's texts
+// as blocks, and the book's room for records, spare room included. So a
+// full book stays within its bound in real memory too.
+TEST_F(DirectoryEventTest, AFullBookHoldsNoMoreHeapThanItsBound)
+{
+    const StoreLimits limits{100000, 4u << 20};
+    for (bool texts : {true, false}) {
+        SCOPED_TRACE(texts ? "entries with texts" : "bare entries");
+        {
+            // The parser's own first allocations stay; they are not the book's.
+            RecordingBook warmUp(limits);
+            ASSERT_TRUE(parseAddressBook(warmUp, fullPage(100000, 0, texts)));
+        }
+        log.sink().clear();
+        const size_t before = heapInUse();
+        RecordingBook sink(limits);
+        for (int index = 0; index < 100000 && sink.book.size() == size_t(index); index += 50)
+            ASSERT_TRUE(parseAddressBook(sink, fullPage(100000, index, texts)));
+        const size_t real = heapInUse() - before;
+        const size_t counted = addressBookBytes(sink.book);
+        ASSERT_TRUE(log.sink().contains("Address book full")) << sink.book.size() << " entries";
+        EXPECT_EQ(sink.addressBookBound().bytes(), counted);
+        EXPECT_LE(real, limits.bytes + 64 * 1024) << "counted " << counted << ", " << sink.book.size() << " entries";
+        EXPECT_GT(counted, real * 3 / 4) << "real " << real;
+        EXPECT_LT(counted, real * 3 / 2) << "real " << real;
+    }
+}
+
+// A book sent again from its start, or from a page well inside it, gives
+// back what it cut: its texts and its room. Sent again whole, it ends with
+// the memory of one book, not of two.
+TEST_F(DirectoryEventTest, ABookSentAgainEndsWithTheMemoryOfOneBook)
+{
+    constexpr int Size = 2000;
+    {
+        RecordingBook warmUp;
+        ASSERT_TRUE(parseAddressBook(warmUp, fullPage(Size, 0, true)));
+    }
+    for (int again : {0, 100}) {
+        SCOPED_TRACE("sent again from " + std::to_string(again));
+        const size_t before = heapInUse();
+        RecordingBook sink;
+        for (int index = 0; index < Size; index += 50)
+            ASSERT_TRUE(parseAddressBook(sink, fullPage(Size, index, true)));
+        ASSERT_EQ(sink.book.size(), size_t(Size));
+        const size_t oneBook = heapInUse() - before;
+
+        ASSERT_TRUE(parseAddressBook(sink, fullPage(Size, again, true)));
+        ASSERT_EQ(sink.book.size(), size_t(again + 50));
+        const size_t cut = heapInUse() - before;
+        EXPECT_LT(cut, oneBook * (again + 50 + 100) / Size) << "of one book's " << oneBook;
+        EXPECT_EQ(sink.shrunk, 1) << "it gives the heap back";
+
+        for (int index = again + 50; index < Size; index += 50)
+            ASSERT_TRUE(parseAddressBook(sink, fullPage(Size, index, true)));
+        ASSERT_EQ(sink.book.size(), size_t(Size));
+        const size_t twice = heapInUse() - before;
+        EXPECT_LT(twice, oneBook * 11 / 10) << "of one book's " << oneBook;
+        EXPECT_EQ(addressBookBytes(sink.book), sink.addressBookBound().bytes());
+        EXPECT_EQ(sink.shrunk, 1);
+    }
+    EXPECT_FALSE(log.sink().contains("Address book full"));
 }
 
 TEST_F(DirectoryEventTest, EntryAddedAndUpdatedFromFixtures)

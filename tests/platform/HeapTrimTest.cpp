@@ -1,4 +1,5 @@
 #include "platform/HeapTrim.h"
+#include "platform/HeapTrimWatermark.h"
 
 #include <gtest/gtest.h>
 
@@ -92,4 +93,34 @@ TEST(HeapTrim, LargeBlocksAThreadFreesDoNotStay)
     }).join();
     EXPECT_LT(kept, 8 * 1024) << "KiB still resident of 24 MiB freed";
 #endif
+}
+
+// A queue trims once it is empty after holding at least the threshold: never
+// while it still holds something, never after staying low, and once per
+// burst, however the burst rose and fell before it emptied.
+TEST(HeapTrimWatermark, TrimsOnceWhenAQueueThatHeldManyBytesIsEmpty)
+{
+    constexpr size_t Threshold = 1000;
+    const struct
+    {
+        const char* name;
+        std::vector<long> steps; // bytes held; -1: the queue is empty
+        int trims;
+    } cases[] = {
+        {"a high queue drains", {10, 600, 1000, 400, -1}, 1}, {"a low queue drains", {10, 600, 999, 400, -1}, 0},
+        {"empty twice after one burst", {1000, -1, -1}, 1},   {"two bursts", {1000, -1, 2000, 5, -1}, 2},
+        {"a burst then a low one", {1000, -1, 500, -1}, 1},   {"high, not yet empty", {5000, 10}, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        int trims = 0;
+        platform::HeapTrimWatermark watermark(Threshold, [&] { ++trims; });
+        for (long step : c.steps) {
+            if (step >= 0)
+                watermark.holding(static_cast<size_t>(step));
+            else if (watermark.emptied())
+                watermark.trim();
+        }
+        EXPECT_EQ(trims, c.trims);
+    }
 }

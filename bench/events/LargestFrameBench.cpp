@@ -10,6 +10,14 @@
 //  - AtTheBounds: what still passes both bounds, filled to 16 MiB: tags of
 //    XmlBounds::MaxAttributesPerTag attributes up to XmlBounds::MaxNodes
 //    nodes, with long values.
+//  - HiddenTag: a tag of 1.4 million attributes after a comment ending in
+//    "--->", refused as a comment holding "--".
+//  - Namespaces: 49,920 declarations nested 195 deep, then 48,640 prefixed
+//    attributes, refused at the declaration bound.
+//  - Ampersands: a call id of 16 MiB of '&', where libxml2 stops at the
+//    first one.
+//  - Tis620: a call id of 16 MiB declared TIS-620, 48 MiB once decoded,
+//    read (and cut) like the text frame.
 // "delivered" counts frames that reached the slot; "peak_MiB" is the
 // process's highest resident memory during the run (the frame and its copy
 // included), "added_MiB" that peak above the resident memory before the run,
@@ -85,6 +93,68 @@ std::string atTheBoundsBody()
     body += "<e>";
     body.append(Frame::MaxBodySize - body.size() - closing.size(), 'x');
     return body + closing;
+}
+
+// A tag hidden from a check that ends a comment at its first "-->": libxml2
+// 2.9 reads "--->" two dashes at a time and takes the CDATA section's
+// opening for text, so the tag's attributes would be compared pair by pair.
+std::string hiddenTagBody()
+{
+    std::string body = "<DeliveredEvent><!--a---><![CDATA[--><x";
+    body.reserve(Frame::MaxBodySize);
+    const std::string closing = "/>]]></DeliveredEvent>";
+    for (size_t i = 0;; ++i) {
+        const std::string attribute = " a" + std::to_string(i) + "=\"\"";
+        if (body.size() + attribute.size() + closing.size() > Frame::MaxBodySize)
+            break;
+        body += attribute;
+    }
+    body.append(Frame::MaxBodySize - body.size() - closing.size(), ' ');
+    return body + closing;
+}
+
+// Declarations nested deep, then prefixed attributes: libxml2 looks each
+// prefix up through every declaration in scope.
+std::string namespacesBody()
+{
+    const size_t perTag = XmlBounds::MaxAttributesPerTag;
+    std::string body = kOpen + "1</callID></connection>";
+    body.reserve(Frame::MaxBodySize);
+    const size_t depth = 195;
+    for (size_t d = 0; d < depth; ++d) {
+        body += "<n";
+        for (size_t a = 0; a < perTag; ++a)
+            body += " xmlns:p" + std::to_string(a) + "=\"u" + std::to_string(d) + "\"";
+        body += ">";
+    }
+    std::string closing;
+    for (size_t d = 0; d < depth; ++d)
+        closing += "</n>";
+    closing += "</DeliveredEvent>";
+    for (size_t t = 0; t < 190; ++t) {
+        body += "<x";
+        for (size_t a = 0; a < perTag; ++a)
+            body += " p" + std::to_string(a) + ":a=\"\"";
+        body += "/>";
+    }
+    body.append(Frame::MaxBodySize - body.size() - closing.size(), ' ');
+    return body + closing;
+}
+
+std::string ampersandsBody()
+{
+    std::string body = kOpen;
+    body.append(Frame::MaxBodySize - kOpen.size() - kClose.size(), '&');
+    return body + kClose;
+}
+
+// Each byte of the text is three bytes of UTF-8 once decoded.
+std::string tis620Body()
+{
+    const std::string declaration = "<?xml version=\"1.0\" encoding=\"TIS-620\"?>";
+    std::string body = declaration + kOpen;
+    body.append(Frame::MaxBodySize - body.size() - kClose.size(), '\xA1');
+    return body + kClose;
 }
 
 // libxml2 alone on a document of the same size: one element of text.
@@ -182,5 +252,53 @@ void BM_LargestFrameAtTheBounds_Baseline(benchmark::State& state)
     baseline(state);
 }
 BENCHMARK(BM_LargestFrameAtTheBounds_Baseline)->Unit(benchmark::kMillisecond);
+
+void BM_HiddenTagFrame(benchmark::State& state)
+{
+    deliver(state, hiddenTagBody);
+}
+BENCHMARK(BM_HiddenTagFrame)->Unit(benchmark::kMillisecond);
+
+void BM_HiddenTagFrame_Baseline(benchmark::State& state)
+{
+    baseline(state);
+}
+BENCHMARK(BM_HiddenTagFrame_Baseline)->Unit(benchmark::kMillisecond);
+
+void BM_NamespacesFrame(benchmark::State& state)
+{
+    deliver(state, namespacesBody);
+}
+BENCHMARK(BM_NamespacesFrame)->Unit(benchmark::kMillisecond);
+
+void BM_NamespacesFrame_Baseline(benchmark::State& state)
+{
+    baseline(state);
+}
+BENCHMARK(BM_NamespacesFrame_Baseline)->Unit(benchmark::kMillisecond);
+
+void BM_AmpersandsFrame(benchmark::State& state)
+{
+    deliver(state, ampersandsBody);
+}
+BENCHMARK(BM_AmpersandsFrame)->Unit(benchmark::kMillisecond);
+
+void BM_AmpersandsFrame_Baseline(benchmark::State& state)
+{
+    baseline(state);
+}
+BENCHMARK(BM_AmpersandsFrame_Baseline)->Unit(benchmark::kMillisecond);
+
+void BM_Tis620Frame(benchmark::State& state)
+{
+    deliver(state, tis620Body);
+}
+BENCHMARK(BM_Tis620Frame)->Unit(benchmark::kMillisecond);
+
+void BM_Tis620Frame_Baseline(benchmark::State& state)
+{
+    baseline(state);
+}
+BENCHMARK(BM_Tis620Frame_Baseline)->Unit(benchmark::kMillisecond);
 
 } // namespace

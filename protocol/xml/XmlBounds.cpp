@@ -78,6 +78,55 @@ const char* sectionEnd(const char* body, const char* end, std::string_view termi
     return close == end ? end : close + terminator.size();
 }
 
+// A comment ends at its first "--", which XML allows only as the start of
+// "-->": libxml2 2.9 reads "--->" two dashes at a time and reads on.
+const char* commentEnd(const char* body, const char* end, Verdict& verdict)
+{
+    const std::string_view rest(body, static_cast<size_t>(end - body));
+    const size_t found = rest.find("--");
+    if (found == std::string_view::npos || found + 2 == rest.size()) {
+        verdict = checkSectionBody(body, end);
+        return end;
+    }
+    if (rest[found + 2] != '>') {
+        verdict = Verdict::HyphensInComment;
+        return end;
+    }
+    verdict = checkSectionBody(body, body + found);
+    return body + found + 3;
+}
+
+// The name of an attribute whose '=' is at equals: the run of name bytes
+// before it, over blanks.
+std::string_view nameBefore(const char* tagStart, const char* equals)
+{
+    const char* last = equals;
+    while (last > tagStart && isBlank(last[-1]))
+        --last;
+    const char* first = last;
+    while (first > tagStart && mayBeNameByte(first[-1]))
+        --first;
+    return std::string_view(first, static_cast<size_t>(last - first));
+}
+
+bool declaresNamespace(std::string_view name)
+{
+    return name.substr(0, 5) == "xmlns" && (name.size() == 5 || name[5] == ':');
+}
+
+// Whether text holds more than count "xmlns"; quick where it holds few.
+bool hasMoreThan(std::string_view text, std::string_view word, size_t count)
+{
+    size_t at = 0;
+    for (size_t found = 0; found <= count; ++found) {
+        at = text.find(word, at);
+        if (at == std::string_view::npos)
+            return false;
+        at += word.size();
+    }
+    return true;
+}
+
 // Searching eight bytes at a time: most runs between and inside tags are
 // short, where a call to memchr costs more than it saves.
 constexpr uint64_t kOnes = 0x0101010101010101ULL;
@@ -167,10 +216,15 @@ XmlBounds::Result XmlBounds::check(const char* data, size_t size)
     // document type there). In the rest, only a tag that runs this far to
     // the next '<' needs its attributes counted, unless the nodes are
     // counted too.
+    // Namespace declarations are looked for only where the text holds more
+    // "xmlns" than their bound, which no document the program reads does;
+    // then every tag is read.
     const size_t longTag = 5 * (MaxAttributesPerTag + 1);
-    if (size < longTag)
+    const bool countNamespaces =
+        hasMoreThan(std::string_view(data, size), std::string_view("xmlns"), MaxNamespaceDeclarations);
+    if (size < longTag && !countNamespaces)
         return Result{};
-    const bool countNodes = size >= 4 * (MaxNodes + 1);
+    const bool countNodes = countNamespaces || size >= 4 * (MaxNodes + 1);
     if (!countNodes &&
         (!hasRunWithout(data, size, '<', longTag) || !hasMoreThan(data, data + size, '=', MaxAttributesPerTag)))
         return Result{};
@@ -186,6 +240,7 @@ XmlBounds::Result XmlBounds::check(const char* data, size_t size)
         p = close ? static_cast<const char*>(close) + 1 : end;
     }
     size_t nodes = 0;
+    size_t namespaces = 0;
     while (p < end) {
         const char* tag = *p == '<' ? p : nextTag(p, end);
         if (tag == end)
@@ -199,7 +254,7 @@ XmlBounds::Result XmlBounds::check(const char* data, size_t size)
         if (next == '!' || next == '?') {
             Verdict verdict = Verdict::Within;
             if (startsWith(tag, end, "<!--")) {
-                p = sectionEnd(tag + 4, end, "-->", verdict);
+                p = commentEnd(tag + 4, end, verdict);
             } else if (startsWith(tag, end, "<![CDATA[")) {
                 p = sectionEnd(tag + 9, end, "]]>", verdict);
             } else if (startsWith(tag, end, "<!DOCTYPE")) {
@@ -215,10 +270,11 @@ XmlBounds::Result XmlBounds::check(const char* data, size_t size)
                 const char* name = target;
                 while (name < end && mayBeNameByte(*name))
                     ++name;
-                // A target libxml2 might not take (a character it may decode
-                // otherwise than UTF-8 says, or a name past its bound) would
-                // leave it reading markup inside the instruction.
-                if (!isAsciiNameStart(*target) || name - target > XML_MAX_NAME_LENGTH)
+                // A target libxml2 might not take (a name past its bound, a
+                // first character that starts no name) would leave it
+                // reading markup inside the instruction.
+                const Utf8Char first = Utf8Char::at(target, static_cast<size_t>(end - target), 0);
+                if (!first.valid || !isXmlNameStartChar(first.c) || name - target > XML_MAX_NAME_LENGTH)
                     return refused(Verdict::UnreadableTarget, tag);
                 p = sectionEnd(target, end, "?>", verdict);
             }
@@ -244,8 +300,11 @@ XmlBounds::Result XmlBounds::check(const char* data, size_t size)
             q = findAny<'<', '>', '='>(q, end);
             if (q == end || *q == '<')
                 break;
-            if (*q++ == '>')
+            if (*q == '>')
                 break;
+            if (countNamespaces && declaresNamespace(nameBefore(tag + 1, q)) && ++namespaces > MaxNamespaceDeclarations)
+                return refused(Verdict::TooManyNamespaces, tag);
+            ++q;
             if (++attributes > MaxAttributesPerTag)
                 return refused(Verdict::TooManyAttributes, tag);
             while (q < end && isBlank(*q))
@@ -273,8 +332,10 @@ const char* XmlBounds::describe(Verdict verdict)
         "the document holds more than " + std::to_string(MaxNodes) + " elements, attributes and other nodes";
     static const std::string tooLong = "a comment, CDATA section or processing instruction is longer than " +
                                        std::to_string(XML_MAX_TEXT_LENGTH) + " bytes";
-    static const std::string target = "a processing instruction's target is not an ASCII name of at most " +
-                                      std::to_string(XML_MAX_NAME_LENGTH) + " bytes";
+    static const std::string target =
+        "a processing instruction's target is not a name of at most " + std::to_string(XML_MAX_NAME_LENGTH) + " bytes";
+    static const std::string namespaces =
+        "the document declares more than " + std::to_string(MaxNamespaceDeclarations) + " namespaces";
     switch (verdict) {
     case Verdict::Within:
         return "nothing";
@@ -284,6 +345,10 @@ const char* XmlBounds::describe(Verdict verdict)
         return attributes.c_str();
     case Verdict::TooManyNodes:
         return nodes.c_str();
+    case Verdict::TooManyNamespaces:
+        return namespaces.c_str();
+    case Verdict::HyphensInComment:
+        return "a comment holds \"--\"";
     case Verdict::ForbiddenCharacter:
         return "a comment, CDATA section or processing instruction holds a character that XML does not allow";
     case Verdict::SectionTooLong:

@@ -14,7 +14,8 @@
 // refused in an attribute value), so it counts every attribute libxml2 could
 // collect for a tag; it does not count what lies in comments, CDATA sections
 // and processing instructions, and refuses one that libxml2 might leave
-// before its end (a character XML does not allow, a body past libxml2's text
+// before its end (a character XML does not allow, "--" inside a comment,
+// which libxml2 steps over two dashes at a time, a body past libxml2's text
 // bound, a target libxml2 might not read), so the two never disagree about
 // what is markup. A document type is refused where it starts. A text too
 // short to pass either bound is not looked at.
@@ -30,6 +31,11 @@ public:
     // list of 5,000 contacts about 30,000; the configuration file fewer
     // than 1,000.
     static constexpr size_t MaxNodes = 100000;
+    // Namespace declarations (xmlns and xmlns:prefix attributes). libxml2
+    // looks every prefixed name up through all declarations in scope, so
+    // declarations times names is its work; the server's documents and the
+    // configuration file declare at most a default namespace.
+    static constexpr size_t MaxNamespaceDeclarations = 32;
 
     enum class Verdict
     {
@@ -37,6 +43,8 @@ public:
         DocumentType,
         TooManyAttributes,
         TooManyNodes,
+        TooManyNamespaces,
+        HyphensInComment,
         ForbiddenCharacter,
         SectionTooLong,
         UnreadableTarget,

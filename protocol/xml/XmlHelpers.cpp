@@ -57,10 +57,6 @@ std::string loggableMessage(const char* message)
     return out;
 }
 
-// Messages libxml2 reported on this thread, so a parse can tell whether it
-// was silent.
-thread_local unsigned long t_xmlReports = 0;
-
 // The document this thread's dispatch step parsed and offers to its reader.
 thread_local ParsedText* t_offered = nullptr;
 
@@ -79,12 +75,35 @@ public:
     QuietScope& operator=(const QuietScope&) = delete;
 };
 
+// The parse running on this thread: libxml2 reports each undefined prefix
+// or odd character of a well-formed document, one report per node, so a
+// document writes its first few lines and then one count.
+constexpr unsigned long kReportLinesPerDocument = 10;
+
+struct ParseInProgress
+{
+    xmlParserCtxtPtr context = nullptr;
+    unsigned long reports = 0;
+};
+thread_local ParseInProgress* t_parse = nullptr;
+
+// True when this report is to be written.
+bool countReport(int level)
+{
+    if (!t_parse)
+        return true;
+    // libxml2 2.9 reads on after a fatal error, comparing attributes and
+    // reporting every byte of a broken run; the document is refused anyway.
+    if (level == XML_ERR_FATAL && t_parse->context)
+        xmlStopParser(t_parse->context);
+    return ++t_parse->reports <= kReportLinesPerDocument;
+}
+
 void structuredError(void*, xmlErrorPtr error)
 {
     if (t_quiet)
         return;
-    ++t_xmlReports;
-    if (!error)
+    if (!countReport(error ? error->level : XML_ERR_ERROR) || !error)
         return;
     // Parser errors carry the column in int2.
     if (XmlSecretScope::active())
@@ -97,9 +116,8 @@ void structuredError(void*, xmlErrorPtr error)
 // Older code paths of libxml2 still print through the generic handler.
 void genericError(void*, const char* format, ...)
 {
-    if (t_quiet)
+    if (t_quiet || !countReport(XML_ERR_ERROR))
         return;
-    ++t_xmlReports;
     if (XmlSecretScope::active()) {
         LogLine(2) << "XML error: " << kWithheld;
         return;
@@ -130,7 +148,6 @@ const char* const kBaseUrl = "dummy.xml";
 // One line for a document refused before libxml2 reads it.
 void refuseUnread(const char* text, size_t offset, const std::string& what)
 {
-    ++t_xmlReports;
     const long line = 1 + std::count(text, text + offset, '\n');
     LogLine(2) << "XML error: line " << line << ": " << what << "; refused unread";
 }
@@ -210,17 +227,26 @@ xmlDocPtr parseXml(const char* data, size_t size, const char* encoding, bool* de
     context->sax->internalSubset = refuseDocumentType;
     t_declaresType = false;
     // Options: no network; no XML_PARSE_NOENT (entities stay unsubstituted),
-    // no DTD loading, no XML_PARSE_HUGE (libxml2 keeps its depth limits).
+    // no DTD loading, no XML_PARSE_HUGE (libxml2 keeps its depth limits). A
+    // text decoded above is UTF-8 whatever its declaration says: libxml2 is
+    // not to convert it again.
+    const int options = XML_PARSE_NONET | (input->decoded() ? XML_PARSE_IGNORE_ENC : 0);
+    ParseInProgress parse;
+    parse.context = context;
+    t_parse = &parse;
     xmlDocPtr doc = xmlCtxtReadMemory(context, input->data(), static_cast<int>(input->size()), kBaseUrl,
-                                      input->encoding(), XML_PARSE_NONET);
+                                      input->encoding(), options);
+    t_parse = nullptr;
     const int line = context->input ? context->input->line : 0;
     xmlFreeParserCtxt(context);
+    if (parse.reports > kReportLinesPerDocument)
+        LogLine(2) << "XML error: ... and " << parse.reports - kReportLinesPerDocument
+                   << " more reports of this document";
     if (!t_declaresType)
         return doc;
     t_declaresType = false;
     if (doc)
         xmlFreeDoc(doc);
-    ++t_xmlReports;
     LogLine(2) << "XML error: line " << line << ": " << XmlBounds::describe(XmlBounds::Verdict::DocumentType)
                << "; refused unread";
     if (declaresType)
@@ -233,10 +259,7 @@ xmlDocPtr parseXml(const char* data, size_t size, const char* encoding, bool* de
 ParsedText::ParsedText(const std::string& text)
     : m_text(text)
 {
-    ensureXmlInit();
-    const unsigned long before = t_xmlReports;
     m_doc = parseXml(text);
-    m_clean = t_xmlReports == before;
 }
 
 ParsedText::~ParsedText()
@@ -257,7 +280,7 @@ std::string ParsedText::rootName() const
 
 void ParsedText::handOver()
 {
-    if (!m_doc || !m_clean || m_taken)
+    if (!m_doc || m_taken)
         return;
     m_offered = true;
     t_offered = this;
@@ -486,7 +509,9 @@ void appendEscaped(std::string& out, const char* data, size_t size)
     }
 }
 
-bool isNameStartChar(char32_t c)
+} // namespace
+
+bool isXmlNameStartChar(char32_t c)
 {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == ':' || (c >= 0xC0 && c <= 0xD6) ||
            (c >= 0xD8 && c <= 0xF6) || (c >= 0xF8 && c <= 0x2FF) || (c >= 0x370 && c <= 0x37D) ||
@@ -495,9 +520,11 @@ bool isNameStartChar(char32_t c)
            (c >= 0xFDF0 && c <= 0xFFFD) || (c >= 0x10000 && c <= 0xEFFFF);
 }
 
+namespace {
+
 bool isNameChar(char32_t c)
 {
-    return isNameStartChar(c) || c == '-' || c == '.' || (c >= '0' && c <= '9') || c == 0xB7 ||
+    return isXmlNameStartChar(c) || c == '-' || c == '.' || (c >= '0' && c <= '9') || c == 0xB7 ||
            (c >= 0x300 && c <= 0x36F) || (c >= 0x203F && c <= 0x2040);
 }
 
@@ -515,7 +542,7 @@ bool isXmlName(const std::string& name)
     size_t i = 0;
     while (i < size) {
         const Utf8Char d = Utf8Char::at(name.data(), size, i);
-        if (!d.valid || !(i == 0 ? isNameStartChar(d.c) : isNameChar(d.c)))
+        if (!d.valid || !(i == 0 ? isXmlNameStartChar(d.c) : isNameChar(d.c)))
             return false;
         i += d.length;
     }

@@ -14,9 +14,13 @@
 //    (its entities would grow with every text read), one with a start tag of
 //    more than XmlBounds::MaxAttributesPerTag attributes or with more than
 //    XmlBounds::MaxNodes elements, attributes and other nodes (libxml2's
-//    time and memory follow them), and one whose bytes are not valid in its
+//    time and memory follow them), one with more than
+//    XmlBounds::MaxNamespaceDeclarations namespace declarations, one with
+//    "--" inside a comment, and one whose bytes are not valid in its
 //    encoding. A document in another encoding than UTF-8 is decoded first
 //    and read as UTF-8 (XmlInputText), so the check sees what libxml2 reads.
+//    libxml2 stops at its first fatal error, and a document writes at most
+//    10 of libxml2's reports, then one "... and N more" line.
 //    Prefer the owner XmlDocument(text), which holds the document and its
 //    XPath context, then XPathObjectHolder(expression, document.context()).
 //    The overload on bytes takes an encoding that overrides the document's
@@ -67,6 +71,7 @@
 //    given (the caller escapes with escapeXml), nothing when the value is
 //    empty. A name that is not an XML name writes nothing and one log line.
 //  - isXmlChar(c): XML 1.0's Char production.
+//  - isXmlNameStartChar(c): XML 1.0's NameStartChar (fifth edition).
 //  - isXmlName(name): a UTF-8 text that is an XML 1.0 Name (fifth edition);
 //    false for the empty text and for invalid UTF-8.
 //  - acceptElementName(name): isXmlName, and one log line when it is not.
@@ -94,8 +99,7 @@ xmlDocPtr parseXml(const char* data, size_t size, const char* encoding, bool* de
 // A text parsed once on the dispatch path: the document whose root names the
 // handler is the one the handler's reader gets. While it lives, the next
 // parseXml of the same text on this thread takes the document instead of
-// parsing again. A parse that reported anything (which the second parse
-// would report again) is never handed over, so the log stays as it was.
+// parsing again, so a document is read, and reported, once.
 class ParsedText
 {
 public:
@@ -120,7 +124,6 @@ private:
 
     const std::string& m_text;
     xmlDocPtr m_doc = nullptr;
-    bool m_clean = false;
     bool m_offered = false;
     bool m_taken = false;
 };
@@ -148,6 +151,7 @@ std::string escapeXml(const std::string& text);
 std::string escapeXmlWide(const std::wstring& text);
 void appendElement(std::string& out, const char* name, const std::string& value);
 bool isXmlChar(char32_t c);
+bool isXmlNameStartChar(char32_t c);
 bool isXmlName(const std::string& name);
 bool acceptElementName(const std::string& name);
 

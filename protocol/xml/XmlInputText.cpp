@@ -2,9 +2,11 @@
 
 #include <libxml/tree.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 #include <memory>
+#include <stdexcept>
 #include <string_view>
 
 namespace {
@@ -167,27 +169,56 @@ void XmlInputText::decode(xmlCharEncodingHandler* handler, size_t skip)
     const size_t length = m_size - skip;
     m_from = handler->name ? handler->name : "";
     m_encoding = "UTF-8";
-    // The converter grows its output by twice the input, in an int.
-    Buffer in(length <= INT_MAX / 4 ? xmlBufferCreateSize(length + 1) : nullptr);
-    Buffer out(in ? xmlBufferCreateSize(2 * length + 64) : nullptr);
-    m_readable = out && xmlBufferAdd(in.get(), reinterpret_cast<const xmlChar*>(source), static_cast<int>(length)) == 0;
-    while (m_readable && xmlBufferLength(in.get()) > 0) {
+    // Decoded a piece at a time straight into the text libxml2 reads, so
+    // that the bytes and that text are all a large frame costs here. No
+    // encoding libxml2 converts from takes more than three UTF-8 bytes per
+    // input byte; the reservation is touched only as far as it is filled.
+    constexpr size_t kPiece = 64 * 1024;
+    Buffer in(xmlBufferCreateSize(kPiece + 8));
+    Buffer out(xmlBufferCreateSize(2 * kPiece + 64));
+    m_readable = in && out;
+    if (m_readable) {
+        try {
+            m_decoded.reserve(3 * length + 4);
+        } catch (const std::exception&) {
+            m_readable = false;
+        }
+    }
+    size_t fed = 0;
+    while (m_readable) {
+        if (fed < length && static_cast<size_t>(xmlBufferLength(in.get())) < kPiece) {
+            const size_t piece = std::min(kPiece, length - fed);
+            if (xmlBufferAdd(in.get(), reinterpret_cast<const xmlChar*>(source + fed), static_cast<int>(piece)) != 0) {
+                m_readable = false;
+                break;
+            }
+            fed += piece;
+        }
         const int before = xmlBufferLength(in.get());
+        if (before == 0)
+            break;
         xmlCharEncInFunc(handler, out.get(), in.get());
+        m_decoded.append(reinterpret_cast<const char*>(xmlBufferContent(out.get())),
+                         static_cast<size_t>(xmlBufferLength(out.get())));
+        xmlBufferEmpty(out.get());
         if (xmlBufferLength(in.get()) == before) {
             // A sequence the converter refuses; or the start of one cut off
             // at the end (a character has at most four bytes), which libxml2
             // leaves unread too.
-            m_readable = before < 4;
+            m_readable = fed == length && before < 4;
             break;
         }
     }
-    if (out)
-        m_decoded.assign(reinterpret_cast<const char*>(xmlBufferContent(out.get())),
-                         static_cast<size_t>(xmlBufferLength(out.get())));
     // A byte-order mark the converter passed on is no character of the text.
     if (startsWith(m_decoded.data(), m_decoded.size(), "\xEF\xBB\xBF"))
         m_decoded.erase(0, 3);
     m_data = m_decoded.data();
     m_size = m_decoded.size();
+    m_decodedHere = true;
+    // libxml2 runs even UTF-8 through a converter, a copy of the whole text,
+    // when the encoding is named: left unnamed where the first bytes tell
+    // UTF-8 (or nothing) anyway, and the declaration is then ignored.
+    const xmlCharEncoding seen =
+        m_size >= 4 ? xmlDetectCharEncoding(reinterpret_cast<const unsigned char*>(m_data), 4) : XML_CHAR_ENCODING_NONE;
+    m_encoding = seen == XML_CHAR_ENCODING_NONE || seen == XML_CHAR_ENCODING_UTF8 ? nullptr : "UTF-8";
 }

@@ -25,6 +25,9 @@ public:
     size_t size() const { return m_size; }
     // The encoding libxml2 is to read data() in; null: as the text says.
     const char* encoding() const { return m_encoding; }
+    // data() was decoded here into UTF-8: libxml2 is to ignore the
+    // declaration's encoding (XML_PARSE_IGNORE_ENC).
+    bool decoded() const { return m_decodedHere; }
 
     // False when the bytes are not valid in their encoding; data() then
     // holds what was decoded before the fault.
@@ -41,4 +44,5 @@ private:
     std::string m_decoded;
     std::string m_from;
     bool m_readable = true;
+    bool m_decodedHere = false;
 };

@@ -1,7 +1,8 @@
 // The dispatch step parses an event's text once: the document that gives the
 // root name is the one the reader gets. These cases prove that the root, the
-// reader's result and every log line are those of two separate parses, for
-// every event fixture and for hostile texts.
+// reader's result and every log line are those of two separate parses, less
+// the second parse's reports of a document handed over, for every event
+// fixture and for hostile texts.
 #include "protocol/connector/Frame.h"
 #include "protocol/events/ConnectionClearedEvent.h"
 #include "protocol/events/DeliveredEvent.h"
@@ -80,7 +81,7 @@ struct Case
 {
     std::string name;
     std::string text;
-    // The parse reports nothing, so its document goes to the reader.
+    // The text parses, so its document goes to the reader.
     bool handedOver;
 };
 
@@ -113,7 +114,7 @@ const std::vector<Case> hostileCases = {
      "</c:DeliveredEvent>",
      true},
     {"default namespace", "<DeliveredEvent xmlns=\"urn:csta\">" + Call + "</DeliveredEvent>", true},
-    {"undeclared prefix", "<c:DeliveredEvent>" + Call + "</c:DeliveredEvent>", false},
+    {"undeclared prefix", "<c:DeliveredEvent>" + Call + "</c:DeliveredEvent>", true},
     {"cdata before the root", "<![CDATA[<DeliveredEvent>]]><presence/>", false},
     {"cdata inside", "<presence from=\"0\"><presenceNote><![CDATA[<x>&]]></presenceNote></presence>", true},
     {"doctype with an entity",
@@ -139,12 +140,24 @@ template <typename Event> void expectSameOutcome(const Case& c)
 {
     bool handedOver = false;
     const Outcome once = oneParse<Event>(c.text, handedOver);
-    const Outcome twice = twoParses<Event>(c.text);
+    Outcome twice = twoParses<Event>(c.text);
     EXPECT_EQ(once.root, twice.root);
     EXPECT_EQ(once.ok, twice.ok);
     EXPECT_EQ(once.fields, twice.fields);
-    EXPECT_EQ(once.log, twice.log);
     EXPECT_EQ(handedOver, c.handedOver);
+    if (handedOver) {
+        // A document read once is reported once.
+        std::vector<std::string> reports;
+        {
+            ProtocolLogCapture log;
+            xmlFreeDoc(parseXml(c.text));
+            reports = log.sink().messages();
+        }
+        ASSERT_GE(twice.log.size(), 2 * reports.size());
+        EXPECT_TRUE(std::equal(reports.begin(), reports.end(), twice.log.begin() + reports.size()));
+        twice.log.erase(twice.log.begin() + reports.size(), twice.log.begin() + 2 * reports.size());
+    }
+    EXPECT_EQ(once.log, twice.log);
 }
 
 } // namespace

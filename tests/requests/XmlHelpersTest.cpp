@@ -278,6 +278,16 @@ std::string repeated(const std::string& piece, size_t count)
     return text;
 }
 
+// " xmlns:p0=\"urn:0\" ...": count declarations with prefixes of their own.
+std::string namespaceList(size_t count)
+{
+    static size_t next = 0;
+    std::string list;
+    for (size_t i = 0; i < count; ++i, ++next)
+        list += " xmlns:p" + std::to_string(next) + "=\"urn:" + std::to_string(next) + "\"";
+    return list;
+}
+
 // A UTF-8 text in another encoding, through libxml2's own converter.
 std::string encoded(const std::string& utf8, const char* encoding)
 {
@@ -322,6 +332,11 @@ TEST(XmlReaders, MarkupPastItsBoundsIsRefusedUnread)
         "XML error: line 1: the document holds more than 100000 elements, attributes and other nodes; refused unread";
     const char* const forbidden = "XML error: line 1: a comment, CDATA section or processing instruction holds a "
                                   "character that XML does not allow; refused unread";
+    const char* const tooManyNamespaces = "XML error: line 1: the document declares more than 32 namespaces; refused "
+                                          "unread";
+    const char* const hyphens = "XML error: line 1: a comment holds \"--\"; refused unread";
+    const char* const unreadableTarget =
+        "XML error: line 1: a processing instruction's target is not a name of at most 50000 bytes; refused unread";
     std::string singleQuoted;
     for (size_t i = 0; i < bound; ++i)
         singleQuoted += " a" + std::to_string(i) + "='\"=>\"'";
@@ -347,7 +362,7 @@ TEST(XmlReaders, MarkupPastItsBoundsIsRefusedUnread)
         {"'=' in text", "<r" + attributeList(bound) + ">" + std::string(4 * bound, '=') + "</r>", nullptr},
         {"values with '>' do not end the tag", "<r" + attributeList(bound + 1, ">") + "/>", tooMany},
         {"blanks and line breaks around '='", "<r" + blanks + "/>", tooMany},
-        {"namespace declarations", "<r" + namespaces + "/>", tooMany},
+        {"namespace declarations", "<r" + namespaces + "/>", tooManyNamespaces},
         {"an XML declaration before the root", "<?xml version=\"1.0\" encoding=\"UTF-8\"?><r" + manyAttributes + "/>",
          tooMany},
         {"a tag in a comment", "<r><!-- <x" + attributeList(4 * bound) + "/> --></r>", nullptr},
@@ -362,9 +377,25 @@ TEST(XmlReaders, MarkupPastItsBoundsIsRefusedUnread)
         {"U+FFFE in a comment", "<r><!-- \xEF\xBF\xBE <x" + manyAttributes + "/> --></r>", forbidden},
         {"a control character in a CDATA section", "<r><![CDATA[ \x02 <x" + manyAttributes + "/> ]]></r>", forbidden},
         {"U+FFFE after a target", "<r><?pi\xEF\xBF\xBE <x" + manyAttributes + "/> ?></r>", forbidden},
-        {"a target that is not ASCII", "<r><?\xC3\xA9 <x" + manyAttributes + "/> ?></r>",
-         "XML error: line 1: a processing instruction's target is not an ASCII name of at most 50000 bytes; "
-         "refused unread"},
+        {"a target that starts with a letter beyond ASCII", "<r><?\xC3\xA9t\xC3\xA9 <x" + manyAttributes + "/> ?></r>",
+         nullptr},
+        {"a target that starts with no letter", "<r><?\xC3\x97 <x" + manyAttributes + "/> ?></r>", unreadableTarget},
+        {"a target that is no UTF-8", "<r><?\xC3 <x" + manyAttributes + "/> ?></r>", unreadableTarget},
+        // libxml2 2.9 steps over a comment's dashes two at a time: after
+        // "--->" it reads on, and what follows may be markup.
+        {"a comment that ends in '--->'", "<r><!--a---><![CDATA[--><x" + manyAttributes + "/>]]></r>", hyphens},
+        {"'--' inside a comment", "<r><!-- a -- b --><x" + manyAttributes + "/></r>", hyphens},
+        {"'--' inside a short comment", "<r><!--a--b-->" + namespaceList(33) + "</r>", hyphens},
+        {"empty comments", "<r>" + repeated("<!---->", 3 * bound) + "<!-- - -->" + "</r>", nullptr},
+        {"namespaces at their bound, nested", repeated("<e" + namespaceList(2) + ">", 16) + repeated("</e>", 16),
+         nullptr},
+        {"one declaration over, nested",
+         "<r xmlns=\"urn:d\">" + repeated("<e" + namespaceList(2) + ">", 16) + repeated("</e>", 16) + "</r>",
+         tooManyNamespaces},
+        {"default declarations count",
+         "<r>" + repeated("<e xmlns=\"urn:d\"/>", XmlBounds::MaxNamespaceDeclarations + 1) + "</r>", tooManyNamespaces},
+        {"'xmlns' in text and values is no declaration",
+         "<r a=\"" + repeated("xmlns ", 40) + "\" xmlnsx=\"1\">" + repeated("xmlns:p=\"\" ", 40) + "</r>", nullptr},
         {"a comment past libxml2's text bound", "<r><!--" + std::string(10000001, 'x') + "--></r>",
          "XML error: line 1: a comment, CDATA section or processing instruction is longer than 10000000 bytes; "
          "refused unread"},
@@ -489,6 +520,19 @@ TEST(XmlReaders, DocumentsInOtherEncodingsReadAsLibxml2ReadsThem)
         {"an encoding libxml2 has no converter for", "<?xml version=\"1.0\" encoding=\"no-such-encoding\"?>" + body,
          nullptr},
         {"a declared UTF-7 text", "<?xml version=\"1.0\" encoding=\"UTF-7\"?>+ADw-r a+AD0AIg-1+ACI-/+AD4-", nullptr},
+        // Decoded a piece at a time: characters and shifts across the pieces.
+        {"TIS-620 declared, many pieces",
+         "<?xml version=\"1.0\" encoding=\"TIS-620\"?><r a=\"\xA1\">" + std::string(300000, '\xA1') + "</r>", nullptr},
+        {"UTF-16LE, surrogate pairs across the pieces",
+         "\xFF\xFE" + encoded("<r a=\"1\">x" + repeated("\xF0\x9F\x98\x80", 50000) + "</r>", "UTF-16LE"), nullptr},
+        {"ISO-2022-JP, shifts across the pieces",
+         "<?xml version=\"1.0\" encoding=\"ISO-2022-JP\"?>" +
+             encoded("<r a=\"\xE6\x9D\xB1\">" + repeated("\xE6\x9D\xB1 a ", 40000) + "</r>", "ISO-2022-JP"),
+         nullptr},
+        {"UTF-16LE broken after the first piece",
+         "\xFF\xFE" + encoded("<r>" + std::string(100000, 'x'), "UTF-16LE") + std::string("\x00\xDC", 2) +
+             encoded("</r>", "UTF-16LE"),
+         nullptr},
     };
     const auto digest = [](const xmlDoc* doc) {
         if (!doc)
@@ -618,6 +662,43 @@ TEST(XmlReaders, ParserErrorsGoToProtocolLogNotStderr)
     EXPECT_TRUE(log.sink().contains("XML error"));
 }
 
+// libxml2 stops at its first fatal error, and a document writes at most ten
+// of its reports and then one count, however many the frame could raise.
+TEST(XmlReaders, ADocumentWritesAFewReportLinesThenOneCount)
+{
+    const std::string countLine = "XML error: ... and ";
+    const struct
+    {
+        const char* name;
+        std::string xml;
+        bool read;
+        size_t lines;
+        bool counted;
+    } cases[] = {
+        {"a run of '&', each a fatal error", "<r>" + std::string(100000, '&') + "</r>", false, 1, false},
+        {"a fatal error, then undefined prefixes", "<r>&" + repeated("<p:e/>", 1000) + "</r>", false, 1, false},
+        {"an undefined prefix on every element", "<r>" + repeated("<p:e/>", 90000) + "</r>", true, 11, true},
+        {"a few undefined prefixes", "<r><p:e/><p:e/></r>", true, 0, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ProtocolLogCapture log;
+        const XmlDocHolder doc(parseXml(c.xml));
+        EXPECT_EQ(static_cast<bool>(doc), c.read);
+        const std::vector<std::string> lines = log.sink().messages();
+        ASSERT_FALSE(lines.empty());
+        if (c.lines)
+            EXPECT_EQ(lines.size(), c.lines);
+        else
+            EXPECT_LE(lines.size(), 10u);
+        EXPECT_EQ(log.sink().count(countLine), c.counted ? 1u : 0u);
+        if (c.counted) {
+            EXPECT_EQ(lines.back().rfind(countLine, 0), 0u) << lines.back();
+            EXPECT_NE(lines.back().find(" more reports of this document"), std::string::npos) << lines.back();
+        }
+    }
+}
+
 // What libxml2 quotes of a broken frame may be a secret of it.
 TEST(XmlReaders, ParserErrorLinesQuoteNothingOfTheDocument)
 {
@@ -648,8 +729,9 @@ TEST(XmlReaders, ErrorLinesOfATextWithASecretGivePositionAndCodeOnly)
         std::vector<std::string> pieces;
     } cases[] = {
         {"<DevicePswChanged><NewPsw>pa<Zq9xTag k7attr='1' k7attr='2'></NewPsw></DevicePswChanged>",
-         {"Zq9xTag", "k7attr"}}, // "Attribute … redefined", "Opening and ending tag mismatch: …"
-        {"<DevicePswChanged><NewPsw>pa<Zq9xTag</NewPsw></DevicePswChanged>", {"Zq9xTag"}}, // "… Start Tag …"
+         {"k7attr"}}, // "Attribute … redefined"
+        {"<DevicePswChanged><NewPsw>pa<Zq9xTag></NewPsw></DevicePswChanged>",
+         {"Zq9xTag"}}, // "Opening and ending tag mismatch: …"
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.xml);
@@ -687,7 +769,7 @@ TEST(XmlReaders, ErrorLinesKeepTheApostrophesOfTheirWords)
         const char* xml;
         const char* line;
     } cases[] = {
-        {"<DeliveredEvent><callID a='1'", "XML error: line 1: Couldn't find end of Start Tag callID line 1"},
+        {"<DeliveredEvent><callID a='1' ", "XML error: line 1: Couldn't find end of Start Tag callID line 1"},
         {"<r>&unknown;</r>", "XML error: line 1: Entity '...' not defined"},
         {"<r></r", "XML error: line 1: expected '...'"},
     };

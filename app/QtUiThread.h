@@ -249,8 +249,9 @@ private:
                              void (QtUiThread::*slot)(Arg), const Value& value)
     {
         const size_t bytes = value.footprint();
-        if (!m_pendingCallEvents.admit(event, QStringLiteral("callId=") + leg.callId, bytes))
+        if (!m_pendingCallEvents.admit(event, QStringLiteral("callId=") + leg.callId, bytes)) {
             return;
+        }
         emit(this->*signal)(value);
         GuiThread::run(this, [this, slot, value, bytes] {
             m_pendingCallEvents.done(bytes);

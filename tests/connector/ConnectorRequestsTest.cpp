@@ -290,10 +290,11 @@ TEST_F(ConnectorRequests, ErrorLinesOfABrokenFrameWithASecretQuoteNothingOfIt)
     EXPECT_EQ(call.callID, "");
     ASSERT_TRUE(server.sendEvent("<DevicePswChanged><NewPsw>pa<Zq9xTag k7attr='1' k7attr='2'></NewPsw>"
                                  "</DevicePswChanged>"));
-    ASSERT_TRUE(server.sendEvent("<AgentReadyEvent><agent a='1'"));
+    ASSERT_TRUE(server.sendEvent("<AgentReadyEvent><agent a='1' "));
     ASSERT_TRUE(log.waitFor("Couldn't find end of Start Tag agent line 1"));
 
-    EXPECT_GE(log.count("(message withheld, the document holds a secret)"), 4u);
+    // One line for each read of a broken document: libxml2 stops at its first error.
+    EXPECT_GE(log.count("(message withheld, the document holds a secret)"), 3u);
     for (const char* piece : {"Ty4kTag", "h3attr", "Zq9xTag", "k7attr"})
         EXPECT_FALSE(log.contains(piece)) << piece;
 }

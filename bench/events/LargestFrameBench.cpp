@@ -32,6 +32,7 @@
 #include <benchmark/benchmark.h>
 
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -46,6 +47,21 @@ std::string filled(std::string text, const std::string& piece, const std::string
         text += piece;
     text.append(Frame::MaxBodySize - text.size() - closing.size(), ' ');
     return text + closing;
+}
+
+// body followed by as many empty attributes as fill the frame's body, then
+// closing.
+std::string withAttributes(std::string body, const std::string& closing)
+{
+    body.reserve(Frame::MaxBodySize);
+    for (size_t i = 0;; ++i) {
+        const std::string attribute = " a" + std::to_string(i) + "=\"\"";
+        if (body.size() + attribute.size() + closing.size() > Frame::MaxBodySize)
+            break;
+        body += attribute;
+    }
+    body.append(Frame::MaxBodySize - body.size() - closing.size(), ' ');
+    return body + closing;
 }
 
 std::string textBody()
@@ -63,16 +79,8 @@ std::string elementsBody()
 std::string attributesBody()
 {
     std::string body = "<DeliveredEvent";
-    body.reserve(Frame::MaxBodySize);
     const std::string closing = ">" + kOpen.substr(16) + "1" + kClose;
-    for (size_t i = 0;; ++i) {
-        const std::string attribute = " a" + std::to_string(i) + "=\"\"";
-        if (body.size() + attribute.size() + closing.size() > Frame::MaxBodySize)
-            break;
-        body += attribute;
-    }
-    body.append(Frame::MaxBodySize - body.size() - closing.size(), ' ');
-    return body + closing;
+    return withAttributes(std::move(body), closing);
 }
 
 std::string atTheBoundsBody()
@@ -101,16 +109,8 @@ std::string atTheBoundsBody()
 std::string hiddenTagBody()
 {
     std::string body = "<DeliveredEvent><!--a---><![CDATA[--><x";
-    body.reserve(Frame::MaxBodySize);
     const std::string closing = "/>]]></DeliveredEvent>";
-    for (size_t i = 0;; ++i) {
-        const std::string attribute = " a" + std::to_string(i) + "=\"\"";
-        if (body.size() + attribute.size() + closing.size() > Frame::MaxBodySize)
-            break;
-        body += attribute;
-    }
-    body.append(Frame::MaxBodySize - body.size() - closing.size(), ' ');
-    return body + closing;
+    return withAttributes(std::move(body), closing);
 }
 
 // Declarations nested deep, then prefixed attributes: libxml2 looks each
@@ -205,100 +205,28 @@ void baseline(benchmark::State& state)
     state.counters["added_MiB"] = bench::peakResidentMiB() - before;
 }
 
-void BM_LargestTextFrame(benchmark::State& state)
-{
-    deliver(state, textBody);
-}
-BENCHMARK(BM_LargestTextFrame)->Unit(benchmark::kMillisecond);
-
-void BM_LargestTextFrame_Baseline(benchmark::State& state)
-{
-    baseline(state);
-}
-BENCHMARK(BM_LargestTextFrame_Baseline)->Unit(benchmark::kMillisecond);
-
-void BM_LargestElementsFrame(benchmark::State& state)
-{
-    deliver(state, elementsBody);
-}
-BENCHMARK(BM_LargestElementsFrame)->Unit(benchmark::kMillisecond);
-
-void BM_LargestElementsFrame_Baseline(benchmark::State& state)
-{
-    baseline(state);
-}
-BENCHMARK(BM_LargestElementsFrame_Baseline)->Unit(benchmark::kMillisecond);
-
-void BM_LargestAttributesFrame(benchmark::State& state)
-{
-    deliver(state, attributesBody);
-}
-BENCHMARK(BM_LargestAttributesFrame)->Unit(benchmark::kMillisecond);
-
-void BM_LargestAttributesFrame_Baseline(benchmark::State& state)
-{
-    baseline(state);
-}
-BENCHMARK(BM_LargestAttributesFrame_Baseline)->Unit(benchmark::kMillisecond);
-
-void BM_LargestFrameAtTheBounds(benchmark::State& state)
-{
-    deliver(state, atTheBoundsBody);
-}
-BENCHMARK(BM_LargestFrameAtTheBounds)->Unit(benchmark::kMillisecond);
-
-void BM_LargestFrameAtTheBounds_Baseline(benchmark::State& state)
-{
-    baseline(state);
-}
-BENCHMARK(BM_LargestFrameAtTheBounds_Baseline)->Unit(benchmark::kMillisecond);
-
-void BM_HiddenTagFrame(benchmark::State& state)
-{
-    deliver(state, hiddenTagBody);
-}
-BENCHMARK(BM_HiddenTagFrame)->Unit(benchmark::kMillisecond);
-
-void BM_HiddenTagFrame_Baseline(benchmark::State& state)
-{
-    baseline(state);
-}
-BENCHMARK(BM_HiddenTagFrame_Baseline)->Unit(benchmark::kMillisecond);
-
-void BM_NamespacesFrame(benchmark::State& state)
-{
-    deliver(state, namespacesBody);
-}
-BENCHMARK(BM_NamespacesFrame)->Unit(benchmark::kMillisecond);
-
-void BM_NamespacesFrame_Baseline(benchmark::State& state)
-{
-    baseline(state);
-}
-BENCHMARK(BM_NamespacesFrame_Baseline)->Unit(benchmark::kMillisecond);
-
-void BM_AmpersandsFrame(benchmark::State& state)
-{
-    deliver(state, ampersandsBody);
-}
-BENCHMARK(BM_AmpersandsFrame)->Unit(benchmark::kMillisecond);
-
-void BM_AmpersandsFrame_Baseline(benchmark::State& state)
-{
-    baseline(state);
-}
-BENCHMARK(BM_AmpersandsFrame_Baseline)->Unit(benchmark::kMillisecond);
-
-void BM_Tis620Frame(benchmark::State& state)
-{
-    deliver(state, tis620Body);
-}
-BENCHMARK(BM_Tis620Frame)->Unit(benchmark::kMillisecond);
-
-void BM_Tis620Frame_Baseline(benchmark::State& state)
-{
-    baseline(state);
-}
-BENCHMARK(BM_Tis620Frame_Baseline)->Unit(benchmark::kMillisecond);
+// Each row beside the baseline, registered once for the binary's run.
+const bool registered = [] {
+    const struct
+    {
+        const char* name;
+        std::string (*body)();
+    } rows[] = {
+        {"BM_LargestTextFrame", textBody},
+        {"BM_LargestElementsFrame", elementsBody},
+        {"BM_LargestAttributesFrame", attributesBody},
+        {"BM_LargestFrameAtTheBounds", atTheBoundsBody},
+        {"BM_HiddenTagFrame", hiddenTagBody},
+        {"BM_NamespacesFrame", namespacesBody},
+        {"BM_AmpersandsFrame", ampersandsBody},
+        {"BM_Tis620Frame", tis620Body},
+    };
+    for (const auto& row : rows) {
+        benchmark::RegisterBenchmark(row.name, deliver, row.body)->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark((std::string(row.name) + "_Baseline").c_str(), baseline)
+            ->Unit(benchmark::kMillisecond);
+    }
+    return true;
+}();
 
 } // namespace

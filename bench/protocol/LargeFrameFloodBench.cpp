@@ -4,8 +4,8 @@
 // The dispatch queue's bounds hold the peak; the heap given back after each
 // large frame brings the memory down again. The server holds one frame.
 #include "../ResidentMemory.h"
+#include "FloodResident.h"
 #include "LoopbackTlsServer.h"
-#include "PlainTlsClient.h"
 
 #include "protocol/connector/Connector.h"
 #include "protocol/connector/Frame.h"
@@ -28,21 +28,6 @@ std::string floodFrame()
         "<DeliveredEvent><callID>4711</callID><pad>" + std::string(FrameBody, 'x') + "</pad></DeliveredEvent>", 9999);
 }
 
-struct Resident
-{
-    double before = 0;
-    double peak = 0;
-    double after = 0;
-
-    void report(benchmark::State& state) const
-    {
-        state.counters["resident_before_MiB"] = before;
-        state.counters["resident_peak_MiB"] = peak;
-        state.counters["resident_after_MiB"] = after;
-        state.counters["kept_after_MiB"] = after - before;
-    }
-};
-
 void BM_LargeFrameFlood(benchmark::State& state)
 {
     LoopbackTlsServer server;
@@ -63,7 +48,7 @@ void BM_LargeFrameFlood(benchmark::State& state)
         state.SkipWithError("no connection");
         return;
     }
-    Resident resident;
+    bench::FloodResident resident;
     for (auto _ : state) {
         state.PauseTiming();
         resident.before = bench::residentMiB();
@@ -82,10 +67,7 @@ void BM_LargeFrameFlood(benchmark::State& state)
             state.SkipWithError("the flood was not handled");
             break;
         }
-        state.PauseTiming();
-        resident.peak = bench::peakResidentMiB();
-        resident.after = bench::residentMiB();
-        state.ResumeTiming();
+        resident.sample(state);
     }
     resident.report(state);
     connector.Stop();
@@ -94,31 +76,7 @@ BENCHMARK(BM_LargeFrameFlood)->Iterations(1)->UseRealTime()->Unit(benchmark::kMi
 
 void BM_LargeFrameFlood_Baseline(benchmark::State& state)
 {
-    LoopbackTlsServer server;
-    PlainTlsClient client;
-    if (!client.connect(server.port())) {
-        state.SkipWithError(client.error());
-        return;
-    }
-    Resident resident;
-    for (auto _ : state) {
-        state.PauseTiming();
-        resident.before = bench::residentMiB();
-        const std::string frame = floodFrame();
-        server.send(frame, FramesPerFlood);
-        const size_t size = frame.size() * FramesPerFlood;
-        bench::resetPeakResident();
-        state.ResumeTiming();
-        if (!client.read(size) || !server.waitUntilSent()) {
-            state.SkipWithError("read failed");
-            break;
-        }
-        state.PauseTiming();
-        resident.peak = bench::peakResidentMiB();
-        resident.after = bench::residentMiB();
-        state.ResumeTiming();
-    }
-    resident.report(state);
+    bench::plainFloodBaseline(state, floodFrame(), FramesPerFlood);
 }
 BENCHMARK(BM_LargeFrameFlood_Baseline)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 

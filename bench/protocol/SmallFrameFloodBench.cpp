@@ -5,8 +5,8 @@
 // peak and once the queue has drained, beside a plain OpenSSL client that
 // reads the same bytes and keeps none of them.
 #include "../ResidentMemory.h"
+#include "FloodResident.h"
 #include "LoopbackTlsServer.h"
-#include "PlainTlsClient.h"
 
 #include "platform/HeapTrim.h"
 #include "protocol/connector/Connector.h"
@@ -32,21 +32,6 @@ std::string floodFrame()
     return MakeFrame(
         "<DeliveredEvent><callID>4711</callID><pad>" + std::string(FrameBody, 'x') + "</pad></DeliveredEvent>", 9999);
 }
-
-struct Resident
-{
-    double before = 0;
-    double peak = 0;
-    double after = 0;
-
-    void report(benchmark::State& state) const
-    {
-        state.counters["resident_before_MiB"] = before;
-        state.counters["resident_peak_MiB"] = peak;
-        state.counters["resident_after_MiB"] = after;
-        state.counters["kept_after_MiB"] = after - before;
-    }
-};
 
 // Holds the dispatch thread in the marker event's handler until released.
 class Hold
@@ -153,7 +138,7 @@ void BM_SmallFrameFlood(benchmark::State& state)
     const std::string marker = MakeFrame("<UploadAllLogEvent/>", 9999);
     EndWatch endWatch;
     LogLine::installSink(&endWatch);
-    Resident resident;
+    bench::FloodResident resident;
     for (auto _ : state) {
         state.PauseTiming();
         resident.before = bench::residentMiB();
@@ -182,10 +167,7 @@ void BM_SmallFrameFlood(benchmark::State& state)
             state.SkipWithError("the queue did not drain");
             break;
         }
-        state.PauseTiming();
-        resident.peak = bench::peakResidentMiB();
-        resident.after = bench::residentMiB();
-        state.ResumeTiming();
+        resident.sample(state);
     }
     resident.report(state);
     connector.Stop();
@@ -196,31 +178,7 @@ BENCHMARK(BM_SmallFrameFlood)->Iterations(1)->UseRealTime()->Unit(benchmark::kMi
 void BM_SmallFrameFlood_Baseline(benchmark::State& state)
 {
     fixHeapLimits();
-    LoopbackTlsServer server;
-    PlainTlsClient client;
-    if (!client.connect(server.port())) {
-        state.SkipWithError(client.error());
-        return;
-    }
-    Resident resident;
-    for (auto _ : state) {
-        state.PauseTiming();
-        resident.before = bench::residentMiB();
-        const std::string frame = floodFrame();
-        server.send(frame, FramesPerFlood);
-        const size_t size = frame.size() * FramesPerFlood;
-        bench::resetPeakResident();
-        state.ResumeTiming();
-        if (!client.read(size) || !server.waitUntilSent()) {
-            state.SkipWithError("read failed");
-            break;
-        }
-        state.PauseTiming();
-        resident.peak = bench::peakResidentMiB();
-        resident.after = bench::residentMiB();
-        state.ResumeTiming();
-    }
-    resident.report(state);
+    bench::plainFloodBaseline(state, floodFrame(), FramesPerFlood);
 }
 BENCHMARK(BM_SmallFrameFlood_Baseline)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 

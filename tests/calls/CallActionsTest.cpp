@@ -1,6 +1,8 @@
 #include "CallTestSupport.h"
 #include "support/AppLogRecorder.h"
+#include "support/FileModes.h"
 #include "support/RecordingLauncher.h"
+#include "support/UrlCatcher.h"
 
 #include "app/core/CallActions.h"
 #include "app/core/CallLegTracker.h"
@@ -27,18 +29,6 @@
 #include <memory>
 
 namespace {
-
-// Stands in for the desktop's opener, so no test opens a real viewer.
-class UrlCatcher : public QObject
-{
-    Q_OBJECT
-
-public:
-    QList<QUrl> urls;
-
-public slots:
-    void open(const QUrl& url) { urls.append(url); }
-};
 
 using Decision = CallActions::StartDecision;
 
@@ -664,13 +654,7 @@ TEST_F(CallActionsTest, AFailedLaunchTellsWhyInThePopUpAndTheLog)
 
     QTemporaryDir dir;
     const auto writeFile = [&](const QString& name, const QByteArray& content, QFileDevice::Permissions permissions) {
-        const QString path = dir.filePath(name);
-        QFile file(path);
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(content);
-        file.close();
-        EXPECT_TRUE(QFile::setPermissions(path, permissions));
-        return path;
+        return filemodes::writeFile(dir.filePath(name), content, permissions);
     };
     const auto owner = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
     const QString crm = writeFile("crm.sh", "#!/bin/sh\n", owner | QFileDevice::ExeOwner);
@@ -858,5 +842,3 @@ TEST_F(CallActionsTest, ALaunchRecordIsCutAfterThePasswordWasMasked)
 }
 
 } // namespace
-
-#include "CallActionsTest.moc"

@@ -90,6 +90,19 @@ protected:
         QtUtil::WriteSetting(user, SettingsKeys::CmdLineSetting, "--number %CallerNumber% --id %GlobalCallId%");
     }
 
+    // A controller that logs in to the login server on port, each login
+    // step's limit long enough for a loaded machine.
+    void startLogin(const QString& port)
+    {
+        QtUiThread::Options options;
+        options.beginLogin = false;
+        options.launcher = &m_launcher;
+        options.serverPort = port;
+        options.connector.answerTimeout = 5s;
+        m_controller = std::make_unique<QtUiThread>(boost::function<void()>(), boost::function<void()>(), options);
+        m_controller->silentLoginSlot("agent", "secret", "127.0.0.1", false);
+    }
+
     void connectController(const std::function<void(QtUiThread::Options&)>& adjust = {})
     {
         QtUiThread::Options options;
@@ -234,13 +247,7 @@ TEST_F(ControllerCallsTest, ABurstOfErrorsAndPromptedCallsBuildsOnePopupOfEachKi
     QtUtil::WriteBoolSetting(QSettings::UserScope, SettingsKeys::Prompt, true);
     // Errors are shown from the first login on.
     login_test::LoginServer server;
-    QtUiThread::Options options;
-    options.beginLogin = false;
-    options.launcher = &m_launcher;
-    options.serverPort = server.port();
-    options.connector.answerTimeout = 5s;
-    m_controller = std::make_unique<QtUiThread>(boost::function<void()>(), boost::function<void()>(), options);
-    m_controller->silentLoginSlot("agent", "secret", "127.0.0.1", false);
+    startLogin(server.port());
     ASSERT_TRUE(waitUntil([this] { return m_controller->isLoggedIn(); }, 20000));
 
     // The dispatch thread's signals show how far it has come; this thread
@@ -392,14 +399,7 @@ TEST_F(ControllerCallsTest, ACallRingingWhileTheDeviceIsBeingBoundWaitsForTheBin
     login_test::Script script;
     script.bindAnswer = std::nullopt;
     server.setScript(script);
-    QtUiThread::Options options;
-    options.beginLogin = false;
-    options.launcher = &m_launcher;
-    options.serverPort = server.port();
-    // Also each login step's limit: long enough for a loaded machine.
-    options.connector.answerTimeout = 5s;
-    m_controller = std::make_unique<QtUiThread>(boost::function<void()>(), boost::function<void()>(), options);
-    m_controller->silentLoginSlot("agent", "secret", "127.0.0.1", false);
+    startLogin(server.port());
 
     ASSERT_TRUE(server.server.waitForFrameContaining("<AssignDevice"));
     ASSERT_TRUE(server.server.sendEvent(fixtureFile("events/DeliveredEvent.xml")));

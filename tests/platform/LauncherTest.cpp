@@ -1,4 +1,6 @@
+#include "support/FileModes.h"
 #include "support/QtPrinters.h"
+#include "support/UrlCatcher.h"
 #include "support/WaitUntil.h"
 
 #include "platform/Launcher.h"
@@ -25,18 +27,6 @@
 #include <unistd.h>
 
 namespace {
-
-// Stands in for the desktop's handlers, so no test opens a real viewer.
-class UrlCatcher : public QObject
-{
-    Q_OBJECT
-
-public:
-    QList<QUrl> urls;
-
-public slots:
-    void open(const QUrl& url) { urls.append(url); }
-};
 
 // What /proc/<pid>/stat says of a process; state 0 when it is gone.
 struct ProcessState
@@ -120,13 +110,7 @@ protected:
 
     QString writeFile(const QString& name, const QByteArray& content, QFileDevice::Permissions permissions)
     {
-        const QString path = dir.filePath(name);
-        QFile file(path);
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(content);
-        file.close();
-        EXPECT_TRUE(QFile::setPermissions(path, permissions));
-        return path;
+        return filemodes::writeFile(dir.filePath(name), content, permissions);
     }
 
     QTemporaryDir dir;
@@ -363,5 +347,3 @@ TEST_F(LauncherTest, DocumentsAndUrlsGoToTheDesktopHandler)
 }
 
 } // namespace
-
-#include "LauncherTest.moc"

@@ -3,6 +3,9 @@
 // File modes as the system sees them, for tests of what the program leaves on
 // disk.
 
+#include <gtest/gtest.h>
+
+#include <QByteArray>
 #include <QFile>
 #include <QString>
 
@@ -17,6 +20,18 @@ inline int of(const QString& path)
     if (stat(QFile::encodeName(path).constData(), &info) != 0)
         return -1;
     return static_cast<int>(info.st_mode & 07777);
+}
+
+// Writes content to path with exactly those permissions; path again.
+inline QString writeFile(const QString& path, const QByteArray& content, QFileDevice::Permissions permissions)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size())
+        ADD_FAILURE() << "cannot write " << path.toStdString();
+    file.close();
+    if (!QFile::setPermissions(path, permissions))
+        ADD_FAILURE() << "cannot set the permissions of " << path.toStdString();
+    return path;
 }
 
 inline bool set(const QString& path, int mode)

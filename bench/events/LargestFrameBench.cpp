@@ -39,14 +39,26 @@ namespace {
 const std::string kOpen = "<DeliveredEvent><monitorCrossRefID>17</monitorCrossRefID><connection><callID>";
 const std::string kClose = "</callID></connection></DeliveredEvent>";
 
+// text, then c up to the frame's body bound less closing, then closing.
+std::string padded(std::string text, const std::string& closing, char c = ' ')
+{
+    text.append(Frame::MaxBodySize - text.size() - closing.size(), c);
+    return text + closing;
+}
+
 // text followed by as much of piece as fills the body, then closing.
 std::string filled(std::string text, const std::string& piece, const std::string& closing)
 {
     text.reserve(Frame::MaxBodySize);
     while (text.size() + piece.size() + closing.size() <= Frame::MaxBodySize)
         text += piece;
-    text.append(Frame::MaxBodySize - text.size() - closing.size(), ' ');
-    return text + closing;
+    return padded(std::move(text), closing);
+}
+
+// A call id of c up to the body bound, after head.
+std::string callIdOf(char c, const std::string& head = std::string())
+{
+    return padded(head + kOpen, kClose, c);
 }
 
 // body followed by as many empty attributes as fill the frame's body, then
@@ -60,15 +72,12 @@ std::string withAttributes(std::string body, const std::string& closing)
             break;
         body += attribute;
     }
-    body.append(Frame::MaxBodySize - body.size() - closing.size(), ' ');
-    return body + closing;
+    return padded(std::move(body), closing);
 }
 
 std::string textBody()
 {
-    std::string body = kOpen;
-    body.append(Frame::MaxBodySize - kOpen.size() - kClose.size(), 'x');
-    return body + kClose;
+    return callIdOf('x');
 }
 
 std::string elementsBody()
@@ -99,8 +108,7 @@ std::string atTheBoundsBody()
         body += "/>";
     }
     body += "<e>";
-    body.append(Frame::MaxBodySize - body.size() - closing.size(), 'x');
-    return body + closing;
+    return padded(std::move(body), closing, 'x');
 }
 
 // A tag hidden from a check that ends a comment at its first "-->": libxml2
@@ -137,32 +145,24 @@ std::string namespacesBody()
             body += " p" + std::to_string(a) + ":a=\"\"";
         body += "/>";
     }
-    body.append(Frame::MaxBodySize - body.size() - closing.size(), ' ');
-    return body + closing;
+    return padded(std::move(body), closing);
 }
 
 std::string ampersandsBody()
 {
-    std::string body = kOpen;
-    body.append(Frame::MaxBodySize - kOpen.size() - kClose.size(), '&');
-    return body + kClose;
+    return callIdOf('&');
 }
 
 // Each byte of the text is three bytes of UTF-8 once decoded.
 std::string tis620Body()
 {
-    const std::string declaration = "<?xml version=\"1.0\" encoding=\"TIS-620\"?>";
-    std::string body = declaration + kOpen;
-    body.append(Frame::MaxBodySize - body.size() - kClose.size(), '\xA1');
-    return body + kClose;
+    return callIdOf('\xA1', "<?xml version=\"1.0\" encoding=\"TIS-620\"?>");
 }
 
 // libxml2 alone on a document of the same size: one element of text.
 std::string plainDocument()
 {
-    std::string body = "<DeliveredEvent>";
-    body.append(Frame::MaxBodySize - body.size() - 17, 'x');
-    return body + "</DeliveredEvent>";
+    return padded("<DeliveredEvent>", "</DeliveredEvent>", 'x');
 }
 
 void deliver(benchmark::State& state, std::string (*makeBody)())

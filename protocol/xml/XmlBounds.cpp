@@ -114,7 +114,7 @@ bool declaresNamespace(std::string_view name)
     return name.substr(0, 5) == "xmlns" && (name.size() == 5 || name[5] == ':');
 }
 
-// Whether text holds more than count "xmlns"; quick where it holds few.
+// Whether text holds more than count words; quick where it holds few.
 bool hasMoreThan(std::string_view text, std::string_view word, size_t count)
 {
     size_t at = 0;
@@ -184,18 +184,6 @@ bool hasRunWithout(const char* data, size_t size, char c, size_t length)
     return false;
 }
 
-// Whether [p, end) holds more than count bytes c; quick where it holds few.
-bool hasMoreThan(const char* p, const char* end, char c, size_t count)
-{
-    for (size_t found = 0; found <= count; ++found) {
-        const void* next = std::memchr(p, c, static_cast<size_t>(end - p));
-        if (!next)
-            return false;
-        p = static_cast<const char*>(next) + 1;
-    }
-    return true;
-}
-
 // The end of an attribute value that starts at value: its closing quote,
 // or the '<' that libxml2 stops at, or end.
 const char* valueEnd(const char* value, const char* end, char quote)
@@ -215,18 +203,16 @@ XmlBounds::Result XmlBounds::check(const char* data, size_t size)
     // no more '=' than the bound: most others (libxml2 itself stops at a
     // document type there). In the rest, only a tag that runs this far to
     // the next '<' needs its attributes counted, unless the nodes are
-    // counted too.
-    // Namespace declarations are looked for only where the text holds more
-    // "xmlns" than their bound, which no document the program reads does;
-    // then every tag is read.
+    // counted too. Namespace declarations are looked for only where the text
+    // holds more "xmlns" than their bound, which no document the program
+    // reads does; then every tag is read.
+    const std::string_view text(data, size);
     const size_t longTag = 5 * (MaxAttributesPerTag + 1);
-    const bool countNamespaces =
-        hasMoreThan(std::string_view(data, size), std::string_view("xmlns"), MaxNamespaceDeclarations);
+    const bool countNamespaces = hasMoreThan(text, "xmlns", MaxNamespaceDeclarations);
     if (size < longTag && !countNamespaces)
         return Result{};
     const bool countNodes = countNamespaces || size >= 4 * (MaxNodes + 1);
-    if (!countNodes &&
-        (!hasRunWithout(data, size, '<', longTag) || !hasMoreThan(data, data + size, '=', MaxAttributesPerTag)))
+    if (!countNodes && (!hasRunWithout(data, size, '<', longTag) || !hasMoreThan(text, "=", MaxAttributesPerTag)))
         return Result{};
     const char* const end = data + size;
     const auto refused = [data](Verdict verdict, const char* at) {

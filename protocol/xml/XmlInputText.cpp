@@ -3,7 +3,6 @@
 #include <libxml/tree.h>
 
 #include <algorithm>
-#include <climits>
 #include <cstring>
 #include <memory>
 #include <stdexcept>
@@ -168,7 +167,6 @@ void XmlInputText::decode(xmlCharEncodingHandler* handler, size_t skip)
     const char* source = m_data + skip;
     const size_t length = m_size - skip;
     m_from = handler->name ? handler->name : "";
-    m_encoding = "UTF-8";
     // Decoded a piece at a time straight into the text libxml2 reads, so
     // that the bytes and that text are all a large frame costs here. No
     // encoding libxml2 converts from takes more than three UTF-8 bytes per

@@ -1,5 +1,6 @@
 # make run  - install what is missing, build the program (Release) and run it
-# make test - install what is missing, build the suite with ASan+UBSan and run it;
+# make test - install what is missing, build the suite with ASan+UBSan and run it,
+#             then the parser's crash shapes in a build without sanitizers;
 #             JOBS=N runs N tests side by side (default: the number of cores),
 #             REPEAT=N runs each test up to N times, stopping at its first failure
 # make bench - build and run the benchmarks (Release)
@@ -10,7 +11,7 @@ REPEAT ?= 1
 BUILD_DIR ?= build
 GENERATOR := $(shell command -v ninja >/dev/null 2>&1 && echo "-G Ninja")
 
-.PHONY: deps run app test test-build format format-check bench tsan fuzz clean
+.PHONY: deps run app test test-build test-plain format format-check bench tsan fuzz clean
 
 deps:
 	tools/install-deps.sh
@@ -29,6 +30,15 @@ test-build: deps
 
 test: format-check test-build
 	JOBS=$(JOBS) REPEAT=$(REPEAT) tools/run-tests.sh $(BUILD_DIR)/asan
+	$(MAKE) test-plain
+
+# AddressSanitizer's heap hides a read of input that libxml2 has freed and
+# glibc has given back: the XML reading tests run on glibc's own allocator too.
+test-plain: deps
+	cmake -S . -B $(BUILD_DIR)/plain $(GENERATOR) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	      -DQUORVAN_BUILD_APP=OFF -DQUORVAN_BUILD_TESTS=ON
+	cmake --build $(BUILD_DIR)/plain -j $(JOBS) --target test_requests
+	JOBS=$(JOBS) REPEAT=$(REPEAT) tools/run-tests.sh $(BUILD_DIR)/plain -L requests
 
 format: deps
 	git ls-files '*.cpp' '*.h' | xargs clang-format -i

@@ -114,6 +114,28 @@ bool declaresNamespace(std::string_view name)
     return name.substr(0, 5) == "xmlns" && (name.size() == 5 || name[5] == ':');
 }
 
+// The prefix an "xmlns:" name declares is too long to take.
+bool declaresLongPrefix(std::string_view name)
+{
+    return name.size() > 6 + XmlBounds::MaxNamespacePrefixBytes;
+}
+
+// Whether some "xmlns:" in text is followed by a name past the prefix bound,
+// where a tag may declare it; the scan of every tag then tells.
+bool mayDeclareLongPrefix(std::string_view text)
+{
+    constexpr std::string_view word = "xmlns:";
+    for (size_t at = text.find(word); at != std::string_view::npos; at = text.find(word, at)) {
+        at += word.size();
+        size_t name = at;
+        while (name < text.size() && name - at <= XmlBounds::MaxNamespacePrefixBytes && mayBeNameByte(text[name]))
+            ++name;
+        if (name - at > XmlBounds::MaxNamespacePrefixBytes)
+            return true;
+    }
+    return false;
+}
+
 // Whether text holds more than count words; quick where it holds few.
 bool hasMoreThan(std::string_view text, std::string_view word, size_t count)
 {
@@ -208,10 +230,13 @@ XmlBounds::Result XmlBounds::check(const char* data, size_t size)
     // reads does; then every tag is read.
     const std::string_view text(data, size);
     const size_t longTag = 5 * (MaxAttributesPerTag + 1);
-    const bool countNamespaces = hasMoreThan(text, "xmlns", MaxNamespaceDeclarations);
-    if (size < longTag && !countNamespaces)
+    // Every tag is read where a document type or a long prefix may be
+    // declared: the words alone may stand in text or a comment.
+    const bool countNamespaces = hasMoreThan(text, "xmlns", MaxNamespaceDeclarations) || mayDeclareLongPrefix(text);
+    const bool namesDocumentType = text.find("<!DOCTYPE") != std::string_view::npos;
+    if (size < longTag && !countNamespaces && !namesDocumentType)
         return Result{};
-    const bool countNodes = countNamespaces || size >= 4 * (MaxNodes + 1);
+    const bool countNodes = countNamespaces || namesDocumentType || size >= 4 * (MaxNodes + 1);
     if (!countNodes && (!hasRunWithout(data, size, '<', longTag) || !hasMoreThan(text, "=", MaxAttributesPerTag)))
         return Result{};
     const char* const end = data + size;
@@ -288,8 +313,13 @@ XmlBounds::Result XmlBounds::check(const char* data, size_t size)
                 break;
             if (*q == '>')
                 break;
-            if (countNamespaces && declaresNamespace(nameBefore(tag + 1, q)) && ++namespaces > MaxNamespaceDeclarations)
-                return refused(Verdict::TooManyNamespaces, tag);
+            if (countNamespaces) {
+                const std::string_view name = nameBefore(tag + 1, q);
+                if (declaresNamespace(name) && ++namespaces > MaxNamespaceDeclarations)
+                    return refused(Verdict::TooManyNamespaces, tag);
+                if (declaresNamespace(name) && declaresLongPrefix(name))
+                    return refused(Verdict::PrefixTooLong, tag);
+            }
             ++q;
             if (++attributes > MaxAttributesPerTag)
                 return refused(Verdict::TooManyAttributes, tag);
@@ -322,6 +352,8 @@ const char* XmlBounds::describe(Verdict verdict)
         "a processing instruction's target is not a name of at most " + std::to_string(XML_MAX_NAME_LENGTH) + " bytes";
     static const std::string namespaces =
         "the document declares more than " + std::to_string(MaxNamespaceDeclarations) + " namespaces";
+    static const std::string prefix =
+        "the document declares a namespace prefix longer than " + std::to_string(MaxNamespacePrefixBytes) + " bytes";
     switch (verdict) {
     case Verdict::Within:
         return "nothing";
@@ -333,6 +365,8 @@ const char* XmlBounds::describe(Verdict verdict)
         return nodes.c_str();
     case Verdict::TooManyNamespaces:
         return namespaces.c_str();
+    case Verdict::PrefixTooLong:
+        return prefix.c_str();
     case Verdict::HyphensInComment:
         return "a comment holds \"--\"";
     case Verdict::ForbiddenCharacter:

@@ -17,8 +17,9 @@
 // before its end (a character XML does not allow, "--" inside a comment,
 // which libxml2 steps over two dashes at a time, a body past libxml2's text
 // bound, a target libxml2 might not read), so the two never disagree about
-// what is markup. A document type is refused where it starts. A text too
-// short to pass either bound is not looked at.
+// what is markup. A document type is refused where it starts, in a text of
+// any length. A text too short to pass either bound, that names no document
+// type and declares no long prefix, is not looked at.
 class XmlBounds
 {
 public:
@@ -36,6 +37,11 @@ public:
     // declarations times names is its work; the server's documents and the
     // configuration file declare at most a default namespace.
     static constexpr size_t MaxNamespaceDeclarations = 32;
+    // Bytes of a declared prefix. libxml2 finds the namespace of each
+    // prefixed name by comparing its prefix with the prefix of every
+    // ancestor up to the root, byte by byte: prefixes of a few hundred bytes
+    // with a shared start, nested deep, multiply a document's parse time.
+    static constexpr size_t MaxNamespacePrefixBytes = 32;
 
     enum class Verdict
     {
@@ -44,6 +50,7 @@ public:
         TooManyAttributes,
         TooManyNodes,
         TooManyNamespaces,
+        PrefixTooLong,
         HyphensInComment,
         ForbiddenCharacter,
         SectionTooLong,

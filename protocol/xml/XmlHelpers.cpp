@@ -84,19 +84,39 @@ struct ParseInProgress
 {
     xmlParserCtxtPtr context = nullptr;
     unsigned long reports = 0;
+    // After the first fatal error libxml2 still finishes the document's
+    // epilogue from where it stopped, and says the rest is extra content:
+    // nothing about the document, so not written.
+    bool ended = false;
 };
 thread_local ParseInProgress* t_parse = nullptr;
+
+// Ends the parse at the next step without touching its input. libxml2 2.9
+// reads on after a fatal error, formatting a report for every byte of a
+// broken run; with this mark its error functions return at once and its
+// loops end at their next test of the state. It is the state libxml2 itself
+// enters when an allocation fails. xmlStopParser is never called here: it
+// frees the input while the function that is reporting still holds pointers
+// into it, and reads them after the report returns.
+void markParseEnded(xmlParserCtxtPtr context)
+{
+    context->instate = XML_PARSER_EOF;
+    context->disableSAX = 1;
+}
 
 // True when this report is to be written.
 bool countReport(int level)
 {
     if (!t_parse)
         return true;
-    // libxml2 2.9 reads on after a fatal error, comparing attributes and
-    // reporting every byte of a broken run; the document is refused anyway.
-    if (level == XML_ERR_FATAL && t_parse->context)
-        xmlStopParser(t_parse->context);
-    return ++t_parse->reports <= kReportLinesPerDocument;
+    const bool ended = t_parse->ended;
+    // Marked again at each fatal error: libxml2 leaves the mark to read the
+    // epilogue.
+    if (level == XML_ERR_FATAL && t_parse->context) {
+        markParseEnded(t_parse->context);
+        t_parse->ended = true;
+    }
+    return !ended && ++t_parse->reports <= kReportLinesPerDocument;
 }
 
 void structuredError(void*, xmlErrorPtr error)
@@ -135,12 +155,14 @@ void genericError(void*, const char* format, ...)
 // Set by refuseDocumentType during this thread's parse.
 thread_local bool t_declaresType = false;
 
-// SAX callback for "<!DOCTYPE name ...": it comes before the internal subset
-// is read, so stopping here builds no declaration and expands no entity.
+// SAX callback for "<!DOCTYPE name ...": the size check refuses every
+// document type before libxml2 reads one, so this is a second line. With
+// the parse marked ended, libxml2 reads the rest without building a
+// declaration or expanding an entity.
 void refuseDocumentType(void* context, const xmlChar*, const xmlChar*, const xmlChar*)
 {
     t_declaresType = true;
-    xmlStopParser(static_cast<xmlParserCtxtPtr>(context));
+    markParseEnded(static_cast<xmlParserCtxtPtr>(context));
 }
 
 const char* const kBaseUrl = "dummy.xml";
@@ -198,7 +220,10 @@ xmlDocPtr parseXml(const char* data, size_t size, const char* encoding, bool* de
         input.emplace(data, size, encoding);
     }
     if (!input->readable()) {
-        const std::string what = "the document is not valid " + input->decodedFrom();
+        const std::string what = input->tooLarge() ? "the document takes more than " +
+                                                         std::to_string(XmlInputText::MaxDecodedBytes / (1024 * 1024)) +
+                                                         " MiB once decoded from " + input->decodedFrom()
+                                                   : "the document is not valid " + input->decodedFrom();
         refuseUnread(input->data(), input->size(), what);
         if (refusal)
             *refusal = what;

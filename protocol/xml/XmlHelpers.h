@@ -19,8 +19,12 @@
 //    "--" inside a comment, and one whose bytes are not valid in its
 //    encoding. A document in another encoding than UTF-8 is decoded first
 //    and read as UTF-8 (XmlInputText), so the check sees what libxml2 reads.
-//    libxml2 stops at its first fatal error, and a document writes at most
-//    10 of libxml2's reports, then one "... and N more" line.
+//    The parse ends at libxml2's first fatal error (a mark, never a halt
+//    from inside its report), and a document writes at most 10 of
+//    libxml2's reports, then one "... and N more" line. A document that
+//    would take more than XmlInputText::MaxDecodedBytes once decoded, or a
+//    namespace prefix past XmlBounds::MaxNamespacePrefixBytes, is refused
+//    unread too.
 //    Prefer the owner XmlDocument(text), which holds the document and its
 //    XPath context, then XPathObjectHolder(expression, document.context()).
 //    The overload on bytes takes an encoding that overrides the document's

@@ -177,7 +177,7 @@ void XmlInputText::decode(xmlCharEncodingHandler* handler, size_t skip)
     m_readable = in && out;
     if (m_readable) {
         try {
-            m_decoded.reserve(3 * length + 4);
+            m_decoded.reserve(std::min(3 * length, MaxDecodedBytes + 3 * kPiece) + 4);
         } catch (const std::exception&) {
             m_readable = false;
         }
@@ -195,10 +195,21 @@ void XmlInputText::decode(xmlCharEncodingHandler* handler, size_t skip)
         const int before = xmlBufferLength(in.get());
         if (before == 0)
             break;
-        xmlCharEncInFunc(handler, out.get(), in.get());
+        // -2: bytes the converter refuses. It skips a character and goes on,
+        // a few bytes a call, so the first refusal ends the text.
+        const int converted = xmlCharEncInFunc(handler, out.get(), in.get());
         m_decoded.append(reinterpret_cast<const char*>(xmlBufferContent(out.get())),
                          static_cast<size_t>(xmlBufferLength(out.get())));
         xmlBufferEmpty(out.get());
+        if (converted == -2) {
+            m_readable = false;
+            break;
+        }
+        if (m_decoded.size() > MaxDecodedBytes) {
+            m_readable = false;
+            m_tooLarge = true;
+            break;
+        }
         if (xmlBufferLength(in.get()) == before) {
             // A sequence the converter refuses; or the start of one cut off
             // at the end (a character has at most four bytes), which libxml2

@@ -17,6 +17,13 @@
 class XmlInputText
 {
 public:
+    // The most a document may take once decoded into UTF-8. A frame holds
+    // at most 16 MiB, and a document of the server's or a configuration file
+    // is mostly ASCII, so it grows little in decoding; a text of Thai or
+    // Chinese characters may grow threefold, and libxml2 copies the decoded
+    // text once more and builds a tree of it.
+    static constexpr size_t MaxDecodedBytes = 24 * 1024 * 1024;
+
     XmlInputText(const char* data, size_t size, const char* encoding);
     XmlInputText(const XmlInputText&) = delete;
     XmlInputText& operator=(const XmlInputText&) = delete;
@@ -29,9 +36,11 @@ public:
     // declaration's encoding (XML_PARSE_IGNORE_ENC).
     bool decoded() const { return m_decodedHere; }
 
-    // False when the bytes are not valid in their encoding; data() then
-    // holds what was decoded before the fault.
+    // False when the bytes are not valid in their encoding, or when they
+    // decode to more than MaxDecodedBytes (tooLarge()); data() then holds
+    // what was decoded before the fault.
     bool readable() const { return m_readable; }
+    bool tooLarge() const { return m_tooLarge; }
     // The converter's name, empty when the text is taken as it is.
     const std::string& decodedFrom() const { return m_from; }
 
@@ -44,5 +53,6 @@ private:
     std::string m_decoded;
     std::string m_from;
     bool m_readable = true;
+    bool m_tooLarge = false;
     bool m_decodedHere = false;
 };

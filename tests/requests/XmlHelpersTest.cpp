@@ -3,6 +3,7 @@
 #include "protocol/xml/XmlContent.h"
 #include "protocol/xml/XmlDocHolder.h"
 #include "protocol/xml/XmlDocument.h"
+#include "protocol/xml/XmlInputText.h"
 #include "protocol/xml/XmlSecretScope.h"
 #include "protocol/xml/XPathContextHolder.h"
 #include "protocol/xml/XPathObjectHolder.h"
@@ -241,6 +242,7 @@ TEST(XmlReaders, ADocumentTypeIsRefusedBeforeItIsRead)
          "<?xml version=\"1.0\"?><!DOCTYPE r [<!ENTITY x SYSTEM \"file:///etc/passwd\">]><r>&x;</r>"},
         {"an external subset", "<?xml version=\"1.0\"?>\n<!DOCTYPE r SYSTEM \"http://127.0.0.1:9/r.dtd\"><r>ok</r>"},
         {"a bare declaration", "<!DOCTYPE r><r>ok</r>"},
+        {"a declaration after a comment", "<!-- a --><!DOCTYPE r [<!ENTITY e \"x\">]><r>&e;</r>"},
         // Refused at "[", before the declarations that never end are read.
         {"declarations that never end", "<!DOCTYPE r [<!ENTITY e \"" + std::string(1 << 20, 'x')},
     };
@@ -394,6 +396,13 @@ TEST(XmlReaders, MarkupPastItsBoundsIsRefusedUnread)
          tooManyNamespaces},
         {"default declarations count",
          "<r>" + repeated("<e xmlns=\"urn:d\"/>", XmlBounds::MaxNamespaceDeclarations + 1) + "</r>", tooManyNamespaces},
+        {"a prefix at its bound", "<r xmlns:" + std::string(XmlBounds::MaxNamespacePrefixBytes, 'p') + "=\"urn:p\"/>",
+         nullptr},
+        {"a prefix over its bound",
+         "<r><e xmlns:" + std::string(XmlBounds::MaxNamespacePrefixBytes + 1, 'p') + "=\"urn:p\"/></r>",
+         "XML error: line 1: the document declares a namespace prefix longer than 32 bytes; refused unread"},
+        {"a long 'xmlns:' name in text and comments declares nothing",
+         "<r>xmlns:" + std::string(200, 'p') + "<!-- xmlns:" + std::string(200, 'p') + "=\"\" --></r>", nullptr},
         {"'xmlns' in text and values is no declaration",
          "<r a=\"" + repeated("xmlns ", 40) + "\" xmlnsx=\"1\">" + repeated("xmlns:p=\"\" ", 40) + "</r>", nullptr},
         {"a comment past libxml2's text bound", "<r><!--" + std::string(10000001, 'x') + "--></r>",
@@ -552,15 +561,40 @@ TEST(XmlReaders, DocumentsInOtherEncodingsReadAsLibxml2ReadsThem)
 }
 
 // Bytes that are no text in their encoding are refused with one line, as
-// libxml2 alone would fail them.
+// libxml2 alone would fail them, at the first bytes the converter refuses;
+// so is a text that would take more than its bound once decoded.
 TEST(XmlReaders, ADocumentNotValidInItsEncodingIsRefusedUnread)
 {
-    const std::string xml = "<?xml version=\"1.0\" encoding=\"US-ASCII\"?>\n<r>\xE9</r>";
-    EXPECT_FALSE(XmlDocHolder(xmlReadMemory(xml.data(), static_cast<int>(xml.size()), "dummy.xml", nullptr, 0)));
-    ProtocolLogCapture log;
-    EXPECT_EQ(parseXml(xml), nullptr);
-    EXPECT_EQ(log.sink().count("XML error: line 2: the document is not valid US-ASCII; refused unread"), 1u);
-    EXPECT_EQ(log.sink().messages().size(), 1u);
+    std::string ucs4("<\0\0\0", 4);
+    ucs4 += std::string(16 << 20, '\xFF');
+    const struct
+    {
+        const char* name;
+        std::string xml;
+        const char* line;
+    } cases[] = {
+        {"a byte past ASCII", "<?xml version=\"1.0\" encoding=\"US-ASCII\"?>\n<r>\xE9</r>",
+         "XML error: line 2: the document is not valid US-ASCII; refused unread"},
+        // The converter skips four bytes a call and goes on.
+        {"16 MiB that are no UCS-4", ucs4,
+         "XML error: line 1: the document is not valid ISO-10646-UCS-4; refused unread"},
+        {"Thai text past the bound once decoded",
+         "<?xml version=\"1.0\" encoding=\"TIS-620\"?><r>" + std::string(9 << 20, '\xA1') + "</r>",
+         "XML error: line 1: the document takes more than 24 MiB once decoded from TIS-620; refused unread"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ProtocolLogCapture log;
+        EXPECT_EQ(parseXml(c.xml), nullptr);
+        EXPECT_EQ(log.sink().count(c.line), 1u) << (log.sink().messages().empty() ? "" : log.sink().messages().front());
+        EXPECT_EQ(log.sink().messages().size(), 1u);
+    }
+    // Just under the bound is read (in several elements: libxml2 takes at
+    // most 10 MB of text in one node).
+    const std::string under =
+        "<?xml version=\"1.0\" encoding=\"TIS-620\"?><r>" +
+        repeated("<x>" + std::string(XmlInputText::MaxDecodedBytes / 24 - 100, '\xA1') + "</x>", 8) + "</r>";
+    EXPECT_TRUE(XmlDocHolder(parseXml(under)));
 }
 
 // The fuzz targets' hostile seeds (entities, too many attributes or

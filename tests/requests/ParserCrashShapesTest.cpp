@@ -54,6 +54,14 @@ std::vector<Shape> shapes()
     for (const size_t size : {size_t(1000), size_t(1) << 20, size_t(9) << 20})
         all.push_back(
             {"U+FFFF in a name after a long value", forbiddenNameAfterLongValue(size), "out of allowed range"});
+    // libxml2 halts itself past its depth limit: at the start of an
+    // element, where nothing points into the input yet.
+    for (const size_t size : {size_t(200) * 1000, size_t(9) << 20}) {
+        std::string deep = "<DeliveredEvent>" + std::string(size, 'a');
+        for (int i = 0; i < 300; ++i)
+            deep += "<a>";
+        all.push_back({"nesting past libxml2's depth limit after a long text", deep, "Excessive depth in document"});
+    }
     all.push_back({"U+FFFF in a short name",
                    "<r><a\xEF\xBF\xBF"
                    "b/></r>",

@@ -17,7 +17,14 @@
 //  - Ampersands: a call id of 16 MiB of '&', where libxml2 stops at the
 //    first one.
 //  - Tis620: a call id of 16 MiB declared TIS-620, 48 MiB once decoded,
-//    read (and cut) like the text frame.
+//    refused past XmlInputText::MaxDecodedBytes.
+//  - Tis620UnderTheBound: 16 MiB declared TIS-620 that decode to just
+//    under that bound, read.
+//  - LongPrefixes: 32 prefixes of 150 bytes with a shared start, prefixed
+//    elements nested 249 deep and 389 tags of prefixed attributes, refused
+//    at the prefix bound; PrefixesAtTheBound: the same with prefixes of
+//    XmlBounds::MaxNamespacePrefixBytes, read; UnprefixedDepth: the same
+//    layout without prefixes, what those two compare with.
 // "delivered" counts frames that reached the slot; "peak_MiB" is the
 // process's highest resident memory during the run (the frame and its copy
 // included), "added_MiB" that peak above the resident memory before the run,
@@ -28,9 +35,11 @@
 #include "protocol/connector/Frame.h"
 #include "protocol/xml/XmlBounds.h"
 #include "protocol/xml/XmlHelpers.h"
+#include "protocol/xml/XmlInputText.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <string>
 #include <utility>
 
@@ -53,6 +62,61 @@ std::string filled(std::string text, const std::string& piece, const std::string
     while (text.size() + piece.size() + closing.size() <= Frame::MaxBodySize)
         text += piece;
     return padded(std::move(text), closing);
+}
+
+// Declarations at their bound on the root, prefixed elements nested 249
+// deep, then elements of prefixed attributes with long values at the
+// bottom: libxml2 compares each prefix with the prefix of every ancestor.
+// Prefixes of prefixBytes bytes that share all but their last three.
+std::string prefixedDepthBody(size_t prefixBytes)
+{
+    // "p..." and a colon; none at all for 0.
+    const auto prefix = [prefixBytes](size_t i) {
+        if (prefixBytes == 0)
+            return std::string();
+        const std::string number = std::to_string(100 + i % XmlBounds::MaxNamespaceDeclarations);
+        return std::string(prefixBytes - number.size(), 'p') + number + ":";
+    };
+    std::string body = "<DeliveredEvent";
+    for (size_t i = 0; prefixBytes && i < XmlBounds::MaxNamespaceDeclarations; ++i)
+        body += " xmlns:" + prefix(i).substr(0, prefixBytes) + "=\"urn:" + std::to_string(i) + "\"";
+    body += ">" + kOpen.substr(16) + "1</callID></connection>";
+    body.reserve(Frame::MaxBodySize);
+    const size_t depth = 249;
+    std::string closing;
+    for (size_t d = 0; d < depth; ++d) {
+        body += "<" + prefix(d) + "e>";
+        closing = "</" + prefix(d) + "e>" + closing;
+    }
+    closing += "</DeliveredEvent>";
+    const size_t perTag = XmlBounds::MaxAttributesPerTag - 1;
+    const size_t tags = 389;
+    const size_t value = (Frame::MaxBodySize - body.size() - closing.size()) / (tags * perTag) - prefixBytes - 12;
+    for (size_t t = 0; t < tags; ++t) {
+        body += "<x";
+        for (size_t a = 0; a < perTag; ++a)
+            body += " " + prefix(a) + "a" + std::to_string(a) + "=\"" + std::string(value, 'v') + "\"";
+        body += "/>";
+    }
+    return padded(std::move(body), closing);
+}
+
+// The same layout without prefixes: what the two rows below compare with.
+std::string unprefixedDepthBody()
+{
+    return prefixedDepthBody(0);
+}
+
+// Prefixes of 150 bytes: refused before libxml2 reads them.
+std::string longPrefixesBody()
+{
+    return prefixedDepthBody(150);
+}
+
+// Prefixes at their bound: read.
+std::string prefixesAtTheBoundBody()
+{
+    return prefixedDepthBody(XmlBounds::MaxNamespacePrefixBytes);
 }
 
 // A call id of c up to the body bound, after head.
@@ -159,6 +223,23 @@ std::string tis620Body()
     return callIdOf('\xA1', "<?xml version=\"1.0\" encoding=\"TIS-620\"?>");
 }
 
+// Thai text in elements of 1 MiB among ASCII, 16 MiB declared TIS-620 that
+// decode to just under XmlInputText::MaxDecodedBytes: what the frame, the
+// decoded text, libxml2's copy and the tree take together.
+std::string tis620UnderTheBoundBody()
+{
+    const size_t thai = (XmlInputText::MaxDecodedBytes - Frame::MaxBodySize) / 2 - 4096;
+    std::string body = "<?xml version=\"1.0\" encoding=\"TIS-620\"?>" + kOpen + "1</callID></connection>";
+    body.reserve(Frame::MaxBodySize);
+    for (size_t done = 0; done < thai; done += 1 << 20)
+        body += "<t>" + std::string(std::min<size_t>(1 << 20, thai - done), '\xA1') + "</t>";
+    const size_t ascii = 1 << 20;
+    const std::string closing = "</DeliveredEvent>";
+    while (body.size() + ascii + 7 + closing.size() < Frame::MaxBodySize)
+        body += "<t>" + std::string(ascii, 'x') + "</t>";
+    return padded(std::move(body), closing);
+}
+
 // libxml2 alone on a document of the same size: one element of text.
 std::string plainDocument()
 {
@@ -220,6 +301,10 @@ const bool registered = [] {
         {"BM_NamespacesFrame", namespacesBody},
         {"BM_AmpersandsFrame", ampersandsBody},
         {"BM_Tis620Frame", tis620Body},
+        {"BM_Tis620UnderTheBoundFrame", tis620UnderTheBoundBody},
+        {"BM_UnprefixedDepthFrame", unprefixedDepthBody},
+        {"BM_LongPrefixesFrame", longPrefixesBody},
+        {"BM_PrefixesAtTheBoundFrame", prefixesAtTheBoundBody},
     };
     for (const auto& row : rows) {
         benchmark::RegisterBenchmark(row.name, deliver, row.body)->Unit(benchmark::kMillisecond);

@@ -102,6 +102,9 @@ void markParseEnded(xmlParserCtxtPtr context)
 {
     context->instate = XML_PARSER_EOF;
     context->disableSAX = 1;
+    // A converter's report reaches only this handler, not the parser: the
+    // document is not well-formed, whatever libxml2 has seen of it.
+    context->wellFormed = 0;
 }
 
 // True when this report is to be written.

@@ -62,6 +62,11 @@ std::vector<Shape> shapes()
             deep += "<a>";
         all.push_back({"nesting past libxml2's depth limit after a long text", deep, "Excessive depth in document"});
     }
+    // libxml2 halts itself when it grows its input more than 10,000,000
+    // bytes in, within its last 250 bytes: here in blanks after the root.
+    all.push_back({"blanks after the root of 11 MB",
+                   "<DeliveredEvent>" + std::string(11000000, 'a') + "</DeliveredEvent>" + std::string(600, ' '),
+                   "Huge input lookup"});
     all.push_back({"U+FFFF in a short name",
                    "<r><a\xEF\xBF\xBF"
                    "b/></r>",

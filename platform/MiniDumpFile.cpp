@@ -1,5 +1,7 @@
 #include "platform/MiniDumpFile.h"
 
+#include "platform/ModulePath.h"
+
 #include <atomic>
 #include <cerrno>
 #include <cstddef>
@@ -8,7 +10,6 @@
 #include <ctime>
 #include <elf.h>
 #include <fcntl.h>
-#include <link.h>
 #include <sys/mman.h>
 #include <sys/syscall.h>
 #include <sys/utsname.h>
@@ -109,12 +110,6 @@ std::atomic<Scratch*> s_scratch{nullptr};
 std::atomic<bool> s_busy{false};
 // An address inside the program's own file (its program headers), found at set-up.
 std::atomic<uint64_t> s_programAddress{0};
-
-int takeProgramHeaders(dl_phdr_info* info, size_t /*size*/, void* data)
-{
-    *static_cast<uint64_t*>(data) = reinterpret_cast<uint64_t>(info->dlpi_phdr);
-    return 1; // the first object is the program itself
-}
 
 // Filled at set-up: what uname and cpuid tell.
 struct System
@@ -736,9 +731,7 @@ bool MiniDumpFile::prepare()
     if (memory == MAP_FAILED)
         return false;
     prepareSystem();
-    uint64_t program = 0;
-    ::dl_iterate_phdr(&takeProgramHeaders, &program);
-    s_programAddress.store(program);
+    s_programAddress.store(reinterpret_cast<uint64_t>(ModulePath::programHeaders()));
     Scratch* expected = nullptr;
     if (!s_scratch.compare_exchange_strong(expected, static_cast<Scratch*>(memory)))
         ::munmap(memory, sizeof(Scratch)); // another thread was first

@@ -22,6 +22,9 @@ struct Executable
     // The kernel's executable, when it is a loader that the program was
     // started through.
     std::optional<std::string> loader;
+    // The folder the program was started in, which relative paths among the
+    // loader's options are relative to; empty when unknown.
+    std::string startFolder;
 };
 
 // The program's own argument count, as the loader handed it to the program's
@@ -73,12 +76,6 @@ std::string readProcFile(const char* path, size_t limit)
     return text;
 }
 
-int takeProgramHeaders(dl_phdr_info* info, size_t /*size*/, void* data)
-{
-    *static_cast<const void**>(data) = info->dlpi_phdr;
-    return 1; // the first object is the program itself
-}
-
 // Started as "<loader> [options] <program>", the kernel ran the loader, which
 // then mapped the program itself. The loader's copy of the auxiliary vector
 // is made to describe the program; the kernel's, in /proc/self/auxv, still
@@ -86,8 +83,7 @@ int takeProgramHeaders(dl_phdr_info* info, size_t /*size*/, void* data)
 // that file is not the program, whatever its name or folder.
 bool startedThroughALoader()
 {
-    const void* programHeaders = nullptr;
-    ::dl_iterate_phdr(&takeProgramHeaders, &programHeaders);
+    const void* programHeaders = ModulePath::programHeaders();
     const std::string vector = readProcFile("/proc/self/auxv", 64 * 1024);
     for (size_t at = 0; at + sizeof(ElfW(auxv_t)) <= vector.size(); at += sizeof(ElfW(auxv_t))) {
         ElfW(auxv_t) entry{};
@@ -118,6 +114,10 @@ Executable readExecutable()
     }
     executable.path = std::string(resolved);
     std::free(resolved);
+    if (char* folder = ::getcwd(nullptr, 0)) {
+        executable.startFolder = folder;
+        std::free(folder);
+    }
     return executable;
 }
 
@@ -150,6 +150,36 @@ std::vector<std::string> loaderOptions()
     if (programs == 0 || arguments.size() <= programs)
         return {};
     return std::vector<std::string>(arguments.begin() + 1, arguments.end() - static_cast<std::ptrdiff_t>(programs));
+}
+
+// Text with the relative paths among its items made absolute against folder.
+// Items are split at any of separators, which are kept as they were. When
+// every item is a folder, an empty one is the current folder; otherwise an
+// item is a path only when it holds a slash (a bare name is a library that
+// the loader searches for). Items starting with $ORIGIN stay as they are:
+// the loader reads them against the program's folder. An item whose full
+// path would hold a separator cannot be named in the list and stays as given.
+std::string absoluteItems(const std::string& text, const char* separators, bool folders, const std::string& folder)
+{
+    if (text.empty())
+        return text; // an empty list is no list, not the current folder
+    std::string out;
+    for (size_t at = 0;;) {
+        const size_t end = text.find_first_of(separators, at);
+        const std::string item = text.substr(at, end == std::string::npos ? std::string::npos : end - at);
+        const bool path = folders || item.find('/') != std::string::npos;
+        const bool relative = item.empty() || item[0] != '/';
+        const bool fromOrigin = item.rfind("$ORIGIN", 0) == 0 || item.rfind("${ORIGIN}", 0) == 0;
+        std::string absolute = item;
+        if (path && relative && !fromOrigin)
+            absolute = folder + (item.empty() || folder.back() == '/' ? "" : "/") + item;
+        out += absolute.find_first_of(separators) == std::string::npos ? absolute : item;
+        if (end == std::string::npos)
+            break;
+        out += text[end];
+        at = end + 1;
+    }
+    return out;
 }
 
 // The loader's record of the main program.
@@ -198,11 +228,51 @@ std::vector<std::string> ModulePath::startCommand()
         return {};
     if (!executable.loader)
         return {*executable.path};
-    static const std::vector<std::string> options = loaderOptions();
+    static const std::vector<std::string> options = absoluteLoaderOptions(loaderOptions(), executable.startFolder);
     std::vector<std::string> command{*executable.loader};
     command.insert(command.end(), options.begin(), options.end());
     command.push_back(*executable.path);
     return command;
+}
+
+const void* ModulePath::programHeaders()
+{
+    const void* headers = nullptr;
+    ::dl_iterate_phdr(
+        [](dl_phdr_info* info, size_t /*size*/, void* data) {
+            *static_cast<const void**>(data) = info->dlpi_phdr;
+            return 1; // the first object is the program itself
+        },
+        &headers);
+    return headers;
+}
+
+std::vector<std::string> ModulePath::absoluteLoaderOptions(const std::vector<std::string>& options,
+                                                           const std::string& folder)
+{
+    // The options of ld.so (glibc 2.36) that take an argument, and how it
+    // reads their paths: --library-path is a list of folders split at ':'
+    // and ';', --preload a list of objects split at ' ' and ':', --audit one
+    // split at ':'. --inhibit-rpath names objects as the loader knows them,
+    // to compare, not to open; the others take no path.
+    std::vector<std::string> out = options;
+    if (folder.empty() || folder[0] != '/')
+        return out;
+    for (size_t i = 0; i + 1 < out.size(); ++i) {
+        const std::string& option = out[i];
+        std::string& argument = out[i + 1];
+        if (option == "--library-path")
+            argument = absoluteItems(argument, ":;", true, folder);
+        else if (option == "--preload")
+            argument = absoluteItems(argument, " :", false, folder);
+        else if (option == "--audit")
+            argument = absoluteItems(argument, ":", false, folder);
+        else if (option != "--argv0" && option != "--inhibit-rpath" && option != "--glibc-hwcaps-prepend" &&
+                 option != "--glibc-hwcaps-mask")
+            continue;
+        ++i; // the argument is no option, whatever it reads
+    }
+    return out;
 }
 
 namespace {

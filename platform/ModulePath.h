@@ -20,10 +20,21 @@ public:
     // by the path the loader has for it (full, unless loaded by a relative one).
     static std::optional<std::string> containing(const void* address);
     // The command that starts the program as it was started, without its own
-    // arguments: its full path; when it was started through a loader, the
-    // loader's full path, the loader's options as they were given, then the
-    // program's full path. Empty when the program's path is unknown.
+    // arguments, from any folder: its full path; when it was started through
+    // a loader, the loader's full path, the loader's options (their paths
+    // made absolute, see absoluteLoaderOptions), then the program's full
+    // path. Empty when the program's path is unknown.
     static std::vector<std::string> startCommand();
+    // The loader's options as given in folder, with the relative paths
+    // among them (library folders, preloaded and audit objects) made
+    // absolute against it; lists keep their separators, and a path that
+    // would then hold one of them stays as given. Unchanged when folder is
+    // not absolute.
+    static std::vector<std::string> absoluteLoaderOptions(const std::vector<std::string>& options,
+                                                          const std::string& folder);
+    // The program's own program headers as mapped: an address inside the
+    // program's file.
+    static const void* programHeaders();
 };
 
 } // namespace platform

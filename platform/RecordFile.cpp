@@ -1,11 +1,21 @@
 #include "platform/RecordFile.h"
 
+#include <atomic>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace platform {
+
+namespace {
+std::atomic<RecordFile::WriteCall> s_write{&::write};
+} // namespace
+
+void RecordFile::setWriteCall(WriteCall call)
+{
+    s_write.store(call != nullptr ? call : &::write);
+}
 
 RecordFile::~RecordFile()
 {
@@ -42,9 +52,10 @@ int RecordFile::write(const char* data, std::size_t size)
 {
     if (m_fd < 0)
         return EBADF;
+    const WriteCall writeCall = s_write.load();
     std::size_t done = 0;
     while (done < size) {
-        const ssize_t written = ::write(m_fd, data + done, size - done);
+        const ssize_t written = writeCall(m_fd, data + done, size - done);
         if (written > 0) {
             done += static_cast<std::size_t>(written);
             continue;

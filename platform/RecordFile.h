@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <sys/types.h>
 
 namespace platform {
 
@@ -27,8 +28,15 @@ public:
     std::uintmax_t sizeAtOpen() const { return m_sizeAtOpen; }
 
     // Returns 0, or the errno of the write that failed (EFBIG past the
-    // file-size limit) after taking back what part of the record got in.
+    // file-size limit, ENOSPC on a full disk) after taking back what part of
+    // the record got in.
     int write(const char* data, std::size_t size);
+
+    // Tests stand in for write(2), to show a full disk without filling one;
+    // nullptr puts the system's call back. For every RecordFile of the
+    // process.
+    using WriteCall = ssize_t (*)(int fd, const void* data, std::size_t size);
+    static void setWriteCall(WriteCall call);
 
 private:
     int m_fd = -1;

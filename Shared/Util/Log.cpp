@@ -26,11 +26,12 @@ namespace keywords = boost::log::keywords;
 
 namespace {
 
-// The backend throws when it cannot open or write the file; logging must
-// never end the program, so say it once per log on stderr and go on without
-// the file (the backend writes nothing more). Called inside the catch block
-// of the failure.
-void reportBackendFailure(std::atomic_flag& reported)
+// The backend throws when it cannot open or write the file, once when its
+// part of the file ends and once when an outage starts; logging must never
+// end the program, so say it on stderr and go on. Failures of the core
+// itself are said once per log (once not null). Called inside the catch
+// block of the failure.
+void reportBackendFailure(std::atomic_flag* once)
 {
     std::string what = "unknown error";
     try {
@@ -39,7 +40,7 @@ void reportBackendFailure(std::atomic_flag& reported)
         what = error.what();
     } catch (...) {
     }
-    if (!reported.test_and_set())
+    if (once == nullptr || !once->test_and_set())
         std::cerr << "Log: cannot write the log file: " << what << std::endl;
 }
 
@@ -90,27 +91,26 @@ void formatRecord(const logging::record_view& record, logging::formatting_ostrea
 } // namespace
 
 Log::Log(const std::wstring& filePath, int rotationSizeMiB)
-    : Log(filePath, Options{static_cast<std::uintmax_t>(rotationSizeMiB) << 20, false})
+    : Log(filePath, Options{static_cast<std::uintmax_t>(rotationSizeMiB) << 20, false, {}})
 {}
 
 Log::Log(const std::wstring& filePath, const Options& options)
     : m_fileName(TextConvert::toUtf8(filePath))
 {
     auto core = logging::core::get();
-    // Whether this log's failure was told; shared by the handlers, which the
-    // core keeps after the Log is gone.
+    // Whether a failure of the core was told; the core keeps its handler
+    // after the Log is gone.
     const auto reported = std::make_shared<std::atomic_flag>();
     reported->clear();
-    const auto report = [reported] { reportBackendFailure(*reported); };
-    core->set_exception_handler(report);
+    core->set_exception_handler([reported] { reportBackendFailure(reported.get()); });
     try {
         const auto sink = boost::make_shared<logging::sinks::synchronous_sink<LogFileBackend>>(
-            boost::make_shared<LogFileBackend>(m_fileName, options.rotationBytes, options.append));
+            boost::make_shared<LogFileBackend>(m_fileName, options.rotationBytes, options.append, options.clock));
         sink->set_formatter(&formatRecord);
-        sink->set_exception_handler(report);
+        sink->set_exception_handler([] { reportBackendFailure(nullptr); });
         core->add_sink(sink);
     } catch (...) {
-        reportBackendFailure(*reported);
+        reportBackendFailure(reported.get());
     }
     core->set_filter(logging::trivial::severity >= logging::trivial::info);
     logging::add_common_attributes();

@@ -2,7 +2,9 @@
 
 #include "Shared/Util/LogBase.h"
 
+#include <chrono>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 // The program's log file. Building a Log adds the file sink to the logging
@@ -17,6 +19,9 @@ public:
         // A second copy of the program appends to its own file instead of
         // emptying it.
         bool append = false;
+        // The time by which a file that refused records is tried again;
+        // steady_clock's when empty (tests pass their own).
+        std::function<std::chrono::steady_clock::time_point()> clock;
     };
 
     Log(const std::wstring& filePath, int rotationSizeMiB);

@@ -127,7 +127,8 @@ void Connector::DispatchFrame(ThreadQueue::Item& item)
 void Connector::DispatchEvent(const std::string& text)
 {
     // One parse: the document that names the handler is the one its reader
-    // gets (ParsedText), unless the parse had something to report.
+    // gets (ParsedText), once, also when the parse had something to report,
+    // so that a document is read, and reported, once.
     ParsedText parsed(text);
     const std::string root = parsed.rootName();
     if (root.empty()) {

@@ -632,8 +632,10 @@ TEST_F(CallActionsTest, AFailedLaunchIsReportedAndLogged)
 }
 
 // The real launcher on real files: why a launch failed reaches the pop-up as
-// the closest text of the table and the log in the system's own words, and
-// a program file is never handed to the desktop's opener.
+// the closest text of the table and the log in the system's own words, ahead
+// of the command line, which is cut on its own so that megabytes of call data
+// never push the reason out; a program file is never handed to the desktop's
+// opener.
 TEST_F(CallActionsTest, AFailedLaunchTellsWhyInThePopUpAndTheLog)
 {
     // The real launcher, keeping what its last launch gave.
@@ -661,33 +663,60 @@ TEST_F(CallActionsTest, AFailedLaunchTellsWhyInThePopUpAndTheLog)
     const QString noExecuteBit = writeFile("crm-no-x.sh", "#!/bin/sh\n", owner);
     const QString notAProgram = writeFile("notes.txt", "call back at 5\n", owner | QFileDevice::ExeOwner);
     ASSERT_TRUE(QDir(dir.path()).mkdir("crm.d"));
+    const QString missing = dir.filePath("missing");
     // One argument past the kernel's bound for a single string (128 KiB).
     const QString huge(3 * 1024 * 1024, 'N');
+    const QString notFound = "The specified file was not found.";
+    const QString notAnExe = "The .exe file is invalid (non-Win32 .exe or error in .exe image).";
     const QString noHandler = "There is no application associated with the given file name extension. This error "
                               "will also be returned if you attempt to print a file that is not printable.";
+    const auto start = [&](const QString& program, const QString& callerName) {
+        return [&real, program, callerName] {
+            real.triggerAction("1", "0301234567", callerName, "201", 1, program, "-n %CallerName%", {});
+        };
+    };
+    const auto failedStart = [](const QString& reason, const QString& program, const char* arguments) {
+        return ("CallActions::launch; error=" + reason + ", could not start app=" + program + ", exec=-n " + arguments)
+            .toStdString();
+    };
     using Result = platform::Launcher::Result;
     const struct
     {
         const char* name;
-        int appIndex;
-        QString path;
-        QString callerName;
+        std::function<void()> launch;
         Result result;
-        QString popUp; // none after a start
-        QString reason;
+        QString popUp;      // none after a start
+        std::string record; // whole, or its start up to the command line's cut
+        bool cut;
     } cases[] = {
-        {"missing program", 1, dir.filePath("missing"), "Eve", Result::FileNotFound,
-         "The specified file was not found.", "No such file or directory"},
-        {"no execute bit", 1, noExecuteBit, "Eve", Result::AccessDenied,
-         "The operating system denied access to the specified file.", "Permission denied"},
-        {"a folder", 1, dir.filePath("crm.d"), "Eve", Result::NotAProgram,
-         "The .exe file is invalid (non-Win32 .exe or error in .exe image).", "Is a directory"},
-        {"not a program", 1, notAProgram, "Eve", Result::NotAProgram,
-         "The .exe file is invalid (non-Win32 .exe or error in .exe image).", "Exec format error"},
-        {"argument list too long", 1, crm, huge, Result::ArgumentsTooLong,
-         "There was not enough memory to complete the operation.", "Argument list too long"},
-        {"no handler for the address", 0, "https://crm.example/call?", "Eve", Result::NoHandler, noHandler, noHandler},
-        {"a program that starts", 1, "/bin/true", "Eve", Result::Started, "", ""},
+        {"missing program", start(missing, "Eve"), Result::FileNotFound, notFound,
+         failedStart("No such file or directory", missing, "Eve"), false},
+        {"no execute bit", start(noExecuteBit, "Eve"), Result::AccessDenied,
+         "The operating system denied access to the specified file.",
+         failedStart("Permission denied", noExecuteBit, "Eve"), false},
+        {"a folder", start(dir.filePath("crm.d"), "Eve"), Result::NotAProgram, notAnExe,
+         failedStart("Is a directory", dir.filePath("crm.d"), "Eve"), false},
+        {"not a program", start(notAProgram, "Eve"), Result::NotAProgram, notAnExe,
+         failedStart("Exec format error", notAProgram, "Eve"), false},
+        {"argument list too long", start(crm, huge), Result::ArgumentsTooLong,
+         "There was not enough memory to complete the operation.", failedStart("Argument list too long", crm, "NNNN"),
+         true},
+        {"missing program, a long command line", start(missing, huge), Result::FileNotFound, notFound,
+         failedStart("No such file or directory", missing, "NNNN"), true},
+        {"missing page, end action",
+         [&] { real.triggerEndAction(huge, 5, 0, "file:///no/such/page.html?id=", "%CallId%&d=%CallDuration%"); },
+         Result::FileNotFound, notFound,
+         "CallActions::launch; error=No such file or directory, could not open url=file:///no/such/page.html?id=NNNN",
+         true},
+        {"no handler for the address",
+         [&] {
+             real.triggerAction("1", "0301234567", "Eve", "201", 0, "https://crm.example/call?", "n=%CallerName%", {});
+         },
+         Result::NoHandler, noHandler,
+         "CallActions::launch; error=" + noHandler.toStdString() +
+             ", could not open url=https://crm.example/call?n=Eve",
+         false},
+        {"a program that starts", start("/bin/true", "Eve"), Result::Started, "", "", false},
     };
     // No desktop handler anywhere: Qt finds none on an empty PATH.
     const QByteArray path = qgetenv("PATH");
@@ -698,7 +727,7 @@ TEST_F(CallActionsTest, AFailedLaunchTellsWhyInThePopUpAndTheLog)
     for (const auto& c : cases) {
         failures.clear();
         AppLogRecorder log;
-        real.triggerAction("1", "0301234567", c.callerName, "201", c.appIndex, c.path, "-n %CallerName%", {});
+        c.launch();
         EXPECT_EQ(system.last, c.result) << c.name;
         const std::vector<std::string> messages = log.messages();
         const auto failure = std::find_if(messages.begin(), messages.end(), [](const std::string& message) {
@@ -712,8 +741,13 @@ TEST_F(CallActionsTest, AFailedLaunchTellsWhyInThePopUpAndTheLog)
         ASSERT_EQ(failures.count(), 1) << c.name;
         EXPECT_EQ(failures[0][0].toString(), c.popUp) << c.name;
         ASSERT_NE(failure, messages.end()) << c.name;
-        const std::string record = "CallActions::launch; error=" + c.reason.toStdString() + ", could not ";
-        EXPECT_EQ(failure->substr(0, record.size()), record) << c.name;
+        if (!c.cut) {
+            EXPECT_EQ(*failure, c.record) << c.name;
+            continue;
+        }
+        EXPECT_EQ(failure->substr(0, c.record.size()), c.record) << c.name;
+        EXPECT_LE(failure->size(), LogRecordText::MaxBytes) << c.name;
+        EXPECT_EQ(failure->substr(failure->size() - std::string(" bytes cut]").size()), " bytes cut]") << c.name;
     }
     qputenv("PATH", path);
     QDesktopServices::unsetUrlHandler("file");
@@ -756,59 +790,6 @@ TEST_F(CallActionsTest, AFailedLaunchLogsNoPassword)
     };
     for (const auto& a : addresses)
         EXPECT_EQ(CallActions::maskUrlPassword(a.text), a.masked) << a.text;
-}
-
-// The system's reason leads the failure's record and the command line is cut
-// on its own, so megabytes of call data never push the reason out.
-TEST_F(CallActionsTest, AFailedLaunchLogsTheSystemsReasonBeforeItsCommandLine)
-{
-    platform::Launcher system;
-    CallActions real(&system, [this] { return clock; });
-    QSignalSpy failures(&real, &CallActions::launchFailed);
-    const QString huge(3 * 1024 * 1024, 'N');
-    const struct
-    {
-        const char* name;
-        std::function<void()> launch;
-        std::string record; // its start, up to the command line's cut
-        bool cut;
-        QString popUp;
-    } cases[] = {
-        {"argument list too long",
-         [&] { real.triggerAction("1", "0301234567", huge, "201", 1, "/bin/true", "-n %CallerName%", {}); },
-         "CallActions::launch; error=Argument list too long, could not start app=/bin/true, exec=-n NNNN", true,
-         "There was not enough memory to complete the operation."},
-        {"missing program",
-         [&] { real.triggerAction("1", "0301234567", huge, "201", 1, "/no/such/crm", "-n %CallerName%", {}); },
-         "CallActions::launch; error=No such file or directory, could not start app=/no/such/crm, exec=-n NNNN", true,
-         "The specified file was not found."},
-        {"missing page, end action",
-         [&] { real.triggerEndAction(huge, 5, 0, "file:///no/such/page.html?id=", "%CallId%&d=%CallDuration%"); },
-         "CallActions::launch; error=No such file or directory, could not open url=file:///no/such/page.html?id=NNNN",
-         true, "The specified file was not found."},
-        {"short command line",
-         [&] { real.triggerAction("1", "0301234567", "Eve", "201", 1, "/no/such/crm", "-n %CallerName%", {}); },
-         "CallActions::launch; error=No such file or directory, could not start app=/no/such/crm, exec=-n Eve", false,
-         "The specified file was not found."},
-    };
-    for (const auto& c : cases) {
-        failures.clear();
-        AppLogRecorder log;
-        c.launch();
-        const std::vector<std::string> messages = log.messages();
-        const auto failure = std::find_if(messages.begin(), messages.end(), [](const std::string& message) {
-            return message.rfind("CallActions::launch; ", 0) == 0;
-        });
-        ASSERT_NE(failure, messages.end()) << c.name;
-        EXPECT_EQ(failure->substr(0, c.record.size()), c.record) << c.name;
-        EXPECT_LE(failure->size(), LogRecordText::MaxBytes) << c.name;
-        if (c.cut)
-            EXPECT_EQ(failure->substr(failure->size() - std::string(" bytes cut]").size()), " bytes cut]") << c.name;
-        else
-            EXPECT_EQ(*failure, c.record) << c.name;
-        ASSERT_EQ(failures.count(), 1) << c.name;
-        EXPECT_EQ(failures[0][0].toString(), c.popUp) << c.name;
-    }
 }
 
 // A caller name far past the record bound: the launch gets it whole, and its

@@ -436,13 +436,21 @@ TEST_F(ConnectorRequests, LateAnswerAfterTimeOutGoesNowhereHarmful)
     EXPECT_EQ(connector->storedAnswerCount(), 0u);
     EXPECT_EQ(call.callID, "") << "the answer object keeps what it held";
 
-    // The next request gets its own answer, not the stale one.
-    server.setResponder([](const FakeServer::Frame&) -> std::optional<std::string> {
-        return std::string("<MakeCallResponse><callingDevice><callID>c2</callID><deviceID>202</deviceID>"
-                           "</callingDevice><calledDevice>2</calledDevice></MakeCallResponse>");
+    // The next request gets its own answer, not the stale one. Asked without
+    // the short time-out that the first one was given to run out: its answer
+    // has the bounded wait of the other tests.
+    server.setResponder([](const FakeServer::Frame& frame) -> std::optional<std::string> {
+        if (frame.body.find("<MonitorStart") == std::string::npos)
+            return std::nullopt;
+        return std::string("<MonitorStartResponse><monitorCrossRefID>next</monitorCrossRefID></MonitorStartResponse>");
     });
-    EXPECT_EQ(connector->MakeCall(nullptr, L"2", nullptr, nullptr, nullptr, &call), 1);
-    EXPECT_EQ(call.callID, "c2");
+    ASSERT_EQ(connector->MonitorStart(L"101", answers.callback("next"), false), 1);
+    ASSERT_TRUE(answers.waitForCount(1));
+    const Answer next = answers.answerOf("next");
+    EXPECT_EQ(next.code, 0);
+    EXPECT_NE(next.invokeId, request->invokeId);
+    EXPECT_EQ(next.detail, "next");
+    EXPECT_EQ(answers.count(), 1u);
 }
 
 TEST_F(ConnectorRequests, InvokeIdsSkipIdsHeldByPendingRequests)

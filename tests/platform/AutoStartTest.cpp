@@ -1,4 +1,5 @@
 #include "platform/AutoStart.h"
+#include "platform/ModulePath.h"
 
 #include "platform/SavedEnvironment.h"
 
@@ -126,6 +127,32 @@ TEST_F(AutoStartTest, ExecQuotesHostilePaths)
     EXPECT_EQ(AutoStart::execValue({"/a\\b"}), "\"/a\\\\\\\\b\"");
     EXPECT_EQ(AutoStart::execValue({"/100%"}), "\"/100%%\"");
     EXPECT_EQ(AutoStart::execValue({"/lib/ld copy", "/opt/prog"}), "\"/lib/ld copy\" \"/opt/prog\"");
+}
+
+// An entry runs in the home folder. The command of a program that a loader
+// started with relative paths among its options names them absolutely, each
+// option one argument of the entry, a preload list with its blanks too.
+TEST_F(AutoStartTest, TheEntryOfAProgramStartedThroughALoaderNamesAbsolutePaths)
+{
+    const std::string folder = "/opt/prog";
+    std::vector<std::string> command{folder + "/ld-linux copy"};
+    for (const std::string& option : platform::ModulePath::absoluteLoaderOptions(
+             {"--library-path", "lib:", "--preload", "lib/a.so libc.so.6", "--argv0", "Prog"}, folder))
+        command.push_back(option);
+    command.push_back(folder + "/bin/Prog");
+    std::string error;
+    ASSERT_TRUE(AutoStart::enable("Prog", command, &error)) << error;
+
+    const QByteArray text = entryText();
+    const int exec = text.indexOf("\nExec=");
+    ASSERT_GE(exec, 0) << text.constData();
+    const int end = text.indexOf('\n', exec + 1);
+    const std::string value = text.mid(exec + 6, end - exec - 6).toStdString();
+    EXPECT_EQ(
+        unquoteExec(value),
+        std::vector<std::string>({folder + "/ld-linux copy", "--library-path", folder + "/lib:" + folder, "--preload",
+                                  folder + "/lib/a.so libc.so.6", "--argv0", "Prog", folder + "/bin/Prog"}))
+        << value;
 }
 
 TEST_F(AutoStartTest, UnwritableFolderIsReported)

@@ -1,4 +1,5 @@
 #include "Shared/Util/Log.h"
+#include "platform/RecordFile.h"
 #include "Shared/Util/AppLogger.h"
 #include "Shared/Util/AppLogPlace.h"
 #include "Shared/Util/TextConvert.h"
@@ -21,13 +22,19 @@
 #include <QTemporaryDir>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
+#include <functional>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace {
+
+using namespace std::chrono_literals;
 
 QStringList readLines(const QString& path)
 {
@@ -71,6 +78,60 @@ testing::AssertionResult sameText(const std::string& actual, const std::string& 
 std::string cutMarker(size_t bytesLeftOut)
 {
     return "\xe2\x80\xa6 [" + std::to_string(bytesLeftOut) + " bytes cut]";
+}
+
+// The time a log's retries go by, moved by the test alone.
+class FakeClock
+{
+public:
+    std::function<std::chrono::steady_clock::time_point()> function() const
+    {
+        return [now = m_now] { return *now; };
+    }
+    void advance(std::chrono::seconds by) { *m_now += by; }
+
+private:
+    // Shared: the logging core keeps the sink after the Log is gone.
+    std::shared_ptr<std::chrono::steady_clock::time_point> m_now =
+        std::make_shared<std::chrono::steady_clock::time_point>();
+};
+
+// A full disk while it lives: half of each write gets in, then the disk has
+// no room for the rest of the record.
+class FullDisk
+{
+public:
+    FullDisk() { platform::RecordFile::setWriteCall(&fillingWrite); }
+    ~FullDisk() { platform::RecordFile::setWriteCall(nullptr); }
+    FullDisk(const FullDisk&) = delete;
+    FullDisk& operator=(const FullDisk&) = delete;
+
+private:
+    static ssize_t fillingWrite(int fd, const void* data, size_t size)
+    {
+        if (size < 2) {
+            errno = ENOSPC;
+            return -1;
+        }
+        return ::write(fd, data, size / 2);
+    }
+};
+
+size_t countOf(const std::string& text, const std::string& part)
+{
+    size_t count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size()))
+        ++count;
+    return count;
+}
+
+// Every line of the file is a whole record: its time, its thread, its text.
+testing::AssertionResult onlyWholeLines(const QString& path)
+{
+    for (const QString& line : readLines(path))
+        if (!line.isEmpty() && !QRegularExpression(kPrefix).match(line).hasMatch())
+            return testing::AssertionFailure() << "not a whole record: " << line.toStdString();
+    return testing::AssertionSuccess();
 }
 
 class LogTest : public testing::Test
@@ -335,45 +396,162 @@ TEST_F(LogTest, AnUnwritableFolderDoesNotEndTheProgram)
 }
 
 // Under a file-size limit the write that reaches it fails: the file keeps
-// its whole lines from the start, the failure is told once, on stderr and in
-// the file when it fits, and the records after it go nowhere; the file is not
-// emptied to start again.
+// its whole lines from the start and then the notice, in place of the record
+// that did not fit; the failure is told once on stderr, and the records after
+// it go nowhere, however much later: the file is neither emptied to start
+// again nor tried again.
 TEST_F(LogTest, AWriteRefusedAtTheFileSizeLimitEndsTheFileWithWholeLines)
 {
-    const int limit = 2000;
+    FakeClock clock;
+    Log::Options options;
+    options.clock = clock.function();
+    const std::string notice = std::string("Log; the log ends here: ") + std::strerror(EFBIG);
+    const std::string filler(notice.size() + 20, 'x');
+    qint64 banner = 0;
     testing::internal::CaptureStderr();
     {
-        const FileSizeLimit sizeLimit(limit);
-        Log log(widePath(), 30);
-        for (int i = 0; i < 40; ++i)
-            log << "record " + std::to_string(i) + " " + std::string(static_cast<size_t>(40 + i * 7 % 60), 'x');
+        Log log(widePath(), options);
+        banner = QFileInfo(path()).size();
+        // Every line's time and thread take as many bytes.
+        const qint64 prefix = fileContents(path()).indexOf("]: ") + 3;
+        const qint64 recordLine = prefix + 9 + static_cast<qint64>(filler.size()) + 1;
+        const qint64 noticeLine = prefix + static_cast<qint64>(notice.size()) + 1;
+        // Three records fit; the fourth does not, the notice does.
+        const FileSizeLimit sizeLimit(static_cast<rlim_t>(banner + 3 * recordLine + noticeLine + 10));
+        for (int i = 0; i < 6; ++i)
+            log << "record " + std::to_string(i) + " " + filler;
+        clock.advance(1h);
+        log << "x";
     }
     const std::string stderrText = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(countOf(stderrText, "cannot write the log file"), 1u) << stderrText;
     EXPECT_NE(stderrText.find(std::strerror(EFBIG)), std::string::npos) << stderrText;
-    EXPECT_EQ(stderrText.find("cannot write the log file"), stderrText.rfind("cannot write the log file"));
 
-    const QByteArray text = fileContents(path());
-    EXPECT_LE(text.size(), limit);
-    ASSERT_TRUE(text.endsWith('\n')) << text.right(100).constData();
-    const QStringList lines = readLines(path()).mid(0, text.count('\n'));
-    EXPECT_EQ(messageOf(lines.first()).toStdString(), "Application Started");
-    int records = 0;
-    for (const QString& line : lines) {
-        EXPECT_TRUE(QRegularExpression(kPrefix).match(line).hasMatch()) << line.toStdString();
-        const QString message = messageOf(line);
-        if (!message.startsWith("record "))
-            continue;
-        const int i = records++;
-        EXPECT_EQ(message.toStdString(),
-                  ("record " + QString::number(i) + " " + QString(40 + i * 7 % 60, 'x')).toStdString());
+    EXPECT_TRUE(onlyWholeLines(path()));
+    std::vector<std::string> messages = messagesIn(path());
+    ASSERT_EQ(messages.size(), 10u) << fileContents(path()).right(400).constData();
+    EXPECT_EQ(messages[0], "Application Started");
+    messages.erase(messages.begin(), messages.begin() + 6);
+    EXPECT_EQ(messages,
+              std::vector<std::string>({"record 0 " + filler, "record 1 " + filler, "record 2 " + filler, notice}))
+        << "the closing line too goes nowhere";
+    EXPECT_TRUE(fileContents(path()).endsWith('\n'));
+}
+
+// A full disk is an outage, not the end: the records it refuses are left
+// out, the file is left alone for a minute after each refusal and then tried
+// again by the next record, and the first record that gets in follows one
+// line that says how many were left out and why. Each outage is told once on
+// stderr; a retry that fails again is not told.
+TEST_F(LogTest, RecordsRefusedByAFullDiskAreLeftOutUntilTheFileTakesThemAgain)
+{
+    FakeClock clock;
+    Log::Options options;
+    options.clock = clock.function();
+    testing::internal::CaptureStderr();
+    {
+        Log log(widePath(), options);
+        log << "before";
+        {
+            const FullDisk full;
+            log << "left out 1";
+            clock.advance(59s);
+            log << "left out 2";
+        }
+        // Room again, but the minute after the refusal has not passed.
+        log << "left out 3";
+        EXPECT_EQ(messagesIn(path()).back(), "before");
+        clock.advance(1s);
+        log << "back";
+        {
+            const FullDisk full;
+            log << "left out 4";
+            clock.advance(60s);
+            log << "left out 5, refused at the retry";
+            log << "left out 6";
+        }
+        clock.advance(60s);
+        log << "back again";
     }
-    EXPECT_GT(records, 0);
-    EXPECT_LT(records, 40);
-    // After the records, only the notice, where it fitted in place of the
-    // record that did not.
-    const QString notice = "Log; the log ends here: " + QString::fromLocal8Bit(std::strerror(EFBIG));
-    const QString last = messageOf(lines.last());
-    EXPECT_TRUE(last.startsWith("record ") || last == notice) << last.toStdString();
+    const std::string stderrText = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(countOf(stderrText, "cannot write the log file"), 2u) << stderrText;
+    EXPECT_EQ(countOf(stderrText, std::strerror(ENOSPC)), 2u) << stderrText;
+
+    EXPECT_TRUE(onlyWholeLines(path()));
+    std::vector<std::string> messages = messagesIn(path());
+    ASSERT_GE(messages.size(), 6u);
+    EXPECT_EQ(messages[0], "Application Started");
+    messages.erase(messages.begin(), messages.begin() + 6);
+    const std::string leftOut = std::string(" records were left out: ") + std::strerror(ENOSPC);
+    EXPECT_EQ(messages,
+              std::vector<std::string>({"before", "Log; 3" + leftOut, "back", "Log; 3" + leftOut, "back again",
+                                        "Application Finished, name:Quorvan Tavo Zavudidiredo, version:1.0.0"}));
+}
+
+// The record that reaches the rotation point tries a refused file again
+// before the minute is out: the file is emptied, as it would have been, and
+// on a disk that its own size had filled that makes room.
+TEST_F(LogTest, AFullDiskIsTriedAgainAtTheRotationPoint)
+{
+    FakeClock clock;
+    Log::Options options;
+    options.rotationBytes = 4096;
+    options.clock = clock.function();
+    const std::string filler(100, 'x');
+    testing::internal::CaptureStderr();
+    Log log(widePath(), options);
+    log << "before";
+    {
+        const FullDisk full;
+        log << "record 0 " + filler;
+    }
+    int retriedAt = -1;
+    for (int i = 1; i < 100 && retriedAt < 0; ++i) {
+        log << "record " + std::to_string(i) + " " + filler;
+        const std::vector<std::string> messages = messagesIn(path());
+        if (messages.empty() || messages.front() != "Application Started")
+            retriedAt = i;
+    }
+    const std::string stderrText = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(countOf(stderrText, "cannot write the log file"), 1u) << stderrText;
+    ASSERT_GT(retriedAt, 1) << "not tried again at the rotation point, or at once";
+    EXPECT_EQ(messagesIn(path()), std::vector<std::string>({"Log; " + std::to_string(retriedAt) +
+                                                                " records were left out: " + std::strerror(ENOSPC),
+                                                            "record " + std::to_string(retriedAt) + " " + filler}));
+    EXPECT_TRUE(onlyWholeLines(path()));
+}
+
+// A log whose file cannot be opened at the start (here a file stands where
+// its folder should be) opens it a minute later, once it can.
+TEST_F(LogTest, AnOpenThatFailsIsTriedAgainAMinuteLater)
+{
+    const QString blocker = m_dir.filePath("logs");
+    {
+        QFile file(blocker);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    FakeClock clock;
+    Log::Options options;
+    options.clock = clock.function();
+    testing::internal::CaptureStderr();
+    {
+        Log log(widePath(), options);
+        log << "left out";
+        ASSERT_TRUE(QFile::remove(blocker));
+        log << "left out within the minute";
+        clock.advance(60s);
+        log << "first kept";
+    }
+    const std::string stderrText = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(countOf(stderrText, "cannot write the log file"), 1u) << stderrText;
+    EXPECT_NE(stderrText.find("cannot open"), std::string::npos) << stderrText;
+
+    // The six banner records and the two after them.
+    EXPECT_EQ(
+        messagesIn(path()),
+        std::vector<std::string>({std::string("Log; 8 records were left out: ") + std::strerror(ENOTDIR), "first kept",
+                                  "Application Finished, name:Quorvan Tavo Zavudidiredo, version:1.0.0"}));
+    EXPECT_EQ(filemodes::of(path()), 0600);
 }
 
 TEST_F(LogTest, ConcurrentWritersProduceWholeLines)

@@ -16,6 +16,7 @@
 #include <QStringList>
 #include <QtGlobal>
 
+#include <link.h>
 #include <regex>
 
 TEST(WinUtilTest, ProductInfoComesFromTheBuildForTheProgramOnly)
@@ -62,13 +63,35 @@ TEST(WinUtilTest, BannerHelpersGiveUsableTexts)
 }
 
 #ifdef MODULE_NAME_CHILD_PATH
+namespace {
+
+// The first library this program loaded by its path: in a sanitizer build
+// the sanitizer's runtime, which must come first in a program it preloads
+// into as well.
+QString firstLibrary()
+{
+    QString library;
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, size_t, void* data) {
+            if (info->dlpi_name == nullptr || info->dlpi_name[0] != '/')
+                return 0;
+            *static_cast<QString*>(data) = QFile::decodeName(info->dlpi_name);
+            return 1;
+        },
+        &library);
+    return library;
+}
+
+} // namespace
+
 // The loader knows the program only by the name it was started with, and
 // when the loader itself is started with the program's name (the system's
 // loader, or a copy under another name and folder, as relocatable bundles
 // ship), the system names the loader as the running program. The names
 // given out are the program's full path all the same, the crash handler is
 // looked for beside it, and the command that starts it again (an autostart
-// entry's) goes through the same loader with the same options.
+// entry's, run in the home folder) goes through the same loader with the same
+// options, their relative paths made absolute.
 TEST(WinUtilTest, ModuleNamesAreFullPathsWhenTheProgramWasStartedByARelativeOne)
 {
     const QFileInfo child(QStringLiteral(MODULE_NAME_CHILD_PATH));
@@ -82,6 +105,12 @@ TEST(WinUtilTest, ModuleNamesAreFullPathsWhenTheProgramWasStartedByARelativeOne)
     const LoaderCopy copy;
     ASSERT_FALSE(copy.path().isEmpty());
     const QString relativeCopy = QDir(folder.path()).relativeFilePath(copy.path());
+    // The loader's paths given relative to the root folder, where the
+    // program starts, name nothing from the folder it is started again in.
+    const QString library = QFileInfo(firstLibrary()).canonicalFilePath();
+    ASSERT_TRUE(library.startsWith('/')) << library.toStdString();
+    const QString relativeLibrary = library.mid(1);
+    const QString relativeFolder = folder.canonicalPath().mid(1);
     const struct
     {
         QString workingDirectory;
@@ -106,6 +135,12 @@ TEST(WinUtilTest, ModuleNamesAreFullPathsWhenTheProgramWasStartedByARelativeOne)
          {"--library-path", "/no/such/folder", "--argv0", "renamed", expected},
          {QFileInfo(copy.path()).canonicalFilePath(), "--library-path", "/no/such/folder", "--argv0", "renamed",
           expected}},
+        {"/",
+         copy.path(),
+         {"--library-path", relativeFolder + "::/usr/lib", "--preload", relativeLibrary, "--argv0", "renamed",
+          relativeFolder + "/" + child.fileName()},
+         {QFileInfo(copy.path()).canonicalFilePath(), "--library-path", "/" + relativeFolder + ":/:/usr/lib",
+          "--preload", library, "--argv0", "renamed", expected}},
     };
     for (const auto& start : starts) {
         SCOPED_TRACE((start.program + " " + start.arguments.join(' ')).toStdString());
@@ -125,9 +160,12 @@ TEST(WinUtilTest, ModuleNamesAreFullPathsWhenTheProgramWasStartedByARelativeOne)
             continue;
         // That command, run from elsewhere, starts this program again.
         QProcess again;
-        again.setWorkingDirectory(QDir::rootPath());
+        again.setWorkingDirectory(copy.folder());
         again.start(startCommand.first(), startCommand.mid(1));
         ASSERT_TRUE(again.waitForFinished(30000)) << again.errorString().toStdString();
+        EXPECT_EQ(again.exitCode(), 0);
+        // The loader found every object it was told to preload.
+        EXPECT_EQ(again.readAllStandardError().toStdString(), "");
         EXPECT_EQ(
             QString::fromUtf8(again.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts).join(' ').toStdString(),
             lines.join(' ').toStdString());

@@ -68,9 +68,9 @@ void cdata(void* context, const xmlChar*, int)
     ++counts(context)->nodes;
 }
 
-// As the program's parse, nothing is read past a document type; libxml2 is
-// only told to call no more callbacks, and halted by nothing: its input
-// stays where its parser functions point.
+// The program reads nothing past a document type, so nothing past one is
+// counted. libxml2 is marked, not halted: halting it from a callback frees
+// the input that its parser functions still point into.
 void documentType(void* context, const xmlChar*, const xmlChar*, const xmlChar*)
 {
     xmlParserCtxtPtr parser = static_cast<xmlParserCtxtPtr>(context);
@@ -165,11 +165,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     xmlDocPtr tree = parseXml(text, size, nullptr);
     double spent = cpuSeconds() - start;
     const bool built = tree != nullptr;
+    Counts inTree;
     if (tree) {
-        const Counts inTree = countTree(tree);
+        inTree = countTree(tree);
         xmlFreeDoc(tree);
-        expectWithinBounds("the program's parse", inTree, spent);
     }
+    expectWithinBounds("the program's parse", inTree, spent);
 
     start = cpuSeconds();
     const XmlInputText input(text, size, nullptr);

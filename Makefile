@@ -5,13 +5,15 @@
 #             REPEAT=N runs each test up to N times, stopping at its first failure
 # make bench - build and run the benchmarks (Release)
 # make format - clang-format every C++ file of the tree (make test checks it)
+# make fuzz - build the libFuzzer targets and write their large seeds (see tests/fuzz/CMakeLists.txt)
+# make test-xml-asan - the XML-reading tests against libxml2 built with ASan+UBSan
 
 JOBS ?= $(shell nproc)
 REPEAT ?= 1
 BUILD_DIR ?= build
 GENERATOR := $(shell command -v ninja >/dev/null 2>&1 && echo "-G Ninja")
 
-.PHONY: deps run app test test-build test-plain format format-check bench tsan fuzz clean
+.PHONY: deps run app test test-build test-plain format format-check bench tsan fuzz test-xml-asan clean
 
 deps:
 	tools/install-deps.sh
@@ -60,11 +62,28 @@ tsan: deps
 	TSAN_OPTIONS="suppressions=$(CURDIR)/tools/tsan.supp" JOBS=$(JOBS) REPEAT=$(REPEAT) \
 	    tools/run-tests.sh $(BUILD_DIR)/tsan
 
-# Outside CI: libFuzzer targets, built with clang.
+# Outside CI: libFuzzer targets, built with clang, optimised, and linked to
+# Debian's libxml2 source built with ASan+UBSan (built once and kept, see
+# tools/build-libxml2-asan.sh); their large seeds go to $(BUILD_DIR)/fuzz/seeds.
 fuzz: deps
-	CC=clang CXX=clang++ cmake -S . -B $(BUILD_DIR)/fuzz $(GENERATOR) -DCMAKE_BUILD_TYPE=Debug -DFUZZ=ON \
-	      -DQUORVAN_BUILD_APP=OFF -DQUORVAN_BUILD_TESTS=OFF
+	prefix=$$(tools/build-libxml2-asan.sh) && \
+	CC=clang CXX=clang++ cmake -S . -B $(BUILD_DIR)/fuzz $(GENERATOR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFUZZ=ON \
+	      -DQUORVAN_BUILD_APP=OFF -DQUORVAN_BUILD_TESTS=OFF -DQUORVAN_LIBXML2_PREFIX="$$prefix"
 	cmake --build $(BUILD_DIR)/fuzz -j $(JOBS)
+	tools/fuzz-seeds.sh $(BUILD_DIR)/fuzz/seeds
+
+# Outside CI: the test areas that read XML (answers, events, the connection,
+# the configuration file) built with clang, ASan+UBSan, against the same
+# sanitized libxml2, so a fault inside libxml2 stops the test that caused it.
+test-xml-asan: deps
+	prefix=$$(tools/build-libxml2-asan.sh) && \
+	CC=clang CXX=clang++ cmake -S . -B $(BUILD_DIR)/xml-asan $(GENERATOR) -DCMAKE_BUILD_TYPE=Debug -DSANITIZE=address \
+	      -DQUORVAN_BUILD_APP=ON -DQUORVAN_BUILD_TESTS=ON -DQUORVAN_LIBXML2_PREFIX="$$prefix"
+	cmake --build $(BUILD_DIR)/xml-asan -j $(JOBS) --target test_requests test_events test_connector test_core
+	status=0; \
+	JOBS=$(JOBS) REPEAT=$(REPEAT) tools/run-tests.sh $(BUILD_DIR)/xml-asan -L '^(requests|events|connector)$$' || status=1; \
+	JOBS=$(JOBS) REPEAT=$(REPEAT) tools/run-tests.sh $(BUILD_DIR)/xml-asan -R '^Config(Reader|WriterTest|StartupTest)\.' || status=1; \
+	exit $$status
 
 clean:
 	rm -rf $(BUILD_DIR)

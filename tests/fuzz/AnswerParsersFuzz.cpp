@@ -1,5 +1,6 @@
 // Arbitrary bytes through every answer reader and the text helpers they
 // stand on: nothing may crash, leak, read out of bounds or throw.
+#include "FuzzLogSink.h"
 #include "protocol/connector/AssignDeviceRequest.h"
 #include "protocol/connector/ErrorMessage.h"
 #include "protocol/connector/GetAgentStateRequest.h"
@@ -12,6 +13,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    FuzzLogSink::install();
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -1,6 +1,7 @@
 // Arbitrary bytes as a configuration file: nothing may crash, leak, read out
 // of bounds or throw, whatever the encoding, root or shape.
 #include "app/core/ConfigReader.h"
+#include "FuzzLogSink.h"
 
 #include <boost/log/core.hpp>
 
@@ -13,6 +14,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     // Without a sink Boost.Log would print every line the reader logs.
     boost::log::core::get()->set_logging_enabled(false);
+    FuzzLogSink::install();
     return 0;
 }
 

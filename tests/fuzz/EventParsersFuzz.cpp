@@ -5,6 +5,7 @@
 // and no list may grow beyond the elements present. One parser per input
 // keeps the rate high enough to reach every root's paths.
 #include "FuzzAddressBook.h"
+#include "FuzzLogSink.h"
 #include "protocol/connector/Frame.h"
 #include "protocol/events/Events.h"
 #include "protocol/events/EventSlots.h"
@@ -92,6 +93,12 @@ struct Row
 const Row kRows[] = {QUORVAN_EVENT_ROOTS(QUORVAN_FUZZ_ROW)};
 
 } // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    FuzzLogSink::install();
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -2,6 +2,7 @@
 // frames, each event frame routed by its root element to the class that the
 // root list names, and parsed. Nothing may crash, hang, leak or throw.
 #include "FuzzAddressBook.h"
+#include "FuzzLogSink.h"
 #include "protocol/connector/Frame.h"
 #include "protocol/connector/FrameAssembler.h"
 #include "protocol/events/Events.h"
@@ -62,6 +63,12 @@ void deliver(const std::string& frame)
 }
 
 } // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    FuzzLogSink::install();
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

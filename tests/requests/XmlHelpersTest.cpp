@@ -20,6 +20,7 @@
 #include <filesystem>
 #include <functional>
 #include <iterator>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -597,25 +598,37 @@ TEST(XmlReaders, ADocumentNotValidInItsEncodingIsRefusedUnread)
     EXPECT_TRUE(XmlDocHolder(parseXml(under)));
 }
 
-// The fuzz targets' hostile seeds (entities, too many attributes or
-// elements) are refused before libxml2 reads them, each with one line.
-TEST(XmlReaders, EveryHostileSeedIsRefusedUnread)
+// The fuzz targets' hostile seeds are refused. Those past a bound (entities,
+// too many attributes or elements) are refused before libxml2 reads them,
+// each with one line; the few too short for the check to look at, which
+// libxml2 refuses at a fatal error in the middle of its read (a name holding
+// U+FFFF, text holding "]]>"), with libxml2's own reports.
+TEST(XmlReaders, EveryHostileSeedIsRefused)
 {
+    const std::set<std::string> refusedByLibxml2 = {"r-name-holding-uffff.xml", "DeliveredEvent-cdata-end-in-text.xml"};
     size_t seeds = 0;
+    size_t readSeeds = 0;
     for (const char* folder : {"events", "requests", "config"}) {
         const std::filesystem::path path = std::filesystem::path(QUORVAN_TEST_DATA_DIR) / "hostile" / folder;
         for (const auto& entry : std::filesystem::directory_iterator(path)) {
             SCOPED_TRACE(entry.path().string());
-            const std::string text =
-                fixtureFile(std::string("hostile/") + folder + "/" + entry.path().filename().string());
+            const std::string name = entry.path().filename().string();
+            const std::string text = fixtureFile(std::string("hostile/") + folder + "/" + name);
             ProtocolLogCapture log;
             EXPECT_EQ(parseXml(text.data(), text.size(), nullptr), nullptr);
-            EXPECT_EQ(log.sink().count("; refused unread"), 1u);
-            EXPECT_EQ(log.sink().messages().size(), 1u);
+            if (refusedByLibxml2.count(name)) {
+                EXPECT_EQ(log.sink().count("; refused unread"), 0u);
+                EXPECT_GE(log.sink().count("XML error: line 1: "), 1u);
+                ++readSeeds;
+            } else {
+                EXPECT_EQ(log.sink().count("; refused unread"), 1u);
+                EXPECT_EQ(log.sink().messages().size(), 1u);
+            }
             ++seeds;
         }
     }
-    EXPECT_GT(seeds, 0u) << "no seeds found";
+    EXPECT_GT(seeds, readSeeds) << "no seeds found";
+    EXPECT_EQ(readSeeds, refusedByLibxml2.size());
 }
 
 // Reading texts follows entity references as libxml2 does, so the bound is

@@ -377,7 +377,9 @@ TEST_F(ConnectorRequests, SynchronousRequestsThroughTheFacade)
         return std::nullopt;
     });
     ConnectorOptions options = fastConnectorOptions();
-    options.answerTimeout = std::chrono::milliseconds(300);
+    // Waited out once, by the request the server never answers; long enough
+    // that the answered ones come in time on a loaded machine.
+    options.answerTimeout = std::chrono::seconds(3);
     CstaClient client(tableWithNetworkErrorSlot(), options);
     ASSERT_EQ(client.CstaAsyncConnect(
                   server.address().c_str(), true,

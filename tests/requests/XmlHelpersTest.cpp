@@ -618,12 +618,12 @@ TEST(XmlReaders, EveryHostileSeedIsRefused)
             EXPECT_EQ(parseXml(text.data(), text.size(), nullptr), nullptr);
             if (refusedByLibxml2.count(name)) {
                 EXPECT_EQ(log.sink().count("; refused unread"), 0u);
-                EXPECT_GE(log.sink().count("XML error: line 1: "), 1u);
+                EXPECT_EQ(log.sink().count("XML error: line 1: "), 1u);
                 ++readSeeds;
             } else {
                 EXPECT_EQ(log.sink().count("; refused unread"), 1u);
-                EXPECT_EQ(log.sink().messages().size(), 1u);
             }
+            EXPECT_EQ(log.sink().messages().size(), 1u);
             ++seeds;
         }
     }

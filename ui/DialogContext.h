@@ -2,6 +2,7 @@
 
 #include "app/core/PresenceInfo.h"
 
+#include <QRect>
 #include <QString>
 
 #include <functional>
@@ -27,6 +28,9 @@ struct DialogContext
     std::function<std::vector<PresenceInfo>()> customPresences;
     // A notice to the user (severity as the tray's notices take it).
     std::function<void(int severity, const QString& text, int milliseconds)> notifyAlert;
+    // The part of the screen a dialog may cover (the desktop's panels left
+    // out); empty: the available area of the screen the dialog is on.
+    std::function<QRect()> screenArea;
     // Opens links and web pages; null: nothing is opened.
     platform::Launcher* launcher = nullptr;
 

@@ -6,6 +6,7 @@
 #include "ui/AppResources.h"
 #include "ui_about.h"
 
+#include <QEvent>
 #include <QUrl>
 
 namespace {
@@ -23,6 +24,7 @@ QtAbout::QtAbout(const DialogContext& context, QWidget* parent)
     AppResources::ensureLoaded();
     ui->setupUi(this);
     ui->retranslateUi(this);
+    designedSize = minimumSize();
 
     std::wstring company;
     std::wstring productName;
@@ -35,14 +37,30 @@ QtAbout::QtAbout(const DialogContext& context, QWidget* parent)
     } else {
         ui->lblPlugins->hide();
         ui->lblLync->hide();
-        setMinimumHeight(HeightWithoutPlugins);
-        setMaximumHeight(HeightWithoutPlugins);
+        designedSize.setHeight(HeightWithoutPlugins);
     }
+    fitToText();
 
     QTUTIL_CHECK(connect(ui->urlLabel, &QLabel::linkActivated, this, &QtAbout::linkClicked), "QtAbout::QtAbout");
 }
 
 QtAbout::~QtAbout() = default;
+
+bool QtAbout::event(QEvent* event)
+{
+    // The layout has taken the new texts' sizes by now.
+    const bool handled = QDialog::event(event);
+    if (event->type() == QEvent::LayoutRequest)
+        fitToText();
+    return handled;
+}
+
+void QtAbout::fitToText()
+{
+    const QSize fitted = designedSize.expandedTo(minimumSizeHint());
+    if (minimumSize() != fitted || maximumSize() != fitted)
+        setFixedSize(fitted);
+}
 
 void QtAbout::linkClicked(const QString& link)
 {

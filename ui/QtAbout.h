@@ -3,6 +3,7 @@
 #include "ui/DialogContext.h"
 
 #include <QDialog>
+#include <QSize>
 #include <QString>
 
 #include <memory>
@@ -27,7 +28,17 @@ public slots:
     // Opens the link with the desktop's handler; a failure shows nothing.
     void linkClicked(const QString& link);
 
+protected:
+    // A line that needs more room in the desktop's face than the design
+    // gives it grows the dialog.
+    bool event(QEvent* event) override;
+
 private:
+    // The designed size, or larger where the lines and the logo need it;
+    // fixed either way.
+    void fitToText();
+
     std::unique_ptr<Ui_About> ui;
+    QSize designedSize;
     platform::Launcher* m_launcher = nullptr;
 };

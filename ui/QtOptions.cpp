@@ -16,6 +16,7 @@
 #include <QDir>
 #include <QEvent>
 #include <QLayout>
+#include <QScreen>
 
 #include <algorithm>
 #include <string>
@@ -146,6 +147,8 @@ QtOptions::QtOptions(bool connected_, const DialogContext& context_, QWidget* pa
     ui->listWidget->setCurrentRow(2);
     // Nothing pending; the export (of the saved settings) is offered.
     disableApply();
+    ui->stackedWidget->installEventFilter(this);
+    ui->fitToText(this, screenRoom());
 }
 
 QtOptions::~QtOptions()
@@ -701,9 +704,31 @@ bool QtOptions::event(QEvent* event)
 {
     // The layout has taken the new texts' sizes by now.
     const bool handled = QDialog::event(event);
-    if (event->type() == QEvent::LayoutRequest)
-        ui->fitToText(this);
+    if (event->type() == QEvent::LayoutRequest || event->type() == QEvent::ScreenChangeInternal)
+        ui->fitToText(this, screenRoom());
     return handled;
+}
+
+bool QtOptions::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == ui->stackedWidget && event->type() == QEvent::LayoutRequest)
+        ui->pageScrollArea->updateGeometry();
+    return QDialog::eventFilter(watched, event);
+}
+
+QSize QtOptions::screenRoom() const
+{
+    QRect area;
+    if (context.screenArea)
+        area = context.screenArea();
+    else if (const QScreen* shown = screen())
+        area = shown->availableGeometry();
+    if (area.isEmpty())
+        return QSize();
+    // The desktop draws the title bar: at least what Qt allows for it when it
+    // places a dialog, so the room is the same before and after it has.
+    const int frame = std::max(frameGeometry().height() - height(), 40);
+    return QSize(area.width(), std::max(area.height() - frame, 0));
 }
 
 void QtOptions::done(int result)

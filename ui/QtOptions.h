@@ -86,10 +86,17 @@ public slots:
 
 protected:
     // A text that changed (the connection state, the kind of action, the
-    // Export button) may need more room than the dialog has: it grows.
+    // Export button) may need more room than the dialog has: it grows, as
+    // far as its screen allows.
     bool event(QEvent* event) override;
+    // The pages lie in a scroll area, which keeps their new sizes to itself:
+    // the dialog is told, to fit them again.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The most the dialog may take: its screen's available area less the
+    // window's frame.
+    QSize screenRoom() const;
     void connectChangeSignals();
     // The CAD editor and the presence-mapping dialog close without applying.
     void closeSubDialogs();

@@ -4,6 +4,7 @@
 #include <QString>
 
 #include <QPointer>
+#include <QSize>
 
 #include <memory>
 #include <vector>
@@ -56,12 +57,20 @@ public slots:
     void sessionFail(const QString& text);
     void enableAd(int state);
 
+protected:
+    // A text that needs more room in the desktop's face than the design
+    // gives it grows the dialog.
+    bool event(QEvent* event) override;
+
 private:
+    // The designed size, or larger where the texts need it; fixed either way.
+    void fitToText();
     void loadCredentials();
     void saveCredentials();
     void retireAttempt();
 
     std::unique_ptr<Ui_UserLogin> ui;
+    QSize designedSize;
     CstaClient* client;
     std::shared_ptr<SessionMutex> sessionMutex;
     QtCstaSessionThread* sessionThread = nullptr;

@@ -11,6 +11,7 @@
 #include <QtWidgets/QStyleOption>
 
 #include <algorithm>
+#include <cstdio>
 
 namespace {
 
@@ -40,11 +41,32 @@ template <typename T> T* named(T* object, const char* name)
     return object;
 }
 
+// Only a change is set: each one asks for a new layout. True if it changed.
+bool setMinimum(QWidget* widget, const QSize& minimum)
+{
+    if (widget->minimumSize() == minimum)
+        return false;
+    widget->setMinimumSize(minimum);
+    return true;
+}
+
+// A layout keeps the sizes it summed until its widget's next layout pass,
+// and a hidden page has none: its layouts sum again when next asked. (A
+// hidden widget's layout asks for no pass, so this costs nothing more.)
+void forgetHiddenSums(QStackedWidget* pages)
+{
+    for (int i = 0; i < pages->count(); ++i) {
+        QWidget* page = pages->widget(i);
+        if (page->isVisible())
+            continue;
+        for (QLayout* layout : page->findChildren<QLayout*>())
+            layout->invalidate();
+    }
+}
+
 void raiseMinimumToContents(QWidget* widget, const QSize& designed)
 {
-    const QSize minimum = designed.expandedTo(widget->minimumSizeHint());
-    if (widget->minimumSize() != minimum)
-        widget->setMinimumSize(minimum);
+    setMinimum(widget, designed.expandedTo(widget->minimumSizeHint()));
 }
 
 // The width at which a combo box shows each of its items in full: the
@@ -95,7 +117,12 @@ void Ui_Options::setupUi(QDialog* Options)
     new QListWidgetItem(picture(":/lync.png"), QString(), listWidget);
     gridLayout_7->addWidget(listWidget, 0, 0, 1, 1);
 
-    stackedWidget = named(new QStackedWidget(Options), "stackedWidget");
+    // The pages scroll when the screen is too small for them; without a
+    // frame, they look as they would on their own.
+    pageScrollArea = named(new QScrollArea(Options), "pageScrollArea");
+    pageScrollArea->setFrameShape(QFrame::NoFrame);
+    pageScrollArea->setWidgetResizable(true);
+    stackedWidget = named(new QStackedWidget(), "stackedWidget");
     stackedWidget->setMinimumSize(DesignedPagesSize);
 
     // General.
@@ -367,7 +394,8 @@ void Ui_Options::setupUi(QDialog* Options)
     verticalLayout_8->addItem(verticalSpacer_4);
     stackedWidget->addWidget(page_4);
 
-    gridLayout_7->addWidget(stackedWidget, 0, 1, 1, 1);
+    pageScrollArea->setWidget(stackedWidget);
+    gridLayout_7->addWidget(pageScrollArea, 0, 1, 1, 1);
     gridLayout_7->setColumnStretch(0, 1);
     verticalLayout->addLayout(gridLayout_7);
 
@@ -414,13 +442,33 @@ void Ui_Options::setupUi(QDialog* Options)
     fitToText(Options);
 }
 
-void Ui_Options::fitToText(QDialog* Options)
+void Ui_Options::fitToText(QDialog* Options, const QSize& room)
 {
+    forgetHiddenSums(stackedWidget);
     // Minimums of the design that would otherwise let the layout squeeze a
     // page or the digits box below what their texts need.
     raiseMinimumToContents(stackedWidget, DesignedPagesSize);
     raiseMinimumToContents(groupDigits, DesignedDigitsSize);
-    const QSize fitted = DesignedSize.expandedTo(Options->minimumSizeHint());
+    const QSize pages = stackedWidget->minimumSize();
+    // The page area's least height, which its row then takes: the dialog's
+    // height with whole pages follows from it exactly, without setting (and
+    // so laying out) anything that a later fit would set back.
+    const int leastPages = std::max(listWidget->minimumSizeHint().height(), pageScrollArea->minimumSizeHint().height());
+    // A widget's new minimum reaches the layout of its parent widget at once,
+    // a layout nested in that one only at the next layout pass.
+    if (setMinimum(pageScrollArea, QSize(pageScrollArea->minimumWidth(), leastPages)))
+        gridLayout_7->invalidate();
+    const int leastHeight = Options->minimumSizeHint().height();
+    const int wholeHeight = std::max(DesignedSize.height(), leastHeight + pages.height() - leastPages);
+    // Where the room is lower, the pages scroll, beside a scroll bar of their
+    // own width; the page list and the buttons keep their room.
+    const bool scrolls = room.isValid() && wholeHeight > room.height();
+    const int bar =
+        scrolls ? pageScrollArea->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, pageScrollArea) : 0;
+    if (setMinimum(pageScrollArea, QSize(pages.width() + bar, leastPages)))
+        gridLayout_7->invalidate();
+    const QSize fitted(std::max(DesignedSize.width(), Options->minimumSizeHint().width()),
+                       scrolls ? std::max(room.height(), leastHeight) : wholeHeight);
     if (Options->minimumSize() != fitted || Options->maximumSize() != fitted)
         Options->setFixedSize(fitted);
 }

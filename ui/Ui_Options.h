@@ -14,6 +14,7 @@
 #include <QtWidgets/QListWidget>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QRadioButton>
+#include <QtWidgets/QScrollArea>
 #include <QtWidgets/QSpacerItem>
 #include <QtWidgets/QSpinBox>
 #include <QtWidgets/QStackedWidget>
@@ -28,6 +29,7 @@ public:
     QVBoxLayout* verticalLayout;
     QGridLayout* gridLayout_7;
     QListWidget* listWidget;
+    QScrollArea* pageScrollArea;
     QStackedWidget* stackedWidget;
     QWidget* page;
     QVBoxLayout* verticalLayout_2;
@@ -130,8 +132,10 @@ public:
     void setupUi(QDialog* Options);
     void retranslateUi(QDialog* Options);
     // The designed size, or larger where the desktop's face needs more room
-    // for the texts; fixed either way. Run again when a text changes.
-    void fitToText(QDialog* Options);
+    // for the texts; fixed either way. No higher than room, when valid: the
+    // pages scroll instead, and the page list and the buttons stay whole.
+    // Run again when a text or the room changes.
+    void fitToText(QDialog* Options, const QSize& room = QSize());
 };
 
 namespace Ui {

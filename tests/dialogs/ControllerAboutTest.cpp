@@ -3,9 +3,11 @@
 #include "Shared/Util/QtUtilities.h"
 #include "ui/QtAbout.h"
 
+#include "support/DesktopFont.h"
 #include "support/RecordingLauncher.h"
 
 #include <QCoreApplication>
+#include <QFont>
 #include <QLabel>
 #include <QPointer>
 #include <QScopedPointer>
@@ -46,6 +48,10 @@ void registerFakePlugin()
 
 TEST(ControllerAbout, EachAboutIsANewDialogShownWithoutBlocking)
 {
+    // The face the design is drawn for (9 pt at 96 dpi), in which it has its designed size.
+    QFont face("DejaVu Sans");
+    face.setPixelSize(12);
+    const DesktopFont designed(face);
     Controller controller(nullptr);
     EXPECT_EQ(controller.ui->aboutDialog(), nullptr);
 
@@ -102,6 +108,9 @@ TEST(ControllerAbout, ADialogReplacedInsideItsOwnSignalOutlivesTheSignal)
 TEST(ControllerAbout, ALoadedPluginShowsItsLine)
 {
     registerFakePlugin();
+    QFont face("DejaVu Sans");
+    face.setPixelSize(12);
+    const DesktopFont designed(face);
     PluginManager plugins;
     ASSERT_TRUE(plugins.isPluginLoaded(1));
     {

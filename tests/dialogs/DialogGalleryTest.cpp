@@ -2,6 +2,7 @@
 #include <QFile>
 #include <QImageReader>
 #include <QProcess>
+#include <QSize>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -10,11 +11,13 @@
 
 #ifdef QUORVAN_DIALOG_GALLERY_PATH
 
-// One run of the gallery: its options and the folder it writes to.
+// One run of the gallery: its options, the folder it writes to, and the
+// screen it names (else the gallery's own, which has room for every dialog).
 struct GalleryRun
 {
     const char* folder;
     QStringList options;
+    QSize screen;
 };
 
 void PrintTo(const GalleryRun& run, std::ostream* out)
@@ -43,18 +46,19 @@ TEST_P(DialogGalleryRun, WritesEachDialogAtItsSize)
     ASSERT_EQ(gallery.exitCode(), 0);
 
     // Each dialog opens at its designed size; the phone choice and the
-    // presence mapping grow with their rows and their face, the options
-    // where their face needs more room than the design.
+    // presence mapping grow with their rows and their face, the options, the
+    // login and the About box where their face needs more room than the
+    // design.
     const struct
     {
         const char* name;
         QSize size;
         bool exact;
     } pictures[] = {
-        {"about-with-plugin", {249, 246}, true},
-        {"about-without-plugin", {249, 200}, true},
-        {"login-password", {400, 150}, true},
-        {"login-session", {400, 150}, true},
+        {"about-with-plugin", {249, 246}, false},
+        {"about-without-plugin", {249, 200}, false},
+        {"login-password", {400, 150}, false},
+        {"login-session", {400, 150}, false},
         {"cad-empty", {502, 320}, true},
         {"cad-fields", {502, 320}, true},
         {"phones-two", {199, 78}, false},
@@ -73,35 +77,45 @@ TEST_P(DialogGalleryRun, WritesEachDialogAtItsSize)
         {"popup-call", {200, 145}, true},
     };
     QStringList expected;
-    QSize options;
+    QSize optionsSize;
     for (const auto& picture : pictures) {
         const QString file = QString::fromLatin1(picture.name) + ".png";
         expected << file;
         QImageReader reader(QDir(folder).filePath(file));
         EXPECT_EQ(reader.format(), "png") << picture.name;
         const QSize size = reader.size();
+        const bool options = QByteArray(picture.name).startsWith("options-");
         if (picture.exact) {
             EXPECT_EQ(size, picture.size) << picture.name;
+        } else if (options && run.screen.isValid()) {
+            // As wide as it needs, no higher than the screen leaves beside a
+            // title bar (the pages scroll).
+            EXPECT_GE(size.width(), picture.size.width()) << picture.name;
+            EXPECT_LE(size.height(), run.screen.height() - 40) << picture.name;
         } else {
             EXPECT_GE(size.width(), picture.size.width()) << picture.name;
             EXPECT_GE(size.height(), picture.size.height()) << picture.name;
         }
         // One size for the options dialog, whichever page it shows.
-        if (QByteArray(picture.name).startsWith("options-")) {
-            if (!options.isValid())
-                options = size;
-            EXPECT_EQ(size, options) << picture.name;
+        if (options) {
+            if (!optionsSize.isValid())
+                optionsSize = size;
+            EXPECT_EQ(size, optionsSize) << picture.name;
         }
     }
     expected.sort();
     EXPECT_EQ(QDir(folder).entryList(QDir::Files, QDir::Name), expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Faces, DialogGalleryRun,
-                         testing::Values(GalleryRun{"Pinned", {}},
-                                         GalleryRun{"NotoSans10At120Dpi",
-                                                    {"--font", "Noto Sans", "--points", "10", "--dpi", "120"}}),
-                         [](const testing::TestParamInfo<GalleryRun>& run) { return run.param.folder; });
+INSTANTIATE_TEST_SUITE_P(
+    Faces, DialogGalleryRun,
+    testing::Values(GalleryRun{"Pinned", {}, {}},
+                    GalleryRun{"NotoSans10At120Dpi", {"--font", "Noto Sans", "--points", "10", "--dpi", "120"}, {}},
+                    // A laptop's screen at 125 %: the options dialog scrolls.
+                    GalleryRun{"NotoSans10At120DpiOn1366x768",
+                               {"--font", "Noto Sans", "--points", "10", "--dpi", "120", "--screen", "1366x768"},
+                               {1366, 768}}),
+    [](const testing::TestParamInfo<GalleryRun>& run) { return run.param.folder; });
 
 TEST(DialogGallery, RefusesAMissingOrUnwritableFolder)
 {
@@ -119,6 +133,9 @@ TEST(DialogGallery, RefusesAMissingOrUnwritableFolder)
         {"--bogus", output.filePath("new")},
         {"--dpi", "many", output.filePath("new")},
         {"--points", "0", output.filePath("new")},
+        {"--screen", "1366", output.filePath("new")},
+        {"--screen", "0x768", output.filePath("new")},
+        {"--screen", "1366x", output.filePath("new")},
         {output.filePath("new"), "--font"},
         {output.filePath("new"), output.filePath("other")},
     };

@@ -1,20 +1,28 @@
 #include "ui/QtAbout.h"
 
+#include "support/DesktopFont.h"
 #include "support/QtPrinters.h"
 #include "support/RecordingLauncher.h"
+#include "support/TextFit.h"
 
 #include "Version.h"
 
 #include <QApplication>
+#include <QFont>
+#include <QFontInfo>
 #include <QGridLayout>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QScreen>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
+
+#include <string>
 
 namespace {
 
@@ -100,6 +108,10 @@ TEST(QtAbout, VersionsAndSizeFollowThePlugin)
         {true, "", {249, 246}, "Tavo Lync version "},
         {false, "3.2.1", {249, 200}, "Tavo Lync version %1"},
     };
+    // The face the design is drawn for (9 pt at 96 dpi), in which it has its designed size.
+    QFont face("DejaVu Sans");
+    face.setPixelSize(12);
+    const DesktopFont designed(face);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.lyncText.toStdString());
         QtAbout dialog(contextWith(c.pluginLoaded, c.pluginVersion));
@@ -116,20 +128,41 @@ TEST(QtAbout, VersionsAndSizeFollowThePlugin)
     }
 }
 
-TEST(QtAbout, EveryLineFitsTheFixedWidthInThePinnedFont)
+// Every line and the logo show in full in the faces desktops commonly use, at
+// this process's resolution (see the test below for others).
+TEST(QtAbout, EveryLineAndTheLogoFitInEachDesktopFont)
 {
-    // The look the gallery pins; the widest line is the product name.
-    const QFont previous = QApplication::font();
-    QApplication::setFont(QFont("DejaVu Sans", 9));
-    QtAbout dialog(contextWith(true, "10.20.30.40"));
-    dialog.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
-    for (QLabel* line : dialog.findChildren<QLabel*>()) {
-        EXPECT_GE(line->width(), line->sizeHint().width()) << line->objectName().toStdString();
-        EXPECT_GE(line->height(), line->minimumSizeHint().height()) << line->objectName().toStdString();
+    const int dpi = static_cast<int>(QGuiApplication::primaryScreen()->logicalDotsPerInch());
+    for (const auto& face : DesktopFont::common) {
+        const DesktopFont desktop(QFont(QString::fromLatin1(face.family), face.points));
+        ASSERT_EQ(QFontInfo(QApplication::font()).family(), face.family) << "the face is not installed";
+        for (const bool plugin : {true, false}) {
+            QtAbout dialog(contextWith(plugin, "10.20.30.40"));
+            dialog.show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+            // The designed size at least, fixed either way.
+            EXPECT_GE(dialog.width(), 249);
+            EXPECT_GE(dialog.height(), plugin ? 246 : 200);
+            EXPECT_EQ(dialog.minimumSize(), dialog.size());
+            EXPECT_EQ(dialog.maximumSize(), dialog.size());
+            for (const std::string& misfit : text_fit::misfits(dialog))
+                ADD_FAILURE() << face.family << " " << face.points << " pt at " << dpi << " dpi"
+                              << (plugin ? ", with the plug-in" : "") << ": " << misfit;
+        }
     }
-    QApplication::setFont(previous);
 }
+
+// The same at 96 and 120 dots per inch, each in a process of its own.
+class QtAboutAtResolution : public testing::TestWithParam<int>
+{
+};
+
+TEST_P(QtAboutAtResolution, EveryLineAndTheLogoFitInEachDesktopFont)
+{
+    text_fit::expectPassesAtResolution("QtAbout.EveryLineAndTheLogoFitInEachDesktopFont", GetParam());
+}
+
+INSTANTIATE_TEST_SUITE_P(Dpi, QtAboutAtResolution, testing::Values(96, 120));
 
 TEST(QtAbout, ClickingTheAddressOpensItThroughTheLauncher)
 {

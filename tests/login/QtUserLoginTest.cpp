@@ -7,11 +7,13 @@
 #include "Shared/Util/WinUtilities.h"
 
 #include "LoginTestSupport.h"
+#include "support/DesktopFont.h"
 
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
 #include <QDialogButtonBox>
+#include <QFont>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -59,6 +61,10 @@ void storeCredentials(const QString& login, const QString& password, const QStri
 TEST(QtUserLoginTest, FormHasEveryControlInItsCell)
 {
     login_test::clearSettings();
+    // The face the design is drawn for (9 pt at 96 dpi), in which it has its designed size.
+    QFont face("DejaVu Sans");
+    face.setPixelSize(12);
+    const DesktopFont designed(face);
     QtUserLogin dialog(nullptr, nullptr, std::make_shared<SessionMutex>());
     EXPECT_EQ(dialog.objectName(), "UserLogin");
     EXPECT_EQ(dialog.windowTitle(), "Quorvan Tavo Zavudidiredo");

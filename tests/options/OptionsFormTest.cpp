@@ -16,7 +16,9 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
 #include <QSpinBox>
+#include <QStyle>
 #include <QTest>
 
 #include <memory>
@@ -119,6 +121,7 @@ TEST(OptionsFormTest, EveryControlHasItsNameClassAndText)
         {"label", "QLabel", "Please setup mapping between Lync and VELK."},
         {"btnChange", "QPushButton", "Change"},
         {"listWidget", "QListWidget", ""},
+        {"pageScrollArea", "QScrollArea", ""},
         {"stackedWidget", "QStackedWidget", ""},
         {"buttonBox", "QDialogButtonBox", ""},
     };
@@ -153,7 +156,7 @@ TEST(OptionsFormTest, InitialStateAndFixedSize)
     // texts need, and the size stays fixed either way.
     QFont small(QStringLiteral("DejaVu Sans"));
     small.setPixelSize(11);
-    const options_test::DesktopFont desktop(small);
+    const DesktopFont desktop(small);
     Form f;
     EXPECT_EQ(f.dialog.minimumSize(), QSize(566, 635));
     EXPECT_EQ(f.dialog.maximumSize(), QSize(566, 635));
@@ -161,13 +164,24 @@ TEST(OptionsFormTest, InitialStateAndFixedSize)
     {
         QFont large(QStringLiteral("DejaVu Sans"));
         large.setPixelSize(18);
-        const options_test::DesktopFont larger(large);
+        const DesktopFont larger(large);
         Form grown;
         EXPECT_GT(grown.dialog.width(), 566);
         EXPECT_GT(grown.dialog.height(), 635);
         EXPECT_EQ(grown.dialog.minimumSize(), grown.dialog.size());
         EXPECT_EQ(grown.dialog.maximumSize(), grown.dialog.size());
     }
+    // A room lower than the dialog: as high as the room, the pages scroll
+    // beside their whole width; back to the whole dialog in a higher room.
+    f.form.fitToText(&f.dialog, QSize(1366, 400));
+    EXPECT_EQ(f.dialog.height(), 400);
+    EXPECT_EQ(f.dialog.maximumSize(), f.dialog.size());
+    EXPECT_GE(f.form.pageScrollArea->minimumWidth(),
+              f.form.stackedWidget->minimumWidth() +
+                  f.dialog.style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, f.form.pageScrollArea));
+    f.form.fitToText(&f.dialog, QSize(1366, 635));
+    EXPECT_EQ(f.dialog.size(), QSize(566, 635));
+    EXPECT_EQ(f.dialog.maximumSize(), QSize(566, 635));
     const Ui_Options& u = f.form;
     for (QAbstractButton* on :
          {static_cast<QAbstractButton*>(u.presenceCheck), static_cast<QAbstractButton*>(u.radioCurrent),

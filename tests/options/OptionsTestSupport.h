@@ -9,11 +9,13 @@
 #include "ui/DialogContext.h"
 #include "ui/QtOptions.h"
 
+#include "support/DesktopFont.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QFile>
-#include <QFont>
+#include <QRect>
 #include <QTemporaryDir>
 #include <QWidget>
 
@@ -21,23 +23,6 @@
 #include <vector>
 
 namespace options_test {
-
-// The desktop's face while it lives: widgets made meanwhile take it.
-class DesktopFont
-{
-public:
-    explicit DesktopFont(const QFont& font)
-        : previous(QApplication::font())
-    {
-        QApplication::setFont(font);
-    }
-    ~DesktopFont() { QApplication::setFont(previous); }
-    DesktopFont(const DesktopFont&) = delete;
-    DesktopFont& operator=(const DesktopFont&) = delete;
-
-private:
-    QFont previous;
-};
 
 struct Notice
 {
@@ -61,6 +46,8 @@ protected:
         made.isAdmin = [this] { return admin; };
         made.configReader = [this]() -> const ConfigReader* { return reader.get(); };
         made.isLyncPluginLoaded = [this] { return lyncLoaded; };
+        if (!screenArea.isNull())
+            made.screenArea = [this] { return screenArea; };
         made.notifyAlert = [this](int severity, const QString& text, int milliseconds) {
             notices.push_back({severity, text, milliseconds});
         };
@@ -115,6 +102,9 @@ protected:
 
     bool admin = false;
     bool lyncLoaded = true;
+    // Where the dialog may go; null: the platform's screen (the offscreen
+    // platform's is 800x600).
+    QRect screenArea;
     std::unique_ptr<ConfigReader> reader;
     std::vector<Notice> notices;
     QTemporaryDir config;

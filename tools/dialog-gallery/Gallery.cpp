@@ -21,6 +21,7 @@
 #include <QDir>
 #include <QListWidget>
 #include <QPixmap>
+#include <QRect>
 
 #include <cstdio>
 
@@ -29,6 +30,14 @@ namespace {
 template <typename Dialog> std::unique_ptr<QWidget> owned(Dialog* dialog)
 {
     return std::unique_ptr<QWidget>(dialog);
+}
+
+// Not the offscreen platform's own small screen: a common desktop's.
+QSize galleryScreen(1920, 1080);
+
+QRect screenArea()
+{
+    return QRect(QPoint(0, 0), galleryScreen);
 }
 
 } // namespace
@@ -110,6 +119,7 @@ std::vector<GalleryShot> optionsShots()
     // with the chat client's plug-in loaded (else its page is not listed).
     DialogContext user;
     user.isLyncPluginLoaded = [] { return true; };
+    user.screenArea = screenArea;
     const char* const pages[] = {"options-general", "options-credentials", "options-parameters", "options-lync"};
     for (int row = 0; row < 4; ++row) {
         auto* dialog = new QtOptions(false, user);
@@ -119,6 +129,7 @@ std::vector<GalleryShot> optionsShots()
     }
     DialogContext admin;
     admin.isAdmin = [] { return true; };
+    admin.screenArea = screenArea;
     // An administrator's dialog while logged in: Logout and Export.
     auto* connected = new QtOptions(true, admin);
     if (auto* list = connected->findChild<QListWidget*>(QStringLiteral("listWidget")))
@@ -180,6 +191,11 @@ std::vector<GalleryShot> popupShots()
     shot("popup-call", new QtCallNotificationWindow(call.get(), nullptr, QStringLiteral("1"), number, name,
                                                     QStringLiteral("201"), 0, QString(), QString(), {}));
     return shots;
+}
+
+void setGalleryScreen(const QSize& size)
+{
+    galleryScreen = size;
 }
 
 const std::vector<GalleryPage>& galleryPages()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QSize>
 #include <QString>
 #include <QWidget>
 
@@ -27,6 +28,10 @@ std::vector<GalleryShot> optionsShots();
 // other common desktop faces), one with a server text that scrolls, and a
 // call pop-up.
 std::vector<GalleryShot> popupShots();
+
+// The screen the dialogs open on, all of it available to them: the options
+// dialog takes no more of its height than a desktop would give it.
+void setGalleryScreen(const QSize& size);
 
 // Every page, in the order the pictures are written.
 const std::vector<GalleryPage>& galleryPages();

@@ -1,9 +1,10 @@
 // Renders every dialog in a few states to PNG files, so a reviewer can look
 // at them: quorvan-dialog-gallery [--font FAMILY] [--points N] [--dpi N]
-// OUTPUT_FOLDER. The look is pinned (offscreen platform, Fusion style, DejaVu
-// Sans 9 pt, the platform's resolution, scale 1), so pictures made on two
-// machines compare; the options show the dialogs in a desktop's own face and
-// resolution. Settings go to a temporary folder, never the user's.
+// [--screen WxH] OUTPUT_FOLDER. The look is pinned (offscreen platform, Fusion
+// style, DejaVu Sans 9 pt, the platform's resolution, scale 1, a 1920x1080
+// screen), so pictures made on two machines compare; the options show the
+// dialogs in a desktop's own face, resolution and screen size. Settings go to
+// a temporary folder, never the user's.
 #include "Gallery.h"
 
 #include <QApplication>
@@ -16,6 +17,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 // Qt 5.15's offscreen platform never frees its screen when the application
 // ends; its stacks pass through Qt's libraries, which the fast unwinder cannot
@@ -38,6 +40,7 @@ struct Options
     int points = 9;
     // 0: the platform's own.
     int dpi = 0;
+    QSize screen;
     const char* folder = nullptr;
 };
 
@@ -47,6 +50,18 @@ int count(const char* text, int limit)
     char* end = nullptr;
     const long value = std::strtol(text, &end, 10);
     return end != text && *end == '\0' && value >= 1 && value <= limit ? static_cast<int>(value) : 0;
+}
+
+// WIDTHxHEIGHT, each a whole number from 1 to limit; an invalid size else.
+QSize dimensions(const char* text, int limit)
+{
+    const char* by = std::strchr(text, 'x');
+    if (!by)
+        return QSize();
+    const std::string width(text, by);
+    const int w = count(width.c_str(), limit);
+    const int h = count(by + 1, limit);
+    return w && h ? QSize(w, h) : QSize();
 }
 
 bool parse(int argc, char* argv[], Options& options)
@@ -61,6 +76,9 @@ bool parse(int argc, char* argv[], Options& options)
                 return false;
         } else if (std::strcmp(argument, "--dpi") == 0 && hasValue) {
             if (!(options.dpi = count(argv[++i], 600)))
+                return false;
+        } else if (std::strcmp(argument, "--screen") == 0 && hasValue) {
+            if (!(options.screen = dimensions(argv[++i], 100000)).isValid())
                 return false;
         } else if (argument[0] != '-' && !options.folder) {
             options.folder = argument;
@@ -77,7 +95,8 @@ int main(int argc, char* argv[])
 {
     Options options;
     if (!parse(argc, argv, options)) {
-        std::fprintf(stderr, "usage: %s [--font FAMILY] [--points N] [--dpi N] OUTPUT_FOLDER\n", argv[0]);
+        std::fprintf(stderr, "usage: %s [--font FAMILY] [--points N] [--dpi N] [--screen WxH] OUTPUT_FOLDER\n",
+                     argv[0]);
         return 2;
     }
     QTemporaryDir home;
@@ -105,5 +124,7 @@ int main(int argc, char* argv[])
     if (QFontInfo(face).family() != face.family())
         std::fprintf(stderr, "dialog-gallery: %s is not installed; drawn in %s\n", options.family,
                      qPrintable(QFontInfo(face).family()));
+    if (options.screen.isValid())
+        setGalleryScreen(options.screen);
     return renderGallery(QString::fromLocal8Bit(options.folder)) ? 0 : 1;
 }

@@ -75,6 +75,10 @@ int Connector::MonitorStart(const wchar_t* device, const ConnectCallback& callba
 void Connector::OnAsyncResponse(AsyncPacketInfo& info, const std::string& body, int invokeId,
                                 const std::shared_ptr<Request>& reader)
 {
+    // Parsed once: the answer's reader takes the document, and a text that
+    // is no XML fails the error reader too without a second report.
+    ParsedText parsed(body);
+    parsed.handOver();
     if (reader && reader->parseResponse(body)) {
         CSTAGeneralResponse* answer = reader->getResponse();
         answer->invokeId = invokeId;
@@ -143,6 +147,9 @@ bool Connector::ReadAnswer(int invokeId, const std::string& frame, ResponseParse
     }
     const std::string body = FrameText(frame);
     const XmlSecretScope secretScope(MayHoldSecrets(body));
+    // As for an answer nobody waits for: one parse, one report.
+    ParsedText parsed(body);
+    parsed.handOver();
     bool accepted = false;
     try {
         accepted = request.parseResponse(body);

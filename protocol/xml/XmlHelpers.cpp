@@ -201,10 +201,8 @@ void ensureXmlInit()
 xmlDocPtr parseXml(const std::string& text)
 {
     ensureXmlInit();
-    if (t_offered) {
-        if (xmlDocPtr doc = t_offered->take(text))
-            return doc;
-    }
+    if (t_offered && t_offered->offers(text))
+        return t_offered->take();
     return parseXml(text.data(), text.size(), nullptr);
 }
 
@@ -308,17 +306,26 @@ std::string ParsedText::rootName() const
 
 void ParsedText::handOver()
 {
-    if (!m_doc || m_taken)
+    if (m_taken)
         return;
     m_offered = true;
     t_offered = this;
 }
 
-xmlDocPtr ParsedText::take(const std::string& text)
+bool ParsedText::offers(const std::string& text) const
 {
-    if (m_taken || text.size() != m_text.size() || (text.data() != m_text.data() && text.compare(m_text) != 0))
+    if ((m_doc && m_taken) || text.size() != m_text.size())
+        return false;
+    return text.data() == m_text.data() || text.compare(m_text) == 0;
+}
+
+xmlDocPtr ParsedText::take()
+{
+    // A document is taken once: a reader that parses the same text again
+    // gets its own. A text that did not parse fails every reader that asks,
+    // without a second parse or report.
+    if (!m_doc)
         return nullptr;
-    // Taken once: a reader that parses the same text again gets its own.
     m_taken = true;
     t_offered = nullptr;
     return m_doc;

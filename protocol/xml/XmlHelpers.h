@@ -117,14 +117,17 @@ public:
     // The root element's name as libxml2 gives it (prefix kept when it is
     // not declared); empty without a document or root.
     std::string rootName() const;
-    // Offers the document to the next parseXml of the same text on this thread.
+    // Offers the document to the next parseXml of the same text on this
+    // thread; a text that did not parse is offered as a failure to every
+    // parseXml of it while this object lives, so it is reported once.
     void handOver();
     // The document went to a reader.
     bool taken() const { return m_taken; }
 
 private:
     friend xmlDocPtr parseXml(const std::string& text);
-    xmlDocPtr take(const std::string& text);
+    bool offers(const std::string& text) const;
+    xmlDocPtr take();
 
     const std::string& m_text;
     xmlDocPtr m_doc = nullptr;

@@ -281,6 +281,8 @@ TEST_F(ConnectorRequests, ErrorLinesOfABrokenFrameWithASecretQuoteNothingOfIt)
     server.setResponder([](const FakeServer::Frame& frame) -> std::optional<std::string> {
         if (frame.body.find("MakeCall") != std::string::npos)
             return std::string("<MakeCallResponse><pwd>Jm<Ty4kTag h3attr='1' h3attr='2'></pwd></MakeCallResponse>");
+        if (frame.body.find("MonitorStart") != std::string::npos)
+            return std::string("<MonitorStartResponse><pwd>Qw<Bn5rTag m2attr='1' m2attr='2'></pwd>");
         return std::nullopt;
     });
     connect(server);
@@ -288,14 +290,18 @@ TEST_F(ConnectorRequests, ErrorLinesOfABrokenFrameWithASecretQuoteNothingOfIt)
     // Read on this thread before the call returns, whatever it returns.
     connector->MakeCall(nullptr, L"1", nullptr, nullptr, nullptr, &call);
     EXPECT_EQ(call.callID, "");
+    ASSERT_EQ(connector->MonitorStart(L"101", answers.callback("broken"), false), 1);
+    ASSERT_TRUE(answers.waitForCount(1));
     ASSERT_TRUE(server.sendEvent("<DevicePswChanged><NewPsw>pa<Zq9xTag k7attr='1' k7attr='2'></NewPsw>"
                                  "</DevicePswChanged>"));
     ASSERT_TRUE(server.sendEvent("<AgentReadyEvent><agent a='1' "));
     ASSERT_TRUE(log.waitFor("Couldn't find end of Start Tag agent line 1"));
 
-    // One line for each read of a broken document: libxml2 stops at its first error.
-    EXPECT_GE(log.count("(message withheld, the document holds a secret)"), 3u);
-    for (const char* piece : {"Ty4kTag", "h3attr", "Zq9xTag", "k7attr"})
+    // One line for each broken document, however many readers try it: the
+    // parse ends at libxml2's first error, and an answer is parsed once.
+    EXPECT_EQ(log.count("(message withheld, the document holds a secret)"), 3u);
+    EXPECT_EQ(log.count("Couldn't find end of Start Tag agent line 1"), 1u);
+    for (const char* piece : {"Ty4kTag", "h3attr", "Bn5rTag", "m2attr", "Zq9xTag", "k7attr"})
         EXPECT_FALSE(log.contains(piece)) << piece;
 }
 

@@ -1,8 +1,8 @@
 // The dispatch step parses an event's text once: the document that gives the
 // root name is the one the reader gets. These cases prove that the root, the
 // reader's result and every log line are those of two separate parses, less
-// the second parse's reports of a document handed over, for every event
-// fixture and for hostile texts.
+// the second parse's reports (of a document handed over, or of a text that
+// did not parse), for every event fixture and for hostile texts.
 #include "protocol/connector/Frame.h"
 #include "protocol/events/ConnectionClearedEvent.h"
 #include "protocol/events/DeliveredEvent.h"
@@ -145,8 +145,9 @@ template <typename Event> void expectSameOutcome(const Case& c)
     EXPECT_EQ(once.ok, twice.ok);
     EXPECT_EQ(once.fields, twice.fields);
     EXPECT_EQ(handedOver, c.handedOver);
-    if (handedOver) {
-        // A document read once is reported once.
+    {
+        // A document read once is reported once, and so is a text that did
+        // not parse: it fails the reader without a second parse.
         std::vector<std::string> reports;
         {
             ProtocolLogCapture log;

@@ -1,5 +1,6 @@
 #include "ui/OrvaNotificationWindow.h"
 
+#include "platform/TrayGeometry.h"
 #include "Shared/Util/WinUtilities.h"
 #include "ui/IOrvaNotificationInfo.h"
 
@@ -315,7 +316,7 @@ void OrvaNotificationWindow::keepScrollingClearOfBadge()
     }
 }
 
-void OrvaNotificationWindow::placeAndPaint()
+void OrvaNotificationWindow::placeAndPaint(const QVector<QRect>& shown)
 {
     adjustSize();
     mainLayout->activate();
@@ -325,7 +326,9 @@ void OrvaNotificationWindow::placeAndPaint()
     useActiveColours(this);
 
     const QRect trayArea = WinUtil::GetTrayWindowPos();
-    move(popupPosition(size(), trayArea, availableAreaAround(trayArea)));
+    const QRect availableArea = availableAreaAround(trayArea);
+    const QRect placed(popupPosition(size(), trayArea, availableArea), size());
+    move(platform::TrayGeometry::clearOf(placed, shown, availableArea));
 }
 
 QPoint OrvaNotificationWindow::popupPosition(const QSize& size, const QRect& trayArea, const QRect& availableArea)

@@ -5,6 +5,7 @@
 #include <QRect>
 #include <QSize>
 #include <QTextBrowser>
+#include <QVector>
 
 class QHBoxLayout;
 class QLabel;
@@ -57,8 +58,9 @@ public:
     OrvaNotificationWindow(IOrvaNotificationInfo* info, PopupNtf::INotificationCmdHandler* cmdHandler);
     ~OrvaNotificationWindow() override;
 
-    // Sizes, paints and places the window; the creator calls it once before show().
-    void placeAndPaint();
+    // Sizes, paints and places the window, clear of the pop-ups on screen at
+    // shown; the creator calls it once before show().
+    void placeAndPaint(const QVector<QRect>& shown = {});
 
     // Where the severity badge is painted: the bottom-right corner inside
     // the frame, so the border never covers it.

@@ -105,6 +105,12 @@ std::vector<int> halveGaps(QTextDocument& document)
     return halved;
 }
 
+// The gradient is light whatever the desktop's palette, so its text is dark
+// whatever the palette says: at least 4.5:1 against every colour it fades
+// through, links included.
+const QColor textColour(0, 0, 0);
+const QColor linkColour(0, 0, 139);
+
 int blend(int top, int bottom, int row, int last)
 {
     return last == 0 ? top : top + (bottom - top) * row / last;
@@ -221,6 +227,12 @@ void OrvaNotificationWindow::fitTitle()
     const QString shown = QFontMetrics(bold).elidedText(title, Qt::ElideRight, titleLabel->contentsRect().width());
     if (shown != title)
         titleLabel->setText(QStringLiteral("<b>%1</b>").arg(shown.toHtmlEscaped()));
+}
+
+QString OrvaNotificationWindow::withLinkColour(const QString& html)
+{
+    QString coloured = html;
+    return coloured.replace(QLatin1String("<a "), QStringLiteral("<a style='color: %1' ").arg(linkColour.name()));
 }
 
 bool OrvaNotificationWindow::textFitsBrowser(const QString& text) const
@@ -372,6 +384,12 @@ void OrvaNotificationWindow::paintBackground()
 
     QPalette windowPalette = palette();
     windowPalette.setBrush(backgroundRole(), QBrush(background));
+    for (const auto group : {QPalette::Active, QPalette::Inactive}) {
+        windowPalette.setColor(group, QPalette::WindowText, textColour);
+        windowPalette.setColor(group, QPalette::Text, textColour);
+        windowPalette.setColor(group, QPalette::Link, linkColour);
+        windowPalette.setColor(group, QPalette::LinkVisited, linkColour);
+    }
     pictureLabel->setPalette(windowPalette);
     titleLabel->setPalette(windowPalette);
     closeLabel->setPalette(windowPalette);

@@ -83,6 +83,12 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
+    // html with its links in the pop-up's link colour. Qt takes a link's
+    // colour from the application's palette as it reads a label's text, not
+    // from the label's own, and the desktop's may not stand out from the
+    // gradient.
+    static QString withLinkColour(const QString& html);
+
     // Whether text, shown in the browser at its present size, needs no scrolling.
     bool textFitsBrowser(const QString& text) const;
 

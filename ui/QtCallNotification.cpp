@@ -44,7 +44,7 @@ void QtCallNotificationWindow::setupUi()
     acceptLabel->setObjectName(QStringLiteral("acceptLabel"));
     acceptLabel->setBackgroundRole(QPalette::NoRole);
     acceptLabel->setTextFormat(Qt::RichText);
-    acceptLabel->setText(tr("<a href='a'>Accept</a>"));
+    acceptLabel->setText(withLinkColour(tr("<a href='a'>Accept</a>")));
     acceptLabel->setAlignment(Qt::AlignCenter);
     QFont bold = acceptLabel->font();
     bold.setBold(true);
@@ -54,7 +54,7 @@ void QtCallNotificationWindow::setupUi()
     ignoreLabel->setObjectName(QStringLiteral("ignoreLabel"));
     ignoreLabel->setBackgroundRole(QPalette::NoRole);
     ignoreLabel->setTextFormat(Qt::RichText);
-    ignoreLabel->setText(tr("<a href='a'>Ignore</a>"));
+    ignoreLabel->setText(withLinkColour(tr("<a href='a'>Ignore</a>")));
     ignoreLabel->setAlignment(Qt::AlignCenter);
     ignoreLabel->setFont(bold);
 

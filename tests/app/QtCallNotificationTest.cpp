@@ -113,8 +113,9 @@ TEST_F(QtCallNotificationTest, KeepsThePopUpSizeAndShowsTheLinksAndText)
     QLabel* ignore = label("ignoreLabel");
     ASSERT_TRUE(accept && ignore);
     EXPECT_TRUE(accept->font().bold());
-    EXPECT_EQ(accept->text(), "<a href='a'>Accept</a>");
-    EXPECT_EQ(ignore->text(), "<a href='a'>Ignore</a>");
+    // In the pop-up's own link colour, whatever the desktop's.
+    EXPECT_EQ(accept->text(), "<a style='color: #00008b' href='a'>Accept</a>");
+    EXPECT_EQ(ignore->text(), "<a style='color: #00008b' href='a'>Ignore</a>");
     EXPECT_TRUE(accept->isVisible());
     // The caller's name travels as plain text.
     auto* browser = window->findChild<QTextBrowser*>("browser");

@@ -1,5 +1,6 @@
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QImageReader>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -27,7 +28,7 @@ class DialogGalleryRun : public testing::TestWithParam<GalleryRun>
 };
 
 // The gallery writes one picture per dialog state, each the dialog's own size:
-// in its pinned face, and in another face and resolution asked for.
+// in its pinned face, in another face and resolution, and in a dark palette.
 TEST_P(DialogGalleryRun, WritesEachDialogAtItsSize)
 {
     QTemporaryDir output;
@@ -95,12 +96,18 @@ TEST_P(DialogGalleryRun, WritesEachDialogAtItsSize)
     }
     expected.sort();
     EXPECT_EQ(QDir(folder).entryList(QDir::Files, QDir::Name), expected);
+
+    // The dialogs in the palette asked for: a dark one's window is dark.
+    const QImage about(QDir(folder).filePath("about-without-plugin.png"));
+    ASSERT_FALSE(about.isNull());
+    EXPECT_EQ(qGray(about.pixel(2, 2)) < 128, run.options.contains("dark")) << qGray(about.pixel(2, 2));
 }
 
 INSTANTIATE_TEST_SUITE_P(Faces, DialogGalleryRun,
                          testing::Values(GalleryRun{"Pinned", {}},
                                          GalleryRun{"NotoSans10At120Dpi",
-                                                    {"--font", "Noto Sans", "--points", "10", "--dpi", "120"}}),
+                                                    {"--font", "Noto Sans", "--points", "10", "--dpi", "120"}},
+                                         GalleryRun{"BreezeDark", {"--palette", "dark"}}),
                          [](const testing::TestParamInfo<GalleryRun>& run) { return run.param.folder; });
 
 TEST(DialogGallery, RefusesAMissingOrUnwritableFolder)
@@ -119,6 +126,7 @@ TEST(DialogGallery, RefusesAMissingOrUnwritableFolder)
         {"--bogus", output.filePath("new")},
         {"--dpi", "many", output.filePath("new")},
         {"--points", "0", output.filePath("new")},
+        {"--palette", "purple", output.filePath("new")},
         {output.filePath("new"), "--font"},
         {output.filePath("new"), output.filePath("other")},
     };

@@ -1,15 +1,17 @@
 // Renders every dialog in a few states to PNG files, so a reviewer can look
 // at them: quorvan-dialog-gallery [--font FAMILY] [--points N] [--dpi N]
-// OUTPUT_FOLDER. The look is pinned (offscreen platform, Fusion style, DejaVu
-// Sans 9 pt, the platform's resolution, scale 1), so pictures made on two
-// machines compare; the options show the dialogs in a desktop's own face and
-// resolution. Settings go to a temporary folder, never the user's.
+// [--palette dark] OUTPUT_FOLDER. The look is pinned (offscreen platform,
+// Fusion style and palette, DejaVu Sans 9 pt, the platform's resolution,
+// scale 1), so pictures made on two machines compare; the options show the
+// dialogs in a desktop's own face, resolution and dark palette. Settings go to
+// a temporary folder, never the user's.
 #include "Gallery.h"
 
 #include <QApplication>
 #include <QFile>
 #include <QFont>
 #include <QFontInfo>
+#include <QPalette>
 #include <QStyleFactory>
 #include <QTemporaryDir>
 
@@ -38,6 +40,7 @@ struct Options
     int points = 9;
     // 0: the platform's own.
     int dpi = 0;
+    bool dark = false;
     const char* folder = nullptr;
 };
 
@@ -62,6 +65,10 @@ bool parse(int argc, char* argv[], Options& options)
         } else if (std::strcmp(argument, "--dpi") == 0 && hasValue) {
             if (!(options.dpi = count(argv[++i], 600)))
                 return false;
+        } else if (std::strcmp(argument, "--palette") == 0 && hasValue) {
+            if (std::strcmp(argv[++i], "dark") != 0)
+                return false;
+            options.dark = true;
         } else if (argument[0] != '-' && !options.folder) {
             options.folder = argument;
         } else {
@@ -71,13 +78,38 @@ bool parse(int argc, char* argv[], Options& options)
     return options.folder != nullptr;
 }
 
+// Breeze Dark's colours, the dark palette of Plasma desktops.
+QPalette darkPalette()
+{
+    const QColor window(49, 54, 59);
+    const QColor text(239, 240, 241);
+    QPalette palette(window);
+    for (const auto group : {QPalette::Active, QPalette::Inactive}) {
+        palette.setColor(group, QPalette::Window, window);
+        palette.setColor(group, QPalette::WindowText, text);
+        palette.setColor(group, QPalette::Base, QColor(35, 38, 41));
+        palette.setColor(group, QPalette::AlternateBase, window);
+        palette.setColor(group, QPalette::Text, text);
+        palette.setColor(group, QPalette::Button, window);
+        palette.setColor(group, QPalette::ButtonText, text);
+        palette.setColor(group, QPalette::Highlight, QColor(61, 174, 233));
+        palette.setColor(group, QPalette::HighlightedText, text);
+        palette.setColor(group, QPalette::Link, QColor(41, 128, 185));
+        palette.setColor(group, QPalette::LinkVisited, QColor(127, 140, 141));
+        palette.setColor(group, QPalette::ToolTipBase, window);
+        palette.setColor(group, QPalette::ToolTipText, text);
+    }
+    return palette;
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
 {
     Options options;
     if (!parse(argc, argv, options)) {
-        std::fprintf(stderr, "usage: %s [--font FAMILY] [--points N] [--dpi N] OUTPUT_FOLDER\n", argv[0]);
+        std::fprintf(stderr, "usage: %s [--font FAMILY] [--points N] [--dpi N] [--palette dark] OUTPUT_FOLDER\n",
+                     argv[0]);
         return 2;
     }
     QTemporaryDir home;
@@ -100,6 +132,8 @@ int main(int argc, char* argv[])
     int qtArgc = 1;
     QApplication application(qtArgc, argv);
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    if (options.dark)
+        QApplication::setPalette(darkPalette());
     const QFont face(QString::fromLocal8Bit(options.family), options.points);
     QApplication::setFont(face);
     if (QFontInfo(face).family() != face.family())

@@ -62,9 +62,6 @@ void QtCallNotificationWindow::setupUi()
     row->addWidget(acceptLabel);
     row->addWidget(ignoreLabel);
 
-    setMinimumSize(Width, Height);
-    setMaximumSize(Width, Height);
-
     mainLayout->activate();
     shortenCallerName();
 }
@@ -72,7 +69,7 @@ void QtCallNotificationWindow::setupUi()
 void QtCallNotificationWindow::shortenCallerName()
 {
     const QString text = info ? info->text() : QString();
-    if (callerName.isEmpty() || textFitsBrowser(text))
+    if (callerName.isEmpty() || fitsWhenTallest(text))
         return;
     // Only the call's own alert is rebuilt; any other text keeps its words and scrolls.
     bool inbound = true;
@@ -97,7 +94,7 @@ void QtCallNotificationWindow::shortenCallerName()
         QString candidate = metrics.elidedText(name, Qt::ElideRight, width);
         if (!candidate.endsWith(ellipsis))
             candidate = ellipsis;
-        if (textFitsBrowser(CallActions::alertText(inbound, candidate, callerNumber))) {
+        if (fitsWhenTallest(CallActions::alertText(inbound, candidate, callerNumber))) {
             best = candidate;
             narrowest = width + 1;
         } else {

@@ -16,6 +16,8 @@ struct GalleryRun
 {
     const char* folder;
     QStringList options;
+    // The pop-ups grow with the resolution, in quarter steps from 96 dpi.
+    qreal popupScale = 1;
 };
 
 void PrintTo(const GalleryRun& run, std::ostream* out)
@@ -67,10 +69,11 @@ TEST_P(DialogGalleryRun, WritesEachDialogAtItsSize)
         {"options-parameters", {566, 635}, false},
         {"options-lync", {566, 635}, false},
         {"options-credentials-admin-connected", {566, 635}, false},
+        // At 96 dpi; a text that scrolls makes its pop-up the tallest.
         {"popup-error", {200, 145}, true},
         {"popup-error-noto-sans", {200, 145}, true},
         {"popup-error-liberation-sans", {200, 145}, true},
-        {"popup-error-scrolling", {200, 145}, true},
+        {"popup-error-scrolling", {200, 2 * 145}, true},
         {"popup-call", {200, 145}, true},
     };
     QStringList expected;
@@ -81,11 +84,14 @@ TEST_P(DialogGalleryRun, WritesEachDialogAtItsSize)
         QImageReader reader(QDir(folder).filePath(file));
         EXPECT_EQ(reader.format(), "png") << picture.name;
         const QSize size = reader.size();
+        QSize wanted = picture.size;
+        if (QByteArray(picture.name).startsWith("popup-"))
+            wanted = QSize(qRound(200 * run.popupScale), qRound(145 * run.popupScale) * picture.size.height() / 145);
         if (picture.exact) {
-            EXPECT_EQ(size, picture.size) << picture.name;
+            EXPECT_EQ(size, wanted) << picture.name;
         } else {
-            EXPECT_GE(size.width(), picture.size.width()) << picture.name;
-            EXPECT_GE(size.height(), picture.size.height()) << picture.name;
+            EXPECT_GE(size.width(), wanted.width()) << picture.name;
+            EXPECT_GE(size.height(), wanted.height()) << picture.name;
         }
         // One size for the options dialog, whichever page it shows.
         if (QByteArray(picture.name).startsWith("options-")) {
@@ -103,12 +109,12 @@ TEST_P(DialogGalleryRun, WritesEachDialogAtItsSize)
     EXPECT_EQ(qGray(about.pixel(2, 2)) < 128, run.options.contains("dark")) << qGray(about.pixel(2, 2));
 }
 
-INSTANTIATE_TEST_SUITE_P(Faces, DialogGalleryRun,
-                         testing::Values(GalleryRun{"Pinned", {}},
-                                         GalleryRun{"NotoSans10At120Dpi",
-                                                    {"--font", "Noto Sans", "--points", "10", "--dpi", "120"}},
-                                         GalleryRun{"BreezeDark", {"--palette", "dark"}}),
-                         [](const testing::TestParamInfo<GalleryRun>& run) { return run.param.folder; });
+INSTANTIATE_TEST_SUITE_P(
+    Faces, DialogGalleryRun,
+    testing::Values(GalleryRun{"Pinned", {}},
+                    GalleryRun{"NotoSans10At120Dpi", {"--font", "Noto Sans", "--points", "10", "--dpi", "120"}, 1.25},
+                    GalleryRun{"BreezeDark", {"--palette", "dark"}}),
+    [](const testing::TestParamInfo<GalleryRun>& run) { return run.param.folder; });
 
 TEST(DialogGallery, RefusesAMissingOrUnwritableFolder)
 {

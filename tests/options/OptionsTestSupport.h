@@ -9,6 +9,8 @@
 #include "ui/DialogContext.h"
 #include "ui/QtOptions.h"
 
+#include "support/DesktopFont.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -22,22 +24,7 @@
 
 namespace options_test {
 
-// The desktop's face while it lives: widgets made meanwhile take it.
-class DesktopFont
-{
-public:
-    explicit DesktopFont(const QFont& font)
-        : previous(QApplication::font())
-    {
-        QApplication::setFont(font);
-    }
-    ~DesktopFont() { QApplication::setFont(previous); }
-    DesktopFont(const DesktopFont&) = delete;
-    DesktopFont& operator=(const DesktopFont&) = delete;
-
-private:
-    QFont previous;
-};
+using ::DesktopFont;
 
 struct Notice
 {

@@ -3,6 +3,7 @@
 // for its text, in the sans-serif faces desktops commonly use.
 
 #include "options/OptionsTestSupport.h"
+#include "support/AtResolution.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -15,7 +16,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
@@ -232,19 +232,7 @@ class OptionsTextFitTest : public testing::TestWithParam<int>
 
 TEST_P(OptionsTextFitTest, EveryTextFitsAtThisResolution)
 {
-    QProcess child;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("QT_FONT_DPI"), QString::number(GetParam()));
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    child.setProcessEnvironment(environment);
-    child.setProcessChannelMode(QProcess::MergedChannels);
-    child.start(QCoreApplication::applicationFilePath(),
-                {QStringLiteral("--gtest_filter=OptionsDialogTest.EveryTextFitsInEachDesktopFont")});
-    ASSERT_TRUE(child.waitForFinished(100000));
-    const QByteArray output = child.readAll();
-    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
-    EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.toStdString();
+    EXPECT_TRUE(passesAtResolution("OptionsDialogTest.EveryTextFitsInEachDesktopFont", GetParam()));
 }
 
 INSTANTIATE_TEST_SUITE_P(Dpi, OptionsTextFitTest, testing::Values(96, 120));

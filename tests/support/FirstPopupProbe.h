@@ -23,7 +23,6 @@
 #include <QApplication>
 #include <QColor>
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QFile>
 #include <QIcon>
 #include <QMenu>
@@ -33,6 +32,7 @@
 #include <QSet>
 #include <QStringList>
 #include <QSystemTrayIcon>
+#include <QTimer>
 #include <QWindow>
 
 #include <cstdio>
@@ -69,12 +69,11 @@ inline QByteArray statusField(const char* field)
     return QByteArray();
 }
 
-// Runs everything queued, waiting at most until deadline for what comes.
-inline void settle(const QDeadlineTimer& deadline)
+// Runs everything queued, without waiting for more.
+inline void settle()
 {
     QCoreApplication::sendPostedEvents();
-    QCoreApplication::processEvents(
-        QEventLoop::AllEvents, static_cast<int>(std::max<qint64>(0, std::min<qint64>(100, deadline.remainingTime()))));
+    QCoreApplication::processEvents();
 }
 
 // The child's side: argv[1] is the flag, argv[2] the mode.
@@ -99,8 +98,7 @@ inline int probeMain(int argc, char* argv[])
     QSystemTrayIcon tray{QIcon(picture)};
     tray.setContextMenu(&menu);
     tray.show();
-    const QDeadlineTimer deadline(20000);
-    settle(deadline);
+    settle();
     const QSet<QString> before = mappedFiles();
 
     int result = 0;
@@ -109,12 +107,19 @@ inline int probeMain(int argc, char* argv[])
         popups.showErrorPopup(QtCstaSessionThread::connectionFailureText(), -1);
         QCoreApplication::sendPostedEvents();
         Orva::OrvaNotificationWindow* window = popups.alertWindow();
-        while (window && !(window->windowHandle() && window->windowHandle()->isExposed()) && !deadline.hasExpired())
-            settle(deadline);
-        if (window && window->windowHandle() && window->windowHandle()->isExposed()) {
+        const auto exposed = [window] {
+            return window && window->windowHandle() && window->windowHandle()->isExposed();
+        };
+        // Each wait ends with an event; the timer's comes at the deadline.
+        QTimer deadline;
+        deadline.setSingleShot(true);
+        deadline.start(20000);
+        while (!exposed() && deadline.isActive())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        if (exposed()) {
             // Drawn and flushed to the screen.
             window->repaint();
-            settle(deadline);
+            settle();
         } else {
             result = 3;
         }
@@ -147,7 +152,7 @@ struct Run
 };
 
 // The parent's side: program run with the flag and mode on display.
-inline Run run(const QString& program, const QString& display, const char* mode, int timeoutMs = 60000)
+inline Run run(const QString& program, const QString& display, const char* mode, int timeoutMs = 40000)
 {
     QProcess child;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -160,8 +165,10 @@ inline Run run(const QString& program, const QString& display, const char* mode,
     child.start(program, {QString::fromLatin1(Flag), QString::fromLatin1(mode)});
     Run result;
     result.finished = child.waitForFinished(timeoutMs);
-    if (!result.finished)
+    if (!result.finished) {
         child.kill();
+        child.waitForFinished(10000);
+    }
     result.exitCode = child.exitStatus() == QProcess::NormalExit ? child.exitCode() : -1;
     const QString output = QString::fromLocal8Bit(child.readAllStandardOutput());
     result.output = output + QString::fromLocal8Bit(child.readAllStandardError());

@@ -101,8 +101,19 @@ inline int probeMain(int argc, char* argv[])
     settle();
     const QSet<QString> before = mappedFiles();
 
+    for (const QString& file : before)
+        std::printf("before %s\n", qPrintable(file));
+    // While the pop-up, if any, is still on screen.
+    const auto report = [] {
+        for (const QString& file : mappedFiles())
+            std::printf("after %s\n", qPrintable(file));
+        std::printf("VmRSS %s\nVmHWM %s\n", statusField("VmRSS:").constData(), statusField("VmHWM:").constData());
+        std::fflush(stdout);
+    };
     int result = 0;
-    if (mode != "tray") {
+    if (mode == "tray") {
+        report();
+    } else {
         PopupPresenter popups;
         popups.showErrorPopup(QtCstaSessionThread::connectionFailureText(), -1);
         QCoreApplication::sendPostedEvents();
@@ -123,16 +134,8 @@ inline int probeMain(int argc, char* argv[])
         } else {
             result = 3;
         }
-        for (const QString& file : before)
-            std::printf("before %s\n", qPrintable(file));
-        for (const QString& file : mappedFiles())
-            std::printf("after %s\n", qPrintable(file));
-    } else {
-        for (const QString& file : before)
-            std::printf("before %s\nafter %s\n", qPrintable(file), qPrintable(file));
+        report();
     }
-    std::printf("VmRSS %s\nVmHWM %s\n", statusField("VmRSS:").constData(), statusField("VmHWM:").constData());
-    std::fflush(stdout);
     return result;
 }
 

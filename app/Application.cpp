@@ -62,6 +62,11 @@ void Application::destroyInstance()
     delete doomed;
 }
 
+void Application::prepareWidgets()
+{
+    QCoreApplication::setAttribute(Qt::AA_ForceRasterWidgets);
+}
+
 bool Application::isAdmin()
 {
     return adminMode;

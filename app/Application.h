@@ -19,6 +19,10 @@ class Application
 public:
     // Stored for the life of the process; called once before instance().
     static void setGlobals(bool admin);
+    // Called before the QApplication exists: widgets draw on the raster path,
+    // so no window loads an OpenGL driver (under X11 Mesa's with LLVM, tens
+    // of megabytes for a pop-up); the program draws nothing with OpenGL.
+    static void prepareWidgets();
     // The singleton, built on the first call. After destroyInstance() it
     // stays gone: null is returned, nothing is built again.
     static Application* instance();

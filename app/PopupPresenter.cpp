@@ -101,6 +101,17 @@ void PopupPresenter::buildPending()
     }
 }
 
+QVector<QRect> PopupPresenter::shownBesides(const QWidget* window) const
+{
+    QVector<QRect> shown;
+    for (const QWidget* other :
+         {static_cast<QWidget*>(m_alertWindow.data()), static_cast<QWidget*>(m_callWindow.data())}) {
+        if (other && other != window && other->isVisible())
+            shown.append(other->frameGeometry());
+    }
+    return shown;
+}
+
 void PopupPresenter::buildAlert(const AlertRequest& request)
 {
     // The window goes before its notice: it reads the notice while it lives.
@@ -112,7 +123,7 @@ void PopupPresenter::buildAlert(const AlertRequest& request)
                       false);
     auto* window = new Orva::OrvaNotificationWindow(m_alertInfo.get(), nullptr);
     m_alertWindow = window;
-    window->placeAndPaint();
+    window->placeAndPaint(shownBesides(window));
     window->setAttribute(Qt::WA_ShowWithoutActivating);
     window->show();
     if (request.milliseconds != -1)
@@ -135,8 +146,8 @@ void PopupPresenter::buildCall(const CallRequest& request)
     m_callWindow = window;
     m_callWindowLeg = request.leg;
     QTUTIL_CHECK(connect(window, &QtCallNotificationWindow::acceptTriggerSignal, this, &PopupPresenter::accepted),
-                 "QtUiThread::showAlert");
-    window->placeAndPaint();
+                 "PopupPresenter::buildCall");
+    window->placeAndPaint(shownBesides(window));
     window->setAttribute(Qt::WA_ShowWithoutActivating);
     window->show();
 }

@@ -7,11 +7,14 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QRect>
 #include <QString>
+#include <QVector>
 
 #include <optional>
 
 class QtCallNotificationWindow;
+class QWidget;
 class QtPhones;
 
 namespace Orva {
@@ -20,7 +23,8 @@ class OrvaNotificationWindow;
 
 // The controller's windows that come up by themselves: the error and alert
 // pop-up, the call pop-up and the chooser of a contact's numbers. One of
-// each is on screen at a time; a new one replaces the one before. GUI thread.
+// each is on screen at a time; a new one replaces the one before, and a
+// pop-up stacks clear of the other kind's on screen. GUI thread.
 //
 // A burst of events asks for many pop-ups at once, and each window costs
 // hundreds of kilobytes to build. So the error and alert pop-up and the call
@@ -87,6 +91,9 @@ private:
     void buildPending();
     void buildAlert(const AlertRequest& request);
     void buildCall(const CallRequest& request);
+    // Where the pop-ups other than window are on screen: a new one stacks
+    // clear of them.
+    QVector<QRect> shownBesides(const QWidget* window) const;
 
     std::optional<AlertRequest> m_pendingAlert;
     std::optional<CallRequest> m_pendingCall;

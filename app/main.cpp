@@ -35,6 +35,7 @@ std::wstring expanded(const char* path)
 
 int runFirstCopy(int argc, char* argv[], bool admin, platform::SingleInstanceLock& instanceLock)
 {
+    Application::prepareWidgets();
     QApplication application(argc, argv);
     QGuiApplication::setQuitOnLastWindowClosed(false);
     // Before any picture is read, so that none maps Qt's image plug-ins.

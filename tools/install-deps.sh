@@ -14,6 +14,8 @@ packages=(
   lldb  # the crash tests open the dumps they make in it
   # the pop-up tests lay notices out with each common desktop face
   fonts-dejavu-core fonts-noto-core fonts-liberation2
+  # the pop-up tests show a window under X11 on a private display
+  xvfb
 )
 
 missing=()

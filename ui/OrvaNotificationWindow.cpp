@@ -1,5 +1,6 @@
 #include "ui/OrvaNotificationWindow.h"
 
+#include "platform/TrayGeometry.h"
 #include "Shared/Util/WinUtilities.h"
 #include "ui/IOrvaNotificationInfo.h"
 
@@ -19,6 +20,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <set>
 #include <vector>
@@ -104,6 +106,12 @@ std::vector<int> halveGaps(QTextDocument& document)
     return halved;
 }
 
+// The gradient is light whatever the desktop's palette, so its text is dark
+// whatever the palette says: at least 4.5:1 against every colour it fades
+// through, links included.
+const QColor textColour(0, 0, 0);
+const QColor linkColour(0, 0, 139);
+
 int blend(int top, int bottom, int row, int last)
 {
     return last == 0 ? top : top + (bottom - top) * row / last;
@@ -144,8 +152,7 @@ void OrvaNotificationWindow::setupLayout()
     setFrameShadow(QFrame::Plain);
     setLineWidth(4);
     setMidLineWidth(0);
-    setMinimumSize(Width, Height);
-    setMaximumSize(Width, Height);
+    setFixedSize(designedSize());
     QFont popupFont = font();
     popupFont.setPointSize(FontPointSize);
     setFont(popupFont);
@@ -222,19 +229,44 @@ void OrvaNotificationWindow::fitTitle()
         titleLabel->setText(QStringLiteral("<b>%1</b>").arg(shown.toHtmlEscaped()));
 }
 
-bool OrvaNotificationWindow::textFitsBrowser(const QString& text) const
+QString OrvaNotificationWindow::withLinkColour(const QString& html)
 {
-    // Laid out as the browser lays out its own document; without a frame its
-    // viewport is its whole rectangle while no scroll bar is needed.
-    const QRect area = browser->contentsRect();
-    const QTextDocument* shown = browser->document();
-    QTextDocument document;
-    document.setDefaultFont(shown->defaultFont());
-    document.setDefaultTextOption(shown->defaultTextOption());
-    document.setDocumentMargin(shown->documentMargin());
-    document.setTextWidth(area.width());
-    document.setPlainText(text);
-    return document.size().height() <= area.height();
+    QString coloured = html;
+    return coloured.replace(QLatin1String("<a "), QStringLiteral("<a style='color: %1' ").arg(linkColour.name()));
+}
+
+QSize OrvaNotificationWindow::designedSize() const
+{
+    // In the quarter steps desktops scale by: a screen a little above the
+    // designed resolution keeps the designed size.
+    const qreal scale = std::max<qreal>(1, std::round(logicalDpiY() / DesignedDpi * 4) / 4);
+    return QSize(qRound(Width * scale), qRound(Height * scale));
+}
+
+int OrvaNotificationWindow::tallestHeight() const
+{
+    return designedSize().height() * TallestFactor;
+}
+
+void OrvaNotificationWindow::setHeight(int height)
+{
+    setFixedSize(designedSize().width(), height);
+    // Hidden, the window gets no resize event: its layout follows here.
+    mainLayout->invalidate();
+    mainLayout->activate();
+}
+
+bool OrvaNotificationWindow::fitsWhenTallest(const QString& text)
+{
+    if (text.size() > LongestFittingText)
+        return false;
+    const int before = height();
+    setHeight(tallestHeight());
+    const std::unique_ptr<QTextDocument> candidate(browser->document()->clone());
+    candidate->setPlainText(text);
+    const bool fits = fitsAtSomeSize(*candidate, nullptr);
+    setHeight(before);
+    return fits;
 }
 
 QRect OrvaNotificationWindow::badgeRect() const
@@ -247,51 +279,105 @@ QRect OrvaNotificationWindow::badgeRect() const
                  std::max(inside.top(), inside.bottom() + 1 - icon.height()), icon.width(), icon.height());
 }
 
+bool OrvaNotificationWindow::fitsNow(const QTextDocument& source, qreal pointSize, bool halfGaps, TextFit* fit) const
+{
+    // A copy laid out as the browser lays out its own document at its
+    // present size (its own layout follows only once it is shown); without a
+    // frame its viewport is its whole rectangle while no scroll bar is needed.
+    const QRect area = browser->contentsRect();
+    const QRectF badge = QRectF(badgeRect()).translated(-QPointF(browser->mapTo(this, area.topLeft())));
+    TextFit made;
+    made.pointSize = pointSize;
+    made.rightMargin = area.width() - source.documentMargin() - (badge.left() - BadgeGap);
+    const std::unique_ptr<QTextDocument> probe(source.clone());
+    QFont font = probe->defaultFont();
+    font.setPointSizeF(pointSize);
+    probe->setDefaultFont(font);
+    probe->setTextWidth(area.width());
+    if (halfGaps) {
+        made.halved = halveGaps(*probe);
+        // No gap to halve: no other layout than with full gaps.
+        if (made.halved.empty())
+            return false;
+    }
+    if (!badge.isEmpty() && made.rightMargin > 0)
+        made.narrowed = narrowBesideBadge(*probe, badge, made.rightMargin);
+    if (probe->size().height() > area.height())
+        return false;
+    if (fit)
+        *fit = std::move(made);
+    return true;
+}
+
+bool OrvaNotificationWindow::fitsAt(const QTextDocument& source, qreal pointSize, TextFit* fit) const
+{
+    return fitsNow(source, pointSize, false, fit) || fitsNow(source, pointSize, true, fit);
+}
+
+bool OrvaNotificationWindow::fitsAtSomeSize(const QTextDocument& source, TextFit* fit) const
+{
+    for (qreal size = FontPointSize; size >= SmallestPointSize; size -= 0.5) {
+        if (fitsAt(source, size, fit))
+            return true;
+    }
+    return false;
+}
+
+void OrvaNotificationWindow::apply(const TextFit& fit)
+{
+    if (fit.pointSize != FontPointSize) {
+        QFont smaller = browser->font();
+        smaller.setPointSizeF(fit.pointSize);
+        browser->setFont(smaller);
+    }
+    QTextDocument* document = browser->document();
+    for (int number : fit.halved)
+        halveGap(document->findBlockByNumber(number));
+    for (int number : fit.narrowed)
+        narrow(document->findBlockByNumber(number), fit.rightMargin);
+}
+
 void OrvaNotificationWindow::fitText()
 {
-    const QString text = browser->toPlainText();
-    if (text.size() > LongestFittingText) {
+    const QTextDocument& shown = *browser->document();
+    const int designed = height();
+    const int tallest = tallestHeight();
+    if (browser->toPlainText().size() > LongestFittingText) {
+        setHeight(tallest);
         keepScrollingClearOfBadge();
         return;
     }
-    // Copies laid out as the browser lays out its own document at its
-    // present size (its own layout follows only once it is shown).
-    const QRect area = browser->contentsRect();
-    const QRectF badge = QRectF(badgeRect()).translated(-QPointF(browser->mapTo(this, area.topLeft())));
-    const QTextDocument* shown = browser->document();
-    const qreal rightMargin = area.width() - shown->documentMargin() - (badge.left() - BadgeGap);
-
-    // The largest size from the designed one down at which the whole notice
-    // fits beside the badge, with full gaps if they fit, else with half ones.
-    for (qreal size = FontPointSize; size >= SmallestPointSize; size -= 0.5) {
-        for (const bool halfGaps : {false, true}) {
-            const std::unique_ptr<QTextDocument> probe(shown->clone());
-            QFont font = probe->defaultFont();
-            font.setPointSizeF(size);
-            probe->setDefaultFont(font);
-            probe->setTextWidth(area.width());
-            const std::vector<int> halved = halfGaps ? halveGaps(*probe) : std::vector<int>();
-            if (halfGaps && halved.empty())
-                break;
-            const std::vector<int> narrowed = badge.isEmpty() || rightMargin <= 0
-                                                  ? std::vector<int>()
-                                                  : narrowBesideBadge(*probe, badge, rightMargin);
-            if (probe->size().height() > area.height())
-                continue;
-            if (size != FontPointSize) {
-                QFont smaller = browser->font();
-                smaller.setPointSizeF(size);
-                browser->setFont(smaller);
-            }
-            QTextDocument* document = browser->document();
-            for (int number : halved)
-                halveGap(document->findBlockByNumber(number));
-            for (int number : narrowed)
-                narrow(document->findBlockByNumber(number), rightMargin);
+    TextFit fit;
+    if (fitsAtSomeSize(shown, &fit)) {
+        apply(fit);
+        return;
+    }
+    // The least height, up to the tallest, that holds the text at its
+    // designed size...
+    setHeight(tallest);
+    if (fitsAt(shown, FontPointSize, nullptr)) {
+        int low = designed + 1;
+        int high = tallest;
+        while (low < high) {
+            const int middle = low + (high - low) / 2;
+            setHeight(middle);
+            if (fitsAt(shown, FontPointSize, nullptr))
+                high = middle;
+            else
+                low = middle + 1;
+        }
+        setHeight(high);
+        if (fitsAt(shown, FontPointSize, &fit)) {
+            apply(fit);
             return;
         }
+        setHeight(tallest);
     }
-    keepScrollingClearOfBadge();
+    // ...else the tallest window with a smaller text, else the text scrolls there.
+    if (fitsAtSomeSize(shown, &fit))
+        apply(fit);
+    else
+        keepScrollingClearOfBadge();
 }
 
 void OrvaNotificationWindow::keepScrollingClearOfBadge()
@@ -315,7 +401,7 @@ void OrvaNotificationWindow::keepScrollingClearOfBadge()
     }
 }
 
-void OrvaNotificationWindow::placeAndPaint()
+void OrvaNotificationWindow::placeAndPaint(const QVector<QRect>& shown)
 {
     adjustSize();
     mainLayout->activate();
@@ -325,7 +411,9 @@ void OrvaNotificationWindow::placeAndPaint()
     useActiveColours(this);
 
     const QRect trayArea = WinUtil::GetTrayWindowPos();
-    move(popupPosition(size(), trayArea, availableAreaAround(trayArea)));
+    const QRect availableArea = availableAreaAround(trayArea);
+    const QRect placed(popupPosition(size(), trayArea, availableArea), size());
+    move(platform::TrayGeometry::clearOf(placed, shown, availableArea));
 }
 
 QPoint OrvaNotificationWindow::popupPosition(const QSize& size, const QRect& trayArea, const QRect& availableArea)
@@ -369,6 +457,12 @@ void OrvaNotificationWindow::paintBackground()
 
     QPalette windowPalette = palette();
     windowPalette.setBrush(backgroundRole(), QBrush(background));
+    for (const auto group : {QPalette::Active, QPalette::Inactive}) {
+        windowPalette.setColor(group, QPalette::WindowText, textColour);
+        windowPalette.setColor(group, QPalette::Text, textColour);
+        windowPalette.setColor(group, QPalette::Link, linkColour);
+        windowPalette.setColor(group, QPalette::LinkVisited, linkColour);
+    }
     pictureLabel->setPalette(windowPalette);
     titleLabel->setPalette(windowPalette);
     closeLabel->setPalette(windowPalette);

@@ -44,7 +44,7 @@ void QtCallNotificationWindow::setupUi()
     acceptLabel->setObjectName(QStringLiteral("acceptLabel"));
     acceptLabel->setBackgroundRole(QPalette::NoRole);
     acceptLabel->setTextFormat(Qt::RichText);
-    acceptLabel->setText(tr("<a href='a'>Accept</a>"));
+    acceptLabel->setText(withLinkColour(tr("<a href='a'>Accept</a>")));
     acceptLabel->setAlignment(Qt::AlignCenter);
     QFont bold = acceptLabel->font();
     bold.setBold(true);
@@ -54,16 +54,13 @@ void QtCallNotificationWindow::setupUi()
     ignoreLabel->setObjectName(QStringLiteral("ignoreLabel"));
     ignoreLabel->setBackgroundRole(QPalette::NoRole);
     ignoreLabel->setTextFormat(Qt::RichText);
-    ignoreLabel->setText(tr("<a href='a'>Ignore</a>"));
+    ignoreLabel->setText(withLinkColour(tr("<a href='a'>Ignore</a>")));
     ignoreLabel->setAlignment(Qt::AlignCenter);
     ignoreLabel->setFont(bold);
 
     mainLayout->addLayout(row);
     row->addWidget(acceptLabel);
     row->addWidget(ignoreLabel);
-
-    setMinimumSize(Width, Height);
-    setMaximumSize(Width, Height);
 
     mainLayout->activate();
     shortenCallerName();
@@ -72,7 +69,7 @@ void QtCallNotificationWindow::setupUi()
 void QtCallNotificationWindow::shortenCallerName()
 {
     const QString text = info ? info->text() : QString();
-    if (callerName.isEmpty() || textFitsBrowser(text))
+    if (callerName.isEmpty() || fitsWhenTallest(text))
         return;
     // Only the call's own alert is rebuilt; any other text keeps its words and scrolls.
     bool inbound = true;
@@ -97,7 +94,7 @@ void QtCallNotificationWindow::shortenCallerName()
         QString candidate = metrics.elidedText(name, Qt::ElideRight, width);
         if (!candidate.endsWith(ellipsis))
             candidate = ellipsis;
-        if (textFitsBrowser(CallActions::alertText(inbound, candidate, callerNumber))) {
+        if (fitsWhenTallest(CallActions::alertText(inbound, candidate, callerNumber))) {
             best = candidate;
             narrowest = width + 1;
         } else {

@@ -11,8 +11,9 @@ class QLabel;
 // links Accept and Ignore below its text. Accept hands the call's data back
 // through acceptTriggerSignal and closes; Ignore and the close picture only
 // close. The owner deletes it (deleteLater when inside one of its signals).
-// A caller's name too long for the box is cut short with an ellipsis, so that
-// the number stays in sight without scrolling.
+// The pop-up grows with the caller's name; a name too long for the tallest
+// pop-up is cut short with an ellipsis, so that the number stays in sight
+// without scrolling.
 class QtCallNotificationWindow : public Orva::OrvaNotificationWindow
 {
     Q_OBJECT

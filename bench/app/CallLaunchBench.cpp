@@ -22,6 +22,7 @@
 #include "protocol/connector/Frame.h"
 #include "Shared/Util/QtUtilities.h"
 #include "Shared/Util/SettingsKeys.h"
+#include "support/FirstPopupProbe.h"
 
 #include <benchmark/benchmark.h>
 #include <boost/log/core.hpp>
@@ -36,6 +37,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <csignal>
+#include <cstring>
 #include <future>
 #include <memory>
 #include <mutex>
@@ -349,6 +351,9 @@ BENCHMARK(BM_LaunchesThatKeepRunning_Baseline)->ArgName("programs")->Arg(100)->A
 
 int main(int argc, char** argv)
 {
+    // The child of FirstPopupBench.cpp: a program start of its own, on X11.
+    if (argc > 1 && std::strcmp(argv[1], first_popup::Flag) == 0)
+        return first_popup::probeMain(argc, argv);
     qputenv("QT_QPA_PLATFORM", "offscreen");
     // A private settings store (Qt takes its place once per process).
     QTemporaryDir home;

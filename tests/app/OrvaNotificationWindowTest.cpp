@@ -1,4 +1,6 @@
 #include "ui/OrvaNotificationWindow.h"
+#include "support/AtResolution.h"
+#include "support/DesktopFont.h"
 #include "support/QtPrinters.h"
 #include "ui/OrvaNotificationInfoBase.h"
 
@@ -57,25 +59,11 @@ template <typename T> T* part(OrvaNotificationWindow& window, const char* name)
     return widget;
 }
 
-// The sans-serif faces desktops commonly use; the tests install all three.
-const char* const desktopFamilies[] = {"DejaVu Sans", "Noto Sans", "Liberation Sans"};
-
-// The desktop's font while it lives: windows made meanwhile take its family.
-class DesktopFont
+// The desktop's face in a common size.
+QFont desktopFace(const char* family)
 {
-public:
-    explicit DesktopFont(const char* family)
-        : previous(QApplication::font())
-    {
-        QApplication::setFont(QFont(QString::fromLatin1(family), 9));
-    }
-    ~DesktopFont() { QApplication::setFont(previous); }
-    DesktopFont(const DesktopFont&) = delete;
-    DesktopFont& operator=(const DesktopFont&) = delete;
-
-private:
-    QFont previous;
-};
+    return QFont(QString::fromLatin1(family), 9);
+}
 
 // Checks every line of the browser's text where the browser draws it: a
 // text that fits lies in sight and clear of the badge; a text that scrolls
@@ -210,15 +198,47 @@ TEST(OrvaNotificationWindowTest, ServerTextIsShownAsPlainText)
     EXPECT_FALSE(browser->toHtml().contains("<a href"));
 }
 
-TEST(OrvaNotificationWindowTest, FixedSizeWhateverTheText)
+// The window keeps its designed size for a text that fits it, grows taller
+// for one that does not, and stops growing at the tallest, where a text too
+// long for it scrolls. The width stays.
+TEST(OrvaNotificationWindowTest, GrowsWithItsTextUpToTheTallest)
 {
-    const QString longText = QString("A rather long line of notice text. ").repeated(40);
-    for (const QString& text : {QString(), QString("short"), longText}) {
-        auto info = makeInfo(0, OrvaNotificationInfoBase::PhoneIcon, text);
+    const struct
+    {
+        const char* what;
+        QString text;
+        bool grows;
+        bool scrolls;
+    } cases[] = {
+        {"empty", QString(), false, false},
+        {"short", "short", false, false},
+        {"longer than the designed window holds", QString("A rather long line of notice text. ").repeated(9), true,
+         false},
+        {"longer than the tallest holds", QString("A rather long line of notice text. ").repeated(40), true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto info = makeInfo(0, OrvaNotificationInfoBase::PhoneIcon, c.text);
         OrvaNotificationWindow window(info.get(), nullptr);
+        const QSize designed = window.designedSize();
+        EXPECT_EQ(designed, QSize(200, 145)) << "at this process's resolution";
         window.placeAndPaint();
         window.show();
-        EXPECT_EQ(window.size(), QSize(200, 145));
+        EXPECT_EQ(window.width(), designed.width());
+        if (c.grows) {
+            EXPECT_GT(window.height(), designed.height());
+            EXPECT_LE(window.height(), window.tallestHeight());
+        } else {
+            EXPECT_EQ(window.height(), designed.height());
+        }
+        auto* browser = part<QTextBrowser>(window, "browser");
+        ASSERT_NE(browser, nullptr);
+        EXPECT_EQ(browser->toPlainText(), c.text);
+        EXPECT_EQ(browser->verticalScrollBar()->isVisible(), c.scrolls);
+        if (c.scrolls)
+            EXPECT_EQ(window.height(), window.tallestHeight());
+        else
+            EXPECT_EQ(browser->font().pointSizeF(), OrvaNotificationWindow::FontPointSize);
     }
 }
 
@@ -227,21 +247,21 @@ TEST(OrvaNotificationWindowTest, FixedSizeWhateverTheText)
 TEST(OrvaNotificationWindowTest, ATextThatFitsAtNoSizeScrollsClearOfTheBadge)
 {
     const QString texts[] = {
-        // Fits at no size.
-        QString("Server says: the requested operation could not be completed. ").repeated(6),
+        // Fits at no size, even in the tallest window.
+        QString("Server says: the requested operation could not be completed. ").repeated(14),
         // Too long to try.
         QString("W").repeated(OrvaNotificationWindow::LongestFittingText + 1),
         QString("Line\n").repeated(40),
     };
-    for (const char* family : desktopFamilies) {
-        const DesktopFont desktop(family);
+    for (const char* family : commonDesktopFamilies) {
+        const DesktopFont desktop(desktopFace(family));
         for (const QString& text : texts) {
             SCOPED_TRACE(std::string(family) + " / " + text.left(30).toStdString());
             auto info = makeInfo(2, OrvaNotificationInfoBase::LogoIcon, text, "VELK Error");
             OrvaNotificationWindow window(info.get(), nullptr);
             window.placeAndPaint();
             window.show();
-            EXPECT_EQ(window.size(), QSize(200, 145));
+            EXPECT_EQ(window.size(), QSize(window.designedSize().width(), window.tallestHeight()));
             auto* browser = part<QTextBrowser>(window, "browser");
             ASSERT_NE(browser, nullptr);
             EXPECT_EQ(browser->font().pointSizeF(), OrvaNotificationWindow::FontPointSize);
@@ -263,9 +283,10 @@ TEST(OrvaNotificationWindowTest, ATextThatFitsAtNoSizeScrollsClearOfTheBadge)
     }
 }
 
-// The program's own notices fit the fixed pop-up whole at a readable size with
-// each common desktop face, and the severity badge sits inside the frame,
-// clear of every line of the text.
+// The program's own notices fit the designed pop-up whole at a readable size
+// with each common desktop face, and the severity badge sits inside the
+// frame, clear of every line of the text; at this process's resolution here,
+// at others below.
 TEST(OrvaNotificationWindowTest, OwnNoticesFitBesideTheBadgeWithEachDesktopFont)
 {
     const QString texts[] = {
@@ -276,8 +297,8 @@ TEST(OrvaNotificationWindowTest, OwnNoticesFitBesideTheBadgeWithEachDesktopFont)
         "The settings can not been exported due to error - Permission denied",
         "No error response provided",
     };
-    for (const char* family : desktopFamilies) {
-        const DesktopFont desktop(family);
+    for (const char* family : commonDesktopFamilies) {
+        const DesktopFont desktop(desktopFace(family));
         for (const QString& text : texts) {
             for (int severity = 0; severity <= 2; ++severity) {
                 SCOPED_TRACE(std::string(family) + " / " + text.toStdString() + " / severity " +
@@ -286,7 +307,8 @@ TEST(OrvaNotificationWindowTest, OwnNoticesFitBesideTheBadgeWithEachDesktopFont)
                 OrvaNotificationWindow window(info.get(), nullptr);
                 window.placeAndPaint();
                 window.show();
-                EXPECT_EQ(window.size(), QSize(200, 145));
+                // The designed window for this resolution holds them.
+                EXPECT_EQ(window.size(), window.designedSize());
 
                 auto* browser = part<QTextBrowser>(window, "browser");
                 ASSERT_NE(browser, nullptr);
@@ -314,6 +336,20 @@ TEST(OrvaNotificationWindowTest, OwnNoticesFitBesideTheBadgeWithEachDesktopFont)
         }
     }
 }
+
+// The same at 96 and 120 dots per inch, each in a process of its own; the
+// designed window grows with the resolution as the text does.
+class OrvaNotificationWindowAtResolution : public testing::TestWithParam<int>
+{
+};
+
+TEST_P(OrvaNotificationWindowAtResolution, OwnNoticesFitBesideTheBadgeWithEachDesktopFont)
+{
+    EXPECT_TRUE(
+        passesAtResolution("OrvaNotificationWindowTest.OwnNoticesFitBesideTheBadgeWithEachDesktopFont", GetParam()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Dpi, OrvaNotificationWindowAtResolution, testing::Values(96, 120));
 
 TEST(OrvaNotificationWindowTest, OnlyALeftReleaseOnTheClosePictureCloses)
 {

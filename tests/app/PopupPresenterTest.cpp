@@ -4,17 +4,21 @@
 #include "ui/QtPhones.h"
 
 #include "support/PopupCensus.h"
+#include "support/QtPrinters.h"
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QPointer>
+#include <QScreen>
 #include <QTest>
 #include <QTextBrowser>
 
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -242,4 +246,78 @@ TEST(PopupPresenterTest, EveryWindowStillOpenGoesWithThePresenter)
     EXPECT_TRUE(phones.isNull());
     runQueued();
     EXPECT_EQ(census.shown, 2);
+}
+
+namespace {
+
+QRect availableArea()
+{
+    return QGuiApplication::primaryScreen()->availableGeometry();
+}
+
+// Where a pop-up by the tray has its bottom-right corner: without a tray the
+// screen's available area stands in.
+QPoint trayCorner()
+{
+    return availableArea().bottomRight();
+}
+
+} // namespace
+
+// An error and a call pop-up on screen together stack, the later one above
+// the earlier, so neither hides the other's text or its Accept and Ignore. A
+// new error replaces the one by the tray, below the call's pop-up.
+TEST(PopupPresenterTest, AnErrorAndACallStackInsteadOfCoveringEachOther)
+{
+    const struct
+    {
+        const char* name;
+        // The pop-ups asked for, one pass of the event loop each; in one
+        // pass the error is built first.
+        std::vector<const char*> passes;
+        bool callByTheTray;
+    } cases[] = {
+        {"error, then a call", {"error", "call"}, false},
+        {"call, then an error", {"call", "error"}, true},
+        {"both in one pass", {"error call"}, false},
+        {"error, call, a new error", {"error", "call", "error"}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PopupPresenter popups;
+        for (const QString pass : c.passes) {
+            if (pass.contains("error"))
+                popups.showErrorPopup("error", -1);
+            if (pass.contains("call"))
+                popups.showAlert(leg("7", "201"), action());
+            runQueued();
+        }
+        ASSERT_TRUE(popups.alertWindow() && popups.callWindow());
+        ASSERT_TRUE(popups.alertWindow()->isVisible() && popups.callWindow()->isVisible());
+        const QRect error = popups.alertWindow()->frameGeometry();
+        const QRect call = popups.callWindow()->frameGeometry();
+        EXPECT_FALSE(error.intersects(call)) << testing::PrintToString(error) << testing::PrintToString(call);
+        EXPECT_TRUE(availableArea().contains(error)) << testing::PrintToString(error);
+        EXPECT_TRUE(availableArea().contains(call)) << testing::PrintToString(call);
+        const QRect lower = c.callByTheTray ? call : error;
+        const QRect upper = c.callByTheTray ? error : call;
+        EXPECT_EQ(lower.bottomRight(), trayCorner());
+        EXPECT_EQ(upper.bottom() + 1, lower.top());
+    }
+}
+
+// A pop-up closed, by its timer or its close picture, leaves its place to
+// the next one.
+TEST(PopupPresenterTest, APopupClosedLeavesItsPlaceFree)
+{
+    PopupPresenter popups;
+    popups.showErrorPopup("error", -1);
+    runQueued();
+    const QRect byTheTray = popups.alertWindow()->frameGeometry();
+    popups.alertWindow()->close();
+    popups.showAlert(leg("7", "201"), action());
+    runQueued();
+    ASSERT_NE(popups.callWindow(), nullptr);
+    EXPECT_EQ(byTheTray.bottomRight(), trayCorner());
+    EXPECT_EQ(popups.callWindow()->frameGeometry().bottomRight(), trayCorner());
 }

@@ -1,8 +1,11 @@
 #include "ui/QtCallNotification.h"
 #include "app/core/CallActions.h"
+#include "support/AtResolution.h"
+#include "support/DesktopFont.h"
 #include "support/QtPrinters.h"
 #include "ui/OrvaNotificationInfoBase.h"
 
+#include <QFontInfo>
 #include <QLabel>
 #include <QPointer>
 #include <QScrollBar>
@@ -14,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 
 namespace {
 
@@ -113,8 +117,9 @@ TEST_F(QtCallNotificationTest, KeepsThePopUpSizeAndShowsTheLinksAndText)
     QLabel* ignore = label("ignoreLabel");
     ASSERT_TRUE(accept && ignore);
     EXPECT_TRUE(accept->font().bold());
-    EXPECT_EQ(accept->text(), "<a href='a'>Accept</a>");
-    EXPECT_EQ(ignore->text(), "<a href='a'>Ignore</a>");
+    // In the pop-up's own link colour, whatever the desktop's.
+    EXPECT_EQ(accept->text(), "<a style='color: #00008b' href='a'>Accept</a>");
+    EXPECT_EQ(ignore->text(), "<a style='color: #00008b' href='a'>Ignore</a>");
     EXPECT_TRUE(accept->isVisible());
     // The caller's name travels as plain text.
     auto* browser = window->findChild<QTextBrowser*>("browser");
@@ -149,17 +154,22 @@ TEST(QtCallNotificationLayoutTest, CallerNumberStaysInSightWhateverTheName)
     } cases[] = {
         {"short name", true, "Eve", number, false},
         {"no name", false, "", number, false},
-        {"long name", true, "Alexander Maximilian Longname-Winterbottom of Upper Wolverhampton", number, true},
+        // The pop-up grows for it.
+        {"long name", true, "Alexander Maximilian Longname-Winterbottom of Upper Wolverhampton", number, false},
         {"long name, outbound", false, "Alexander Maximilian Longname-Winterbottom of Upper Wolverhampton", number,
+         false},
+        {"name too long for the tallest", true,
+         QString("Alexander Maximilian Longname-Winterbottom of Upper Wolverhampton ").repeated(8), number, true},
+        {"one long word", true, QString("Wolfeschlegelsteinhausenbergerdorff").repeated(16), number, true},
+        {"markup", true,
+         QString("<b>Eve</b> &amp; <a href='x'>Mallory</a> of Example Incorporated Limited ").repeated(8), number,
          true},
-        {"one long word", true, QString("Wolfeschlegelsteinhausenbergerdorff").repeated(3), number, true},
-        {"markup", true, "<b>Eve</b> &amp; <a href='x'>Mallory</a> of Example Incorporated Limited", number, true},
-        {"words of the text", true, "call from with number call from with number call from with number", number, true},
+        {"words of the text", true, QString("call from with number ").repeated(24), number, true},
         // Pairs of code units that start at odd offsets, so no cut may fall between two halves.
         {"beyond the basic plane", true, "A" + QString::fromUtf8("\xF0\x9D\x84\x9E\xF0\x9F\x98\x80").repeated(300),
          number, true},
         {"huge name", true, QString("Featherstonehaugh ").repeated(5000), number, true},
-        {"long name, short number", true, QString("Bartholomew ").repeated(12), "7", true},
+        {"long name, short number", true, QString("Bartholomew ").repeated(30), "7", true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -171,7 +181,9 @@ TEST(QtCallNotificationLayoutTest, CallerNumberStaysInSightWhateverTheName)
         QtCallNotificationWindow window(info.get(), nullptr, "1", c.number, c.name, "201", 0, "", "", {});
         window.placeAndPaint();
         window.show();
-        EXPECT_EQ(window.size(), QSize(200, 145));
+        EXPECT_EQ(window.width(), window.designedSize().width());
+        EXPECT_GE(window.height(), window.designedSize().height());
+        EXPECT_LE(window.height(), window.tallestHeight());
 
         auto* browser = window.findChild<QTextBrowser*>("browser");
         ASSERT_NE(browser, nullptr);
@@ -207,3 +219,77 @@ TEST(QtCallNotificationLayoutTest, CallerNumberStaysInSightWhateverTheName)
         EXPECT_LE(browser->document()->size().height(), browser->viewport()->height()) << shown.toStdString();
     }
 }
+
+namespace {
+
+// The pop-up as the controller builds it for a call.
+struct CallPopup
+{
+    CallPopup(bool inbound, const QString& name, const QString& number)
+        : info(new Orva::OrvaNotificationInfoBase("Tavo Notification", 0, Orva::OrvaNotificationInfoBase::LogoIcon,
+                                                  CallActions::alertText(inbound, name, number), "Tavo Notification"),
+               false)
+        , window(info.get(), nullptr, "1", number, name, "201", 0, "", "", {})
+    {
+        window.placeAndPaint();
+        window.setAttribute(Qt::WA_ShowWithoutActivating);
+        window.show();
+    }
+
+    Orva::NotificationInfoPtr info;
+    QtCallNotificationWindow window;
+};
+
+} // namespace
+
+// The caller's name and number show in full, without scrolling, with each
+// common desktop face: the pop-up grows with them. At this process's
+// resolution here, at others below.
+TEST(QtCallNotificationLayoutTest, NameAndNumberShowInFullInEachDesktopFont)
+{
+    const struct
+    {
+        bool inbound;
+        const char* name;
+        const char* number;
+    } calls[] = {
+        {true, "Jane Doe", "+49 30 1234567"},
+        {true, "Maximilian Alexander Schmidt-Hohenberg", "+49 30 1234567-890"},
+        {false, "Dr. Anna-Katharina M\u00fcller-L\u00fcdenscheidt (Vertrieb Nord)", "+49 170 12345678"},
+        {true, "", "+49 30 1234567"},
+    };
+    for (const char* family : commonDesktopFamilies) {
+        const DesktopFont desktop(QFont(QString::fromLatin1(family), 9));
+        for (const auto& call : calls) {
+            const QString name = QString::fromUtf8(call.name);
+            const QString number = QString::fromLatin1(call.number);
+            SCOPED_TRACE(std::string(family) + " / " + name.toStdString());
+            CallPopup popup(call.inbound, name, number);
+            auto* browser = popup.window.findChild<QTextBrowser*>("browser");
+            ASSERT_NE(browser, nullptr);
+            // Installed for the tests: a stand-in face would prove nothing.
+            ASSERT_EQ(QFontInfo(browser->font()).family(), family);
+            EXPECT_EQ(browser->toPlainText(), CallActions::alertText(call.inbound, name, number));
+            EXPECT_FALSE(browser->verticalScrollBar()->isVisible());
+            EXPECT_LE(browser->document()->size().height(), browser->viewport()->height());
+            EXPECT_LE(popup.window.height(), popup.window.tallestHeight());
+            // The links stay below the text.
+            QLabel* accept = popup.window.findChild<QLabel*>("acceptLabel");
+            ASSERT_NE(accept, nullptr);
+            EXPECT_GE(accept->geometry().top(), browser->geometry().bottom());
+        }
+    }
+}
+
+// The same at 96 and 120 dots per inch, each in a process of its own.
+class QtCallNotificationAtResolution : public testing::TestWithParam<int>
+{
+};
+
+TEST_P(QtCallNotificationAtResolution, NameAndNumberShowInFullInEachDesktopFont)
+{
+    EXPECT_TRUE(
+        passesAtResolution("QtCallNotificationLayoutTest.NameAndNumberShowInFullInEachDesktopFont", GetParam()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Dpi, QtCallNotificationAtResolution, testing::Values(96, 120));

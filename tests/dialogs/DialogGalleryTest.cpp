@@ -1,5 +1,6 @@
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QImageReader>
 #include <QProcess>
 #include <QSize>
@@ -18,6 +19,8 @@ struct GalleryRun
     const char* folder;
     QStringList options;
     QSize screen;
+    // The pop-ups grow with the resolution, in quarter steps from 96 dpi.
+    qreal popupScale = 1;
 };
 
 void PrintTo(const GalleryRun& run, std::ostream* out)
@@ -30,7 +33,7 @@ class DialogGalleryRun : public testing::TestWithParam<GalleryRun>
 };
 
 // The gallery writes one picture per dialog state, each the dialog's own size:
-// in its pinned face, and in another face and resolution asked for.
+// in its pinned face, in another face and resolution, and in a dark palette.
 TEST_P(DialogGalleryRun, WritesEachDialogAtItsSize)
 {
     QTemporaryDir output;
@@ -70,10 +73,11 @@ TEST_P(DialogGalleryRun, WritesEachDialogAtItsSize)
         {"options-parameters", {566, 635}, false},
         {"options-lync", {566, 635}, false},
         {"options-credentials-admin-connected", {566, 635}, false},
+        // At 96 dpi; a text that scrolls makes its pop-up the tallest.
         {"popup-error", {200, 145}, true},
         {"popup-error-noto-sans", {200, 145}, true},
         {"popup-error-liberation-sans", {200, 145}, true},
-        {"popup-error-scrolling", {200, 145}, true},
+        {"popup-error-scrolling", {200, 2 * 145}, true},
         {"popup-call", {200, 145}, true},
     };
     QStringList expected;
@@ -85,16 +89,19 @@ TEST_P(DialogGalleryRun, WritesEachDialogAtItsSize)
         EXPECT_EQ(reader.format(), "png") << picture.name;
         const QSize size = reader.size();
         const bool options = QByteArray(picture.name).startsWith("options-");
+        QSize wanted = picture.size;
+        if (QByteArray(picture.name).startsWith("popup-"))
+            wanted = QSize(qRound(200 * run.popupScale), qRound(145 * run.popupScale) * picture.size.height() / 145);
         if (picture.exact) {
-            EXPECT_EQ(size, picture.size) << picture.name;
+            EXPECT_EQ(size, wanted) << picture.name;
         } else if (options && run.screen.isValid()) {
             // As wide as it needs, no higher than the screen leaves beside a
             // title bar (the pages scroll).
             EXPECT_GE(size.width(), picture.size.width()) << picture.name;
             EXPECT_LE(size.height(), run.screen.height() - 40) << picture.name;
         } else {
-            EXPECT_GE(size.width(), picture.size.width()) << picture.name;
-            EXPECT_GE(size.height(), picture.size.height()) << picture.name;
+            EXPECT_GE(size.width(), wanted.width()) << picture.name;
+            EXPECT_GE(size.height(), wanted.height()) << picture.name;
         }
         // One size for the options dialog, whichever page it shows.
         if (options) {
@@ -105,16 +112,24 @@ TEST_P(DialogGalleryRun, WritesEachDialogAtItsSize)
     }
     expected.sort();
     EXPECT_EQ(QDir(folder).entryList(QDir::Files, QDir::Name), expected);
+
+    // The dialogs in the palette asked for: a dark one's window is dark.
+    const QImage about(QDir(folder).filePath("about-without-plugin.png"));
+    ASSERT_FALSE(about.isNull());
+    EXPECT_EQ(qGray(about.pixel(2, 2)) < 128, run.options.contains("dark")) << qGray(about.pixel(2, 2));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Faces, DialogGalleryRun,
     testing::Values(GalleryRun{"Pinned", {}, {}},
-                    GalleryRun{"NotoSans10At120Dpi", {"--font", "Noto Sans", "--points", "10", "--dpi", "120"}, {}},
+                    GalleryRun{
+                        "NotoSans10At120Dpi", {"--font", "Noto Sans", "--points", "10", "--dpi", "120"}, {}, 1.25},
                     // A laptop's screen at 125 %: the options dialog scrolls.
                     GalleryRun{"NotoSans10At120DpiOn1366x768",
                                {"--font", "Noto Sans", "--points", "10", "--dpi", "120", "--screen", "1366x768"},
-                               {1366, 768}}),
+                               {1366, 768},
+                               1.25},
+                    GalleryRun{"BreezeDark", {"--palette", "dark"}, {}}),
     [](const testing::TestParamInfo<GalleryRun>& run) { return run.param.folder; });
 
 TEST(DialogGallery, RefusesAMissingOrUnwritableFolder)
@@ -136,6 +151,7 @@ TEST(DialogGallery, RefusesAMissingOrUnwritableFolder)
         {"--screen", "1366", output.filePath("new")},
         {"--screen", "0x768", output.filePath("new")},
         {"--screen", "1366x", output.filePath("new")},
+        {"--palette", "purple", output.filePath("new")},
         {output.filePath("new"), "--font"},
         {output.filePath("new"), output.filePath("other")},
     };

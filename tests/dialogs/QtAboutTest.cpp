@@ -1,5 +1,6 @@
 #include "ui/QtAbout.h"
 
+#include "support/AtResolution.h"
 #include "support/DesktopFont.h"
 #include "support/QtPrinters.h"
 #include "support/RecordingLauncher.h"
@@ -159,7 +160,7 @@ class QtAboutAtResolution : public testing::TestWithParam<int>
 
 TEST_P(QtAboutAtResolution, EveryLineAndTheLogoFitInEachDesktopFont)
 {
-    text_fit::expectPassesAtResolution("QtAbout.EveryLineAndTheLogoFitInEachDesktopFont", GetParam());
+    EXPECT_TRUE(passesAtResolution("QtAbout.EveryLineAndTheLogoFitInEachDesktopFont", GetParam()));
 }
 
 INSTANTIATE_TEST_SUITE_P(Dpi, QtAboutAtResolution, testing::Values(96, 120));

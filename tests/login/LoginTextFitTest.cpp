@@ -5,6 +5,7 @@
 #include "ui/QtUserLogin.h"
 
 #include "LoginTestSupport.h"
+#include "support/AtResolution.h"
 #include "support/DesktopFont.h"
 #include "support/TextFit.h"
 
@@ -53,7 +54,7 @@ class LoginTextFitAtResolution : public testing::TestWithParam<int>
 
 TEST_P(LoginTextFitAtResolution, EveryTextFitsInEachDesktopFont)
 {
-    text_fit::expectPassesAtResolution("LoginTextFit.EveryTextFitsInEachDesktopFont", GetParam());
+    EXPECT_TRUE(passesAtResolution("LoginTextFit.EveryTextFitsInEachDesktopFont", GetParam()));
 }
 
 INSTANTIATE_TEST_SUITE_P(Dpi, LoginTextFitAtResolution, testing::Values(96, 120));

@@ -4,6 +4,7 @@
 // dialog keeps within the screen's available height.
 
 #include "options/OptionsTestSupport.h"
+#include "support/AtResolution.h"
 #include "support/DesktopFont.h"
 #include "support/TextFit.h"
 
@@ -174,7 +175,7 @@ class OptionsTextFitAtResolution : public testing::TestWithParam<std::tuple<std:
 
 TEST_P(OptionsTextFitAtResolution, Passes)
 {
-    text_fit::expectPassesAtResolution(std::get<0>(GetParam()).c_str(), std::get<1>(GetParam()));
+    EXPECT_TRUE(passesAtResolution(std::get<0>(GetParam()).c_str(), std::get<1>(GetParam())));
 }
 
 INSTANTIATE_TEST_SUITE_P(Dpi, OptionsTextFitAtResolution,

@@ -21,3 +21,42 @@ TEST(TrayGeometryTest, RegisteredSourceIsAsked)
     // No screen in a core application: nothing valid to offer.
     EXPECT_FALSE(TrayGeometry::current().isValid());
 }
+
+// A pop-up stacks clear of those shown: away from the panel its tray is on,
+// then in the next column towards the middle, else where the tray put it.
+TEST(TrayGeometryTest, APopupStacksClearOfThoseShown)
+{
+    const QRect area(0, 0, 1920, 1050);
+    const QSize size(200, 145);
+    const auto at = [size](int x, int y) { return QRect(QPoint(x, y), size); };
+    const struct
+    {
+        const char* what;
+        QRect placed;
+        QVector<QRect> shown;
+        QRect area;
+        QPoint expected;
+    } cases[] = {
+        {"nothing shown", at(1720, 905), {}, area, QPoint(1720, 905)},
+        {"one elsewhere", at(1720, 905), {at(0, 0)}, area, QPoint(1720, 905)},
+        {"bottom panel: above", at(1720, 905), {at(1720, 905)}, area, QPoint(1720, 760)},
+        {"above the highest it covers", at(1720, 905), {at(1720, 905), at(1700, 800)}, area, QPoint(1720, 655)},
+        {"a taller one", at(1720, 905), {QRect(1720, 705, 200, 345)}, area, QPoint(1720, 560)},
+        {"top panel: below", at(1674, 30), {at(1674, 30)}, QRect(0, 30, 1920, 1050), QPoint(1674, 175)},
+        {"left panel: above", at(40, 855), {at(40, 855)}, QRect(40, 0, 1880, 1080), QPoint(40, 710)},
+        {"column full: the next one left",
+         at(1720, 305),
+         {at(1720, 305), at(1720, 150), at(1720, 0)},
+         QRect(0, 0, 1920, 450),
+         QPoint(1520, 305)},
+        {"left panel, column full: the next one right",
+         at(40, 305),
+         {at(40, 305), at(40, 150), at(40, 0)},
+         QRect(40, 0, 1880, 450),
+         QPoint(240, 305)},
+        {"no room anywhere: as placed", at(0, 0), {at(0, 0)}, QRect(0, 0, 200, 145), QPoint(0, 0)},
+        {"no area known: above", at(1720, 905), {at(1720, 905)}, QRect(), QPoint(1720, 760)},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(TrayGeometry::clearOf(c.placed, c.shown, c.area), c.expected) << c.what;
+}

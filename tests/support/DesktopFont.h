@@ -3,6 +3,10 @@
 #include <QApplication>
 #include <QFont>
 
+// The sans-serif faces desktops commonly use; tools/install-deps.sh installs
+// all three for the tests.
+inline const char* const commonDesktopFamilies[] = {"DejaVu Sans", "Noto Sans", "Liberation Sans"};
+
 // The desktop's face while it lives: widgets made meanwhile take it.
 class DesktopFont
 {

@@ -28,3 +28,8 @@ inline void PrintTo(const QSize& value, std::ostream* out)
 {
     *out << value.width() << 'x' << value.height();
 }
+
+inline void PrintTo(const QRect& value, std::ostream* out)
+{
+    *out << value.width() << 'x' << value.height() << " at (" << value.x() << ", " << value.y() << ')';
+}

@@ -172,11 +172,11 @@ std::vector<GalleryShot> popupShots()
         QApplication::setFont(gallery);
         shot(face.name, window);
     }
-    // A server's text too long for the pop-up: it scrolls.
+    // A server's text too long for the tallest pop-up: it scrolls.
     const Orva::NotificationInfoPtr server(
         new Orva::OrvaNotificationInfoBase(
             QStringLiteral("VELK Error"), 2, Orva::OrvaNotificationInfoBase::LogoIcon,
-            QStringLiteral("The server refused the request: ").repeated(8).append(QStringLiteral("end.")),
+            QStringLiteral("The server refused the request: ").repeated(24).append(QStringLiteral("end.")),
             QStringLiteral("VELK Error")),
         false);
     shot("popup-error-scrolling", new Orva::OrvaNotificationWindow(server.get(), nullptr));

@@ -1,9 +1,10 @@
 // Renders every dialog in a few states to PNG files, so a reviewer can look
 // at them: quorvan-dialog-gallery [--font FAMILY] [--points N] [--dpi N]
-// [--screen WxH] OUTPUT_FOLDER. The look is pinned (offscreen platform, Fusion
-// style, DejaVu Sans 9 pt, the platform's resolution, scale 1, a 1920x1080
-// screen), so pictures made on two machines compare; the options show the
-// dialogs in a desktop's own face, resolution and screen size. Settings go to
+// [--screen WxH] [--palette dark] OUTPUT_FOLDER. The look is pinned
+// (offscreen platform, Fusion style and palette, DejaVu Sans 9 pt, the
+// platform's resolution, scale 1, a 1920x1080 screen), so pictures made on
+// two machines compare; the options show the dialogs in a desktop's own
+// face, resolution, screen size and dark palette. Settings go to
 // a temporary folder, never the user's.
 #include "Gallery.h"
 
@@ -11,6 +12,7 @@
 #include <QFile>
 #include <QFont>
 #include <QFontInfo>
+#include <QPalette>
 #include <QStyleFactory>
 #include <QTemporaryDir>
 
@@ -41,6 +43,7 @@ struct Options
     // 0: the platform's own.
     int dpi = 0;
     QSize screen;
+    bool dark = false;
     const char* folder = nullptr;
 };
 
@@ -80,6 +83,10 @@ bool parse(int argc, char* argv[], Options& options)
         } else if (std::strcmp(argument, "--screen") == 0 && hasValue) {
             if (!(options.screen = dimensions(argv[++i], 100000)).isValid())
                 return false;
+        } else if (std::strcmp(argument, "--palette") == 0 && hasValue) {
+            if (std::strcmp(argv[++i], "dark") != 0)
+                return false;
+            options.dark = true;
         } else if (argument[0] != '-' && !options.folder) {
             options.folder = argument;
         } else {
@@ -89,13 +96,38 @@ bool parse(int argc, char* argv[], Options& options)
     return options.folder != nullptr;
 }
 
+// Breeze Dark's colours, the dark palette of Plasma desktops.
+QPalette darkPalette()
+{
+    const QColor window(49, 54, 59);
+    const QColor text(239, 240, 241);
+    QPalette palette(window);
+    for (const auto group : {QPalette::Active, QPalette::Inactive}) {
+        palette.setColor(group, QPalette::Window, window);
+        palette.setColor(group, QPalette::WindowText, text);
+        palette.setColor(group, QPalette::Base, QColor(35, 38, 41));
+        palette.setColor(group, QPalette::AlternateBase, window);
+        palette.setColor(group, QPalette::Text, text);
+        palette.setColor(group, QPalette::Button, window);
+        palette.setColor(group, QPalette::ButtonText, text);
+        palette.setColor(group, QPalette::Highlight, QColor(61, 174, 233));
+        palette.setColor(group, QPalette::HighlightedText, text);
+        palette.setColor(group, QPalette::Link, QColor(41, 128, 185));
+        palette.setColor(group, QPalette::LinkVisited, QColor(127, 140, 141));
+        palette.setColor(group, QPalette::ToolTipBase, window);
+        palette.setColor(group, QPalette::ToolTipText, text);
+    }
+    return palette;
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
 {
     Options options;
     if (!parse(argc, argv, options)) {
-        std::fprintf(stderr, "usage: %s [--font FAMILY] [--points N] [--dpi N] [--screen WxH] OUTPUT_FOLDER\n",
+        std::fprintf(stderr,
+                     "usage: %s [--font FAMILY] [--points N] [--dpi N] [--screen WxH] [--palette dark] OUTPUT_FOLDER\n",
                      argv[0]);
         return 2;
     }
@@ -119,6 +151,8 @@ int main(int argc, char* argv[])
     int qtArgc = 1;
     QApplication application(qtArgc, argv);
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    if (options.dark)
+        QApplication::setPalette(darkPalette());
     const QFont face(QString::fromLocal8Bit(options.family), options.points);
     QApplication::setFont(face);
     if (QFontInfo(face).family() != face.family())

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QCoreApplication>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QString>
+
+#include <gtest/gtest.h>
+
+// Runs the tests of this binary that filter names again, in a process of its
+// own at dpi dots per inch: Qt reads the resolution once, when the
+// application starts. Passes when they all pass there; else says why, with
+// the child's output.
+inline testing::AssertionResult passesAtResolution(const char* filter, int dpi, int timeoutMs = 100000)
+{
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_FONT_DPI"), QString::number(dpi));
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=") + QLatin1String(filter)});
+    if (!child.waitForFinished(timeoutMs)) {
+        child.kill();
+        child.waitForFinished(10000);
+        return testing::AssertionFailure()
+               << filter << " at " << dpi << " dpi did not end within " << timeoutMs << " ms:\n"
+               << child.readAll().toStdString();
+    }
+    const QByteArray output = child.readAll();
+    if (output.contains("[  PASSED  ] 0 tests"))
+        return testing::AssertionFailure() << filter << " names no test";
+    if (child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0 || !output.contains("[  PASSED  ]") ||
+        output.contains("[  SKIPPED ]"))
+        return testing::AssertionFailure() << filter << " at " << dpi << " dpi:\n" << output.toStdString();
+    return testing::AssertionSuccess();
+}

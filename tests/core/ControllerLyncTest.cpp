@@ -203,12 +203,14 @@ TEST_F(ControllerLyncTest, TheContactsStandInTheSecondPieceOfTheCommandLineOnly)
     EXPECT_FALSE(handoverLogText().contains("Contact handed over=sip:alice@example.com"));
 }
 
-// The server floods the user's own presence, 20,000 statuses each one new,
+// The server floods the user's own presence, 5,000 statuses each one new,
 // while the chat client answers slowly (2 ms a call, and its first call held
 // until the flood is over). The dispatch thread only records them: it keeps
 // up with every frame, and the next call rings through while the plug-in
 // still holds its first call. The chat client then gets the newest status,
-// one call for the rest of the burst.
+// one call for the rest of the burst. (A frame costs this build a
+// millisecond or more, so the flood of 20,000 is left to the mirror's own
+// test and to the benchmark.)
 TEST_F(ControllerLyncTest, AFloodOfOwnPresenceReportsLeavesTheNextCallToBeHandled)
 {
     const auto user = QSettings::UserScope;
@@ -244,18 +246,21 @@ TEST_F(ControllerLyncTest, AFloodOfOwnPresenceReportsLeavesTheNextCallToBeHandle
     ASSERT_TRUE(held.waitForHeldCall());
     // In batches, each ended by a marker the test waits for: no frame meets
     // the dispatch queue's bound.
-    const int flood = 20000;
+    const int flood = 5000;
     const int batch = 1000;
     std::string frames;
+    int sent = 0;
     for (int i = 1; i < flood; ++i) {
-        frames += FakeServer::frameBytes(9999, presence(i + 1 < flood ? "Status" + std::to_string(i) : "OnThePhone"));
-        if ((i + 1) % batch != 0)
+        const bool last = i + 1 == flood;
+        frames += FakeServer::frameBytes(9999, presence(last ? "OnThePhone" : "Status" + std::to_string(i)));
+        if ((i + 1) % batch != 0 && !last)
             continue;
         frames += FakeServer::frameBytes(9999, "<CSTAErrorCode><operation>mark</operation></CSTAErrorCode>");
         ASSERT_TRUE(m_server.sendRaw(frames));
         frames.clear();
+        ++sent;
         std::unique_lock<std::mutex> lock(mutex);
-        ASSERT_TRUE(marked.wait_for(lock, std::chrono::seconds(60), [&] { return markers == (i + 1) / batch; })) << i;
+        ASSERT_TRUE(marked.wait_for(lock, std::chrono::seconds(60), [&] { return markers == sent; })) << i;
     }
     ASSERT_TRUE(m_server.sendEvent(fixtureFile("events/DeliveredEvent.xml")));
     ASSERT_TRUE(waitUntil([this] { return m_launcher.launches.size() == 1; }, 30000));

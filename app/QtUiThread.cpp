@@ -3,12 +3,14 @@
 #include "app/Application.h"
 #include "app/DeviceBinder.h"
 
+#include "app/core/HandoverCallPlacer.h"
 #include "app/core/LyncLink.h"
 #include "app/core/LyncSupervisor.h"
 #include "app/core/PluginManager.h"
 #include "app/core/QtCstaSessionThread.h"
 #include "app/core/SessionMutex.h"
 #include "platform/DynamicLibrary.h"
+#include "platform/HeapTrim.h"
 #include "platform/Launcher.h"
 #include "protocol/connector/CstaClient.h"
 #include "protocol/connector/CstaHandlerTable.h"
@@ -50,9 +52,11 @@ QtUiThread::QtUiThread(boost::function<void()> onLoggedIn, boost::function<void(
     , m_onLoggedOut(std::move(onLoggedOut))
     , m_onLoginProgress(std::move(onLoginProgress))
     , m_options(options)
-    , m_pendingCallEvents("call events", options.callEvents)
-    , m_pendingErrorReports("error reports", options.errorReports)
-    , m_pendingCallRequests("call requests", options.callRequests)
+    , m_heapTrim(
+          "the heap trim", options.heapTrim ? options.heapTrim : [] { platform::HeapTrim::release(); })
+    , m_pendingCallEvents("call events", options.callEvents, [this] { m_heapTrim.request(); })
+    , m_pendingErrorReports("error reports", options.errorReports, [this] { m_heapTrim.request(); })
+    , m_pendingCallRequests("call requests", options.callRequests, [this] { m_heapTrim.request(); })
 {
     const char* const where = "QtUiThread::QtUiThread";
     qRegisterMetaType<PhoneCollection>("PhoneCollection");
@@ -108,6 +112,18 @@ QtUiThread::QtUiThread(boost::function<void()> onLoggedIn, boost::function<void(
         [client = m_client.get()](const QString& type, const QString& device, QString* failure) {
             return LoginCoordinator::bindDevice(client, type, device, failure);
         });
+    m_handoverCalls = std::make_unique<HandoverCallPlacer>(
+        [this](const HandoverCallPlacer::Call& call, const std::function<bool()>& stopped) {
+            // The device is bound again before every call; its outcome does not stop the call.
+            LoginCoordinator::bindDevice(m_client.get(), call.bindType, call.bindValue, nullptr);
+            if (stopped())
+                return;
+            MakeCallResponse answer;
+            m_client->CstaMakeCall(nullptr, call.number.toStdWString().c_str(), nullptr, nullptr, nullptr, &answer);
+            if (answer.isError)
+                reportError(fromUtf8(answer.errorText));
+        },
+        m_options.handoverCalls);
     QTUTIL_CHECK(connect(m_binder.get(), &DeviceBinder::busyChanged, this,
                          [this](bool busy) {
                              if (m_optionsDialog)
@@ -159,8 +175,10 @@ QtUiThread::~QtUiThread()
     // callbacks and the process checker.
     if (m_lync)
         m_lync->stop();
-    // Then the connection: no handler runs after this, and a binding that
-    // waits inside the library returns.
+    // No handed-over call begins from here on.
+    m_handoverCalls->cancel();
+    // Then the connection: no handler runs after this, and a binding or a
+    // call that waits inside the library returns.
     m_client->CstaDisconnect();
     m_binder->stop();
     // Then the cycle and every attempt, joined: none may wake once the
@@ -170,11 +188,12 @@ QtUiThread::~QtUiThread()
         if (m_loginDialog)
             m_loginDialog->endAttempts();
     });
-    // No attempt is left to connect again: an agent-state request still
-    // asked (on a connection an attempt made meanwhile) ends with it.
-    if (m_agentState->isBusy())
+    // No attempt is left to connect again: an agent-state request or a call
+    // still asked (on a connection an attempt made meanwhile) ends with it.
+    if (m_agentState->isBusy() || m_handoverCalls->isBusy())
         m_client->CstaDisconnect();
     m_agentState->stop();
+    m_handoverCalls->stop();
     // Then the windows, and last the facade.
     if (m_loginDialog)
         delete m_loginDialog.data();
@@ -198,8 +217,8 @@ void QtUiThread::makeCall(const PhoneCollection& phones)
         return;
     emit makeCallSignal(phones);
     GuiThread::run(this, [this, phones, bytes] {
-        m_pendingCallRequests.done(bytes);
         makeCallSlot(phones);
+        m_pendingCallRequests.done(bytes);
     });
 }
 
@@ -305,8 +324,8 @@ void QtUiThread::reportError(const QString& text)
     const size_t bytes = sizeof(QString) + sizeof(QChar) * static_cast<size_t>(text.size());
     if (m_pendingErrorReports.admit("error", text.left(200), bytes))
         GuiThread::run(this, [this, text, bytes] {
-            m_pendingErrorReports.done(bytes);
             errorCodeSlot(text);
+            m_pendingErrorReports.done(bytes);
         });
 }
 
@@ -435,12 +454,11 @@ void QtUiThread::loginFail(const QString& reason)
 
 void QtUiThread::makeCallPhone(const QString& phone)
 {
-    // The device is bound again before every call; its outcome does not stop the call.
-    LoginCoordinator::bindSavedDevice(m_client.get());
-    MakeCallResponse answer;
-    m_client->CstaMakeCall(nullptr, phone.toStdWString().c_str(), nullptr, nullptr, nullptr, &answer);
-    if (answer.isError)
-        reportError(fromUtf8(answer.errorText));
+    // Both requests are asked off this thread, in the order the calls came:
+    // a server slow to answer holds neither the tray nor the call events.
+    const auto user = QSettings::UserScope;
+    m_handoverCalls->request(
+        {phone, QtUtil::ReadSetting(user, SettingsKeys::BindType), QtUtil::ReadSetting(user, SettingsKeys::BindValue)});
 }
 
 void QtUiThread::makeCallSlot(const PhoneCollection& phones)
@@ -474,6 +492,16 @@ QtOptions* QtUiThread::optionsDialog() const
 bool QtUiThread::isBinding() const
 {
     return m_binder->isBusy();
+}
+
+bool QtUiThread::isPlacingCall() const
+{
+    return m_handoverCalls->isBusy();
+}
+
+bool QtUiThread::isPushingPresence() const
+{
+    return m_lync && m_lync->isPushingPresence();
 }
 
 void QtUiThread::rebindSlot(const QString& type, const QString& device)

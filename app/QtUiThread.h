@@ -6,6 +6,7 @@
 #include "app/core/CallEventData.h"
 #include "app/core/CallLeg.h"
 #include "app/core/CallLegTracker.h"
+#include "app/core/CoalescingWorker.h"
 #include "app/core/LoginCoordinator.h"
 #include "app/core/LyncSupervisor.h"
 #include "app/core/PendingGuiEvents.h"
@@ -25,6 +26,7 @@
 #include <QString>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -33,6 +35,7 @@ class ConfigReader;
 class ControlLocks;
 class DeviceBinder;
 class CstaClient;
+class HandoverCallPlacer;
 class LyncLink;
 class PluginManager;
 class QtAbout;
@@ -88,6 +91,11 @@ struct QtUiThreadOptions
     StoreLimits errorReports{1000, 16u << 20};
     // Calls the chat client asks for (the hand-over listener's thread).
     StoreLimits callRequests{100, 1u << 20};
+    // Handed-over calls waiting for the thread that places them.
+    StoreLimits handoverCalls{100, 1u << 20};
+    // Gives the heap back after a burst that waited for the GUI thread, on a
+    // thread of its own; empty: platform::HeapTrim::release(). Tests observe it.
+    std::function<void()> heapTrim;
 };
 
 class QtUiThread : public QObject
@@ -150,6 +158,10 @@ public:
     QtOptions* optionsDialog() const;
     // Whether a device binding asked for by the options dialog still runs.
     bool isBinding() const;
+    // Whether a handed-over call waits or is being placed.
+    bool isPlacingCall() const;
+    // Whether a presence push to the chat client is pending or running.
+    bool isPushingPresence() const;
     // Custom presences of the chat client, for the options dialog.
     std::vector<PresenceInfo> getCustomPresences();
 
@@ -253,9 +265,11 @@ private:
             return;
         }
         emit(this->*signal)(value);
+        // Counted out after its handler: the heap is given back after the
+        // burst's last event, not before it.
         GuiThread::run(this, [this, slot, value, bytes] {
-            m_pendingCallEvents.done(bytes);
             (this->*slot)(value);
+            m_pendingCallEvents.done(bytes);
         });
     }
     // Runs a step of the chat-client link, when there is one.
@@ -285,6 +299,8 @@ private:
     QPointer<QtUserLogin> m_loginDialog;
     QPointer<QtOptions> m_optionsDialog;
     std::unique_ptr<DeviceBinder> m_binder;
+    // The handed-over calls, placed off this thread.
+    std::unique_ptr<HandoverCallPlacer> m_handoverCalls;
     // The agent's roles asked after each login.
     std::unique_ptr<AgentStateQuery> m_agentState;
     // Set on the GUI thread at the first login, read by the library's threads.
@@ -292,6 +308,9 @@ private:
 
     // Call tracking on the dispatch thread, call actions on the GUI thread.
     CallLegTracker m_callLegs;
+    // Before the queues that ask it: a drained queue's heap is given back
+    // off the GUI thread.
+    CoalescingWorker m_heapTrim;
     PendingGuiEvents m_pendingCallEvents;
     PendingGuiEvents m_pendingErrorReports;
     PendingGuiEvents m_pendingCallRequests;

@@ -110,7 +110,7 @@ bool LyncLink::loadSavedPlugin()
 
 bool LyncLink::isReady() const
 {
-    return m_instance.load() != 0 && m_plugins.isPluginLoaded(LyncPluginId);
+    return m_instance.load() != 0 && m_plugins.getPluginModule(LyncPluginId) != nullptr;
 }
 
 bool LyncLink::updatePresence(const PresenceInfo& presence, bool denyAutoPresence)

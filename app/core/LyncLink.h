@@ -71,7 +71,8 @@ public:
     // log while it is loaded: the process checker calls it on its ticks.
     bool loadSavedPlugin();
 
-    // Plug-in 1 loaded and an instance made.
+    // Plug-in 1 loaded and an instance made. Writes nothing to the log: the
+    // presence push asks it once for each burst of reports.
     bool isReady() const;
     int instance() const { return m_instance.load(); }
     bool isListening() const { return m_listener.isRunning(); }

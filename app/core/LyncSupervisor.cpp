@@ -45,7 +45,7 @@ LyncSupervisor::LyncSupervisor(PluginManager& plugins, Callbacks callbacks, Opti
     mirrorCallbacks.alert = [this](int severity, const QString& text, int ms) {
         m_callbacks.alert(severity, text, ms);
     };
-    m_mirror = std::make_unique<PresenceMirror>(*m_link, mirrorCallbacks);
+    m_mirror = std::make_unique<PresenceMirror>(*m_link, m_lyncLock, mirrorCallbacks);
 }
 
 LyncSupervisor::~LyncSupervisor()
@@ -55,6 +55,8 @@ LyncSupervisor::~LyncSupervisor()
 
 void LyncSupervisor::stop()
 {
+    // The pusher uses the link.
+    m_mirror->stop();
     m_link->stop();
     delete m_checkerTimer;
     m_checkerTimer = nullptr;
@@ -127,10 +129,7 @@ void LyncSupervisor::checkProcess()
     // After a failed reload the plug-in is loaded again once the chat client is back.
     if (pid != -1 && pid != m_link->lyncProcessId() && m_link->loadSavedPlugin() && initLyncConnector()) {
         m_link->setLyncProcessId(pid);
-        {
-            std::lock_guard<std::mutex> lock(m_lyncLock);
-            m_mirror->pushLastPresence();
-        }
+        m_mirror->pushLastPresence();
         APP_LOG << "QtUiThread::lyncProcessChecker"
                 << "; "
                 << "Lync process found, stop processing";
@@ -171,8 +170,12 @@ void LyncSupervisor::stateChanged(int state)
 
 void LyncSupervisor::presenceUpdate(const std::string& status)
 {
-    std::lock_guard<std::mutex> lock(m_lyncLock);
     m_mirror->presenceUpdate(status);
+}
+
+bool LyncSupervisor::isPushingPresence() const
+{
+    return m_mirror->isPushing();
 }
 
 std::vector<PresenceInfo> LyncSupervisor::customPresences()

@@ -91,8 +91,11 @@ public:
     // Stops the link and the checker: the program's end.
     void stop();
 
-    // The server's report of the user's own status (dispatch thread).
+    // The server's report of the user's own status (dispatch thread):
+    // recorded, and pushed to the chat client by the mirror's own thread.
     void presenceUpdate(const std::string& status);
+    // Whether a presence push to the chat client is pending or running.
+    bool isPushingPresence() const;
     std::vector<PresenceInfo> customPresences();
 
 private:
@@ -105,7 +108,8 @@ private:
     PluginManager& m_plugins;
     Callbacks m_callbacks;
     Options m_options;
-    // Taken by the reload and the presence pushes, which use the same instance.
+    // Taken by the reload and the presence pushes, which use the same instance:
+    // a push never reaches a plug-in being unloaded.
     std::mutex m_lyncLock;
     // The mirror uses the link, so it goes first.
     std::unique_ptr<LyncLink> m_link;

@@ -13,7 +13,8 @@
 // logged once per flood, and the flood's count once the queue is back under
 // half. Once a queue that held many bytes has drained, the heap is given back
 // (platform::HeapTrimWatermark): the events are freed one by one, each too
-// small to be given back on its own.
+// small to be given back on its own. The GUI thread counts an event out after
+// its handler, and hands the trim to a thread of its own (the trim given).
 class PendingGuiEvents
 {
 public:
@@ -25,7 +26,8 @@ public:
     // True when an event of bytes may be queued, and counts it; otherwise
     // false, and the first refusal of a flood logs event and subject.
     bool admit(const char* event, const QString& subject, size_t bytes);
-    // A queued event of bytes has reached the GUI thread.
+    // A queued event of bytes has been handled; trims when it was the last
+    // of a queue that held many bytes.
     void done(size_t bytes);
     size_t pending() const;
     size_t bytes() const;

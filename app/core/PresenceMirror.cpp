@@ -21,11 +21,23 @@ size_t PresenceMirror::sentFootprint(const Sent& sent)
     return sizeof(Sent) + sizeof(QChar) * static_cast<size_t>(sent.status.size());
 }
 
-PresenceMirror::PresenceMirror(LyncLink& link, Callbacks callbacks, Clock clock)
+PresenceMirror::PresenceMirror(LyncLink& link, std::mutex& linkLock, Callbacks callbacks, Clock clock)
     : m_link(link)
+    , m_linkLock(linkLock)
     , m_callbacks(std::move(callbacks))
     , m_clock(clock ? std::move(clock) : Clock([] { return std::chrono::steady_clock::now(); }))
+    , m_pusher("the presence push", [this] { pushPending(); })
 {}
+
+PresenceMirror::~PresenceMirror()
+{
+    stop();
+}
+
+void PresenceMirror::stop()
+{
+    m_pusher.stop();
+}
 
 QString PresenceMirror::lastPresence() const
 {
@@ -53,41 +65,65 @@ bool PresenceMirror::consumeEchoLocked(const QString& status, std::chrono::stead
 
 void PresenceMirror::presenceUpdate(const std::string& status)
 {
+    // On the dispatch thread, which every later event waits for: it records,
+    // the pusher calls the plug-in.
     platform::guardedCall(
         [&] {
             const QString decoded = QString::fromStdString(status);
-            bool changed = false;
             {
                 std::lock_guard<std::mutex> lock(m_mutex);
                 if (consumeEchoLocked(decoded, m_clock())) {
                     APP_LOG_AT("QtUiThread::presenceUpdate") << "report of a status sent for Lync=" << status;
                     return;
                 }
-                changed = m_lastPresence != decoded;
+                if (m_lastPresence != decoded)
+                    m_pending.push = true;
                 m_lastPresence = decoded;
+                m_pending.status = decoded;
+                ++m_pending.reports;
             }
-            APP_LOG << "Update Lync presence";
-            if (!m_link.isReady()) {
-                APP_LOG_AT("QtUiThread::presenceUpdate")
-                    << "plugin is not ready, will be ready as Lync notifies presence";
-                return;
-            }
-            if (changed) {
-                APP_LOG << "update require";
-                setLyncPresence(decoded);
-            } else {
-                APP_LOG << "update does not require";
-            }
+            m_pusher.request();
         },
         logPresenceFailure);
 }
 
 void PresenceMirror::pushLastPresence()
 {
-    platform::guardedCall([this] { setLyncPresence(lastPresence()); }, logPresenceFailure);
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_pending.status = m_lastPresence;
+        m_pending.push = true;
+    }
+    m_pusher.request();
 }
 
-void PresenceMirror::setLyncPresence(const QString& status)
+void PresenceMirror::pushPending()
+{
+    // Before or after a reload of the link, never within.
+    std::lock_guard<std::mutex> linkLock(m_linkLock);
+    Pending taken;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        std::swap(taken, m_pending);
+    }
+    std::string origin = "status=" + taken.status.toStdString();
+    if (taken.reports > 0)
+        origin += ", the newest of " + std::to_string(taken.reports) + " reports";
+    // One line for the burst, whatever it comes to.
+    if (!taken.push) {
+        if (taken.reports > 0)
+            APP_LOG << "update does not require; " << origin;
+        return;
+    }
+    if (!m_link.isReady()) {
+        APP_LOG_AT("QtUiThread::presenceUpdate")
+            << "plugin is not ready, will be ready as Lync notifies presence; " << origin;
+        return;
+    }
+    platform::guardedCall([&] { setLyncPresence(taken.status, origin); }, logPresenceFailure);
+}
+
+void PresenceMirror::setLyncPresence(const QString& status, const std::string& origin)
 {
     if (status.isEmpty()) {
         // Nothing known yet: the chat client keeps its own presence.
@@ -97,7 +133,7 @@ void PresenceMirror::setLyncPresence(const QString& status)
     const PresenceInfo presence = PresenceMapping::lyncPresenceForVelk(status);
     const bool deny = PresenceMapping::isOnThePhonePresence(status);
     APP_LOG << "Set Lync Presence=" << QString::fromStdWString(presence.name).toStdString()
-            << ",deny auto lync presence=" << (deny ? 1 : 0);
+            << ",deny auto lync presence=" << (deny ? 1 : 0) << "; " << origin;
     m_link.updatePresence(presence, deny);
 }
 
@@ -113,6 +149,8 @@ void PresenceMirror::lyncPresenceChanged(const PresenceInfo& presence)
                 const auto now = m_clock();
                 dropExpiredLocked(now);
                 m_lastPresence = name;
+                // Newer than any server report still to be pushed.
+                m_pending.push = false;
                 m_sent.pushDroppingOldest(Sent{name, now}, [](const Sent& oldest) {
                     APP_LOG_AT("PresenceMirror::lyncPresenceChanged")
                         << SentLimits.entries << " statuses sent for Lync wait for their report, forgetting status="

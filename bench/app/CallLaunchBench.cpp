@@ -359,6 +359,8 @@ int main(int argc, char** argv)
     QTemporaryDir home;
     qputenv("XDG_CONFIG_HOME", home.path().toLocal8Bit());
     qputenv("XDG_DATA_HOME", home.path().toLocal8Bit());
+    // The chat-client link's channel, which the presence flood's link makes.
+    qputenv("XDG_RUNTIME_DIR", home.path().toLocal8Bit());
     // No sink outside the log:1 runs.
     boost::log::core::get()->set_logging_enabled(false);
     QApplication application(argc, argv);

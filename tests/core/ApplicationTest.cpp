@@ -20,6 +20,8 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QLineEdit>
+#include <QScopedPointer>
+#include <QSettings>
 #include <QSignalSpy>
 #include <QTimer>
 
@@ -246,6 +248,69 @@ TEST(ProgramShutdown, SigtermWhileTheProgramWaitsForTheServerEndsInOrder)
     }
 }
 
+#ifdef FAKE_LYNC_PLUGIN_PATH
+
+// SIGTERM while a call the chat client handed over waits for the server's
+// answer: the call is asked off the GUI thread, so the program ends in order
+// and at once, not when the request's answer time is out.
+TEST(ProgramShutdown, SigtermWhileAHandedOverCallWaitsForTheServerEndsInOrder)
+{
+    const auto user = QSettings::UserScope;
+    QtUtil::WriteSetting(user, SettingsKeys::VelkUrl, "127.0.0.1");
+    QtUtil::WriteSetting(user, SettingsKeys::VelkLogin, "agent");
+    QtUtil::WriteEncryptedSetting(user, SettingsKeys::VelkPassword, "secret", SettingsKeys::PasswordCipherKey);
+    QtUtil::WriteBoolSetting(user, SettingsKeys::AutoLogin, true);
+    {
+        QScopedPointer<QSettings> settings(QtUtil::CreateSettings(user));
+        settings->setValue("Plugins/lync/Id", "1");
+        settings->setValue("Plugins/lync/Path", FAKE_LYNC_PLUGIN_PATH);
+    }
+    // The program always dials the server's port 7778. The server answers
+    // the login and the bindings, never the call.
+    FakeServer::Options serverOptions;
+    serverOptions.port = 7778;
+    login_test::LoginServer server(serverOptions);
+    ASSERT_TRUE(server.server.isListening()) << "port 7778 is taken by another program";
+
+    const auto program = ProgramProcess::start();
+    ASSERT_TRUE(program->waitForStarted(10000));
+    const bool linked = ProgramProcess::waitForLog("QtUiThread::initLyncConnector; Lync init finished") &&
+                        server.server.waitForFrameContaining("<GetAgentState", std::chrono::seconds(30)).has_value();
+    if (!linked)
+        program->kill();
+    ASSERT_TRUE(linked) << ProgramProcess::logText().toStdString();
+
+    // The chat client asks for a call to a contact with one number.
+    const auto second = ProgramProcess::start({"/call", "Contacts=<sip:alice@example.com>"});
+    ASSERT_TRUE(second->waitForFinished(30000));
+    EXPECT_EQ(second->exitCode(), 0);
+    const std::optional<FakeServer::Frame> call =
+        server.server.waitForFrameContaining("<MakeCall", std::chrono::seconds(30));
+    if (!call)
+        program->kill();
+    ASSERT_TRUE(call.has_value()) << ProgramProcess::logText().toStdString();
+    EXPECT_NE(call->body.find("+4930123456"), std::string::npos) << call->body;
+
+    ::kill(static_cast<pid_t>(program->processId()), SIGTERM);
+    const bool ended = program->waitForFinished(15000);
+    if (!ended)
+        program->kill();
+    ASSERT_TRUE(ended) << ProgramProcess::logText().toStdString();
+    EXPECT_EQ(program->exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program->exitCode(), 0);
+
+    const QString log = ProgramProcess::logText();
+    const int destroying = log.indexOf("WM_DESTROY");
+    const int stopped = log.indexOf("CSTA connector Disconnect Done", destroying);
+    const int gone = log.indexOf("CSTA connector object destroyed", stopped);
+    const int closed = log.indexOf("Application Finished", gone);
+    EXPECT_GE(destroying, 0) << log.toStdString();
+    EXPECT_GT(stopped, destroying) << log.toStdString();
+    EXPECT_GT(gone, stopped) << log.toStdString();
+    EXPECT_GT(closed, gone) << log.toStdString();
+}
+
+#endif
 #endif
 
 } // namespace

@@ -21,6 +21,7 @@
 #include <QLabel>
 #include <QPointer>
 #include <QTextBrowser>
+#include <QThread>
 
 #include <algorithm>
 #include <atomic>
@@ -64,6 +65,39 @@ QString textOf(const QWidget* window)
 {
     const QTextBrowser* browser = window ? window->findChild<QTextBrowser*>() : nullptr;
     return browser ? browser->toPlainText() : QString();
+}
+
+// The fixture's ringing call with a call id and caller number of its own, and
+// the caller's name replaced when one is given.
+std::string ringingCall(int id, const std::string& callerName = std::string())
+{
+    std::string event = fixtureFile("events/DeliveredEvent.xml");
+    std::vector<std::pair<std::string, std::string>> replaced{
+        {"<callID>4711</callID>", "<callID>" + std::to_string(id) + "</callID>"},
+        {"<addr>+4930123456</addr>", "<addr>+4930" + std::to_string(id) + "</addr>"}};
+    if (!callerName.empty())
+        replaced.emplace_back("<disp>Jürgen Müller 😀</disp>", "<disp>" + callerName + "</disp>");
+    for (const auto& [from, to] : replaced)
+        event.replace(event.find(from), from.size(), to);
+    return event;
+}
+
+// The number a call request asks for; empty for any other request.
+std::string calledNumberOf(const std::string& request)
+{
+    const std::string tag = "<calledDirectoryNumber>";
+    const size_t begin = request.find(tag);
+    if (begin == std::string::npos)
+        return std::string();
+    const size_t from = begin + tag.size();
+    return request.substr(from, request.find('<', from) - from);
+}
+
+std::string makeCallAnswer(const std::string& number)
+{
+    return "<MakeCallResponse><callingDevice><callID>1</callID><deviceID>201</deviceID></callingDevice>"
+           "<calledDevice>" +
+           number + "</calledDevice></MakeCallResponse>";
 }
 
 size_t indexOf(const std::vector<std::string>& lines, const std::string& fragment)
@@ -120,8 +154,22 @@ protected:
         ASSERT_TRUE(waitUntil([&code] { return code.load() == 0; }));
     }
 
-    void TearDown() override { m_controller.reset(); }
+    void TearDown() override
+    {
+        m_controller.reset();
+        // The settings outlive the test when several run in one process.
+        if (m_promptSet)
+            QtUtil::WriteBoolSetting(QSettings::UserScope, SettingsKeys::Prompt, false);
+    }
 
+    // Calls ask before their action, until the test ends.
+    void promptBeforeAction()
+    {
+        QtUtil::WriteBoolSetting(QSettings::UserScope, SettingsKeys::Prompt, true);
+        m_promptSet = true;
+    }
+
+    bool m_promptSet = false;
     LoggingLauncher m_launcher;
     FakeServer m_server;
     std::unique_ptr<QtUiThread> m_controller;
@@ -146,7 +194,7 @@ TEST_F(ControllerCallsTest, ARingingInboundCallStartsTheApplicationWithItsData)
 
 TEST_F(ControllerCallsTest, WithPromptThePopUpWaitsAndGoesWhenItsCallClears)
 {
-    QtUtil::WriteBoolSetting(QSettings::UserScope, SettingsKeys::Prompt, true);
+    promptBeforeAction();
     connectController();
     Arrivals delivered(m_controller.get(), &QtUiThread::deliveredSignal);
     ASSERT_TRUE(m_server.sendEvent(fixtureFile("events/DeliveredEvent.xml")));
@@ -244,7 +292,7 @@ TEST_F(ControllerCallsTest, CallEventsWaitingForTheGuiThreadAreBounded)
 // that call's action, and the next call pops up as usual.
 TEST_F(ControllerCallsTest, ABurstOfErrorsAndPromptedCallsBuildsOnePopupOfEachKind)
 {
-    QtUtil::WriteBoolSetting(QSettings::UserScope, SettingsKeys::Prompt, true);
+    promptBeforeAction();
     // Errors are shown from the first login on.
     login_test::LoginServer server;
     startLogin(server.port());
@@ -413,6 +461,176 @@ TEST_F(ControllerCallsTest, ACallRingingWhileTheDeviceIsBeingBoundWaitsForTheBin
     ASSERT_LT(bindingEnded, lines.size());
     ASSERT_LT(launched, lines.size());
     EXPECT_LT(bindingEnded, launched);
+}
+
+// A call handed over by the chat client whose binding, or the call itself,
+// the server does not answer: both wait on a thread of their own, binding
+// first, and a call that rings meanwhile is handled at once. The program's
+// end stops them.
+TEST_F(ControllerCallsTest, ACallRingsThroughWhileAHandedOverCallWaitsForTheServer)
+{
+    const struct
+    {
+        const char* name;
+        const char* withheld;
+    } cases[] = {
+        {"the binding's answer withheld", "<AssignDevice"},
+        {"the call's answer withheld", "<MakeCall"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const bool bindingAnswered = std::strcmp(c.withheld, "<AssignDevice") != 0;
+        m_server.setResponder([bindingAnswered](const FakeServer::Frame& frame) -> std::optional<std::string> {
+            if (bindingAnswered && frame.body.find("<AssignDevice") != std::string::npos)
+                return std::string(login_test::BindAccepted);
+            return std::nullopt;
+        });
+        m_launcher.launches.clear();
+        connectController();
+        m_controller->makeCall(PhoneCollection{{0, L"+4930111"}});
+        ASSERT_TRUE(m_server.waitForFrameContaining(c.withheld).has_value());
+
+        ASSERT_TRUE(m_server.sendEvent(ringingCall(1)));
+        ASSERT_TRUE(waitUntil([this] { return m_launcher.launches.size() == 1; }));
+        EXPECT_EQ(m_launcher.launches.front().arguments[1], "+49301");
+        EXPECT_TRUE(m_controller->isPlacingCall());
+        if (!bindingAnswered) {
+            EXPECT_FALSE(m_server.waitForFrameContaining("<MakeCall", 0ms).has_value());
+        }
+        m_controller.reset();
+        ASSERT_TRUE(m_server.waitForDisconnect());
+    }
+}
+
+// Calls handed over while one waits for the server are placed after it, one
+// after another in the order they came, each after its binding. Past the
+// bound (shortened here; the program's is 100 calls and 1 MiB) a call is
+// dropped, with one line, and counted once at most half the bound waits.
+TEST_F(ControllerCallsTest, HandedOverCallsArePlacedInTheOrderTheyCameWithinTheirBound)
+{
+    AppLogRecorder log;
+    const StoreLimits limits{5, 1u << 20};
+    // The first call's answer waits for the test; every other request is answered.
+    m_server.setResponder([](const FakeServer::Frame& frame) -> std::optional<std::string> {
+        if (frame.body.find("<AssignDevice") != std::string::npos)
+            return std::string(login_test::BindAccepted);
+        const std::string number = calledNumberOf(frame.body);
+        if (number.empty() || number == "+49300")
+            return std::nullopt;
+        return makeCallAnswer(number);
+    });
+    connectController([&limits](QtUiThread::Options& options) { options.handoverCalls = limits; });
+    const auto number = [](int i) { return QStringLiteral("+4930%1").arg(i); };
+    m_controller->makeCallPhone(number(0));
+    const std::optional<FakeServer::Frame> first = m_server.waitForFrameContaining("<MakeCall");
+    ASSERT_TRUE(first.has_value());
+    ASSERT_EQ(calledNumberOf(first->body), "+49300");
+
+    const int more = int(limits.entries) + 2;
+    for (int i = 1; i <= more; ++i)
+        m_controller->makeCallPhone(number(i));
+    EXPECT_EQ(log.count("HandoverCallPlacer::request; 5 handed-over calls of "), 1u);
+    EXPECT_EQ(log.count("the call to +49306 is dropped"), 1u);
+    EXPECT_EQ(log.count("is dropped"), 1u);
+
+    ASSERT_TRUE(m_server.sendFrame(first->invokeId, makeCallAnswer("+49300")));
+    ASSERT_TRUE(waitUntil([this] { return !m_controller->isPlacingCall(); }));
+    std::vector<std::string> requests;
+    while (const std::optional<FakeServer::Frame> frame = m_server.waitForFrame(0ms)) {
+        if (frame->body.find("<AssignDevice") != std::string::npos)
+            requests.push_back("bind");
+        const std::string called = calledNumberOf(frame->body);
+        if (!called.empty())
+            requests.push_back(called);
+    }
+    std::vector<std::string> expected;
+    for (int i = 1; i <= int(limits.entries); ++i) {
+        expected.push_back("bind");
+        expected.push_back(number(i).toStdString());
+    }
+    EXPECT_EQ(requests, expected);
+    EXPECT_EQ(log.count("HandoverCallPlacer::run; at most half the bound of handed-over calls waits again: 2 were "
+                        "dropped while it was full"),
+              1u);
+}
+
+// A burst of call events that waited for the GUI thread and held more than
+// 1 MiB: the heap is given back once, after the burst's last event was
+// handled and off the GUI thread, which handles the next call while the trim
+// still runs.
+TEST_F(ControllerCallsTest, TheHeapIsGivenBackAfterTheBurstsLastEventOffTheGuiThread)
+{
+    AppLogRecorder log;
+    std::mutex mutex;
+    std::condition_variable changed;
+    int trims = 0;
+    bool trimmedOnGuiThread = false;
+    bool letGo = false;
+    QThread* const gui = QThread::currentThread();
+    connectController([&](QtUiThread::Options& options) {
+        options.heapTrim = [&] {
+            APP_LOG << "test trim";
+            std::unique_lock<std::mutex> lock(mutex);
+            ++trims;
+            trimmedOnGuiThread = trimmedOnGuiThread || QThread::currentThread() == gui;
+            changed.notify_all();
+            // Bounded: a trim on the GUI thread fails the test instead of hanging it.
+            changed.wait_for(lock, 30s, [&] { return letGo; });
+        };
+    });
+    // The server's error report marks how far the dispatch thread has come;
+    // this thread waits for it without running its event loop.
+    bool marked = false;
+    QObject receiver;
+    QObject::connect(
+        m_controller.get(), &QtUiThread::errorCodeSignal, &receiver,
+        [&](const QString&) {
+            std::lock_guard<std::mutex> lock(mutex);
+            marked = true;
+            changed.notify_all();
+        },
+        Qt::DirectConnection);
+
+    const std::string name(8u << 10, 'N');
+    const int burst = 100;
+    for (int i = 0; i < burst; ++i)
+        ASSERT_TRUE(m_server.sendEvent(ringingCall(i, name)));
+    ASSERT_TRUE(m_server.sendEvent("<CSTAErrorCode><operation>mark</operation></CSTAErrorCode>"));
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        ASSERT_TRUE(changed.wait_for(lock, 30s, [&] { return marked; }));
+    }
+    const PendingGuiEvents& pending = m_controller->pendingCallEvents();
+    EXPECT_GE(pending.bytes(), size_t(1) << 20);
+
+    // The GUI thread runs the burst; the trim begins and is held there.
+    ASSERT_TRUE(waitUntil([&] {
+        std::lock_guard<std::mutex> lock(mutex);
+        return trims > 0;
+    }));
+    EXPECT_EQ(pending.pending(), 0u);
+    const int handled = m_launcher.launches.size();
+    EXPECT_GT(handled, 0);
+    ASSERT_TRUE(m_server.sendEvent(ringingCall(1000)));
+    ASSERT_TRUE(waitUntil([&] { return m_launcher.launches.size() == handled + 1; }));
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        EXPECT_EQ(trims, 1);
+        EXPECT_FALSE(trimmedOnGuiThread);
+        letGo = true;
+        changed.notify_all();
+    }
+    m_controller.reset();
+
+    // Every launch of the burst came before the trim, the next call's after it.
+    const std::vector<std::string> lines = log.messages();
+    const size_t trimmed = indexOf(lines, "test trim");
+    ASSERT_LT(trimmed, lines.size());
+    const auto launched = [](const std::string& line) {
+        return line.find("test launcher; started") != std::string::npos;
+    };
+    EXPECT_EQ(std::count_if(lines.begin(), lines.begin() + std::ptrdiff_t(trimmed), launched), handled);
+    EXPECT_EQ(std::count_if(lines.begin() + std::ptrdiff_t(trimmed), lines.end(), launched), 1);
 }
 
 } // namespace

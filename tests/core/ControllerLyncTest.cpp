@@ -9,10 +9,15 @@
 
 #include "core/ProgramProcess.h"
 #include "fakeplugin/FakeLyncPluginControl.h"
+#include "lync/LyncTestSupport.h"
 #include "platform/DynamicLibrary.h"
 #include "Shared/Util/SettingsKeys.h"
+#include "support/AppLogRecorder.h"
+#include "support/DefaultPresenceMappings.h"
 #include "support/FakeServer.h"
 #include "support/FileContents.h"
+#include "support/FixtureFile.h"
+#include "support/RecordingLauncher.h"
 #include "support/WaitUntil.h"
 
 #include <gtest/gtest.h>
@@ -23,6 +28,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <string>
 
 #if defined(QUORVAN_PROGRAM_PATH) && defined(FAKE_LYNC_PLUGIN_PATH)
 
@@ -58,6 +66,7 @@ protected:
         QtUiThread::Options options;
         options.beginLogin = false;
         options.plugins = m_plugins.get();
+        options.launcher = &m_launcher;
         m_controller = std::make_unique<QtUiThread>(boost::function<void()>(), boost::function<void()>(), options);
         std::atomic<int> code{-1};
         m_controller->client()->CstaAsyncConnect(
@@ -96,6 +105,7 @@ protected:
                              .filePath("Quorvan/Quorvan Tavo Zavudidiredo/VelkTavoZavudidiredo-handover.log")));
     }
 
+    RecordingLauncher m_launcher;
     DemoServer m_demo;
     FakeServer m_server;
     std::unique_ptr<PluginManager> m_plugins;
@@ -191,6 +201,81 @@ TEST_F(ControllerLyncTest, TheContactsStandInTheSecondPieceOfTheCommandLineOnly)
         20000));
     EXPECT_NE(first->body.find("+491701234567"), std::string::npos) << first->body;
     EXPECT_FALSE(handoverLogText().contains("Contact handed over=sip:alice@example.com"));
+}
+
+// The server floods the user's own presence, 5,000 statuses each one new,
+// while the chat client answers slowly (2 ms a call, and its first call held
+// until the flood is over). The dispatch thread only records them: it keeps
+// up with every frame, and the next call rings through while the plug-in
+// still holds its first call. The chat client then gets the newest status,
+// one call for the rest of the burst. (A frame costs this build a
+// millisecond or more, so the flood of 20,000 is left to the mirror's own
+// test and to the benchmark.)
+TEST_F(ControllerLyncTest, AFloodOfOwnPresenceReportsLeavesTheNextCallToBeHandled)
+{
+    const auto user = QSettings::UserScope;
+    QtUtil::WriteSetting(user, SettingsKeys::PresenceVelktoLync, DefaultVelkToLync);
+    QtUtil::WriteBoolSetting(user, SettingsKeys::Inbound, false);
+    QtUtil::WriteBoolSetting(user, SettingsKeys::OnAppearance, true);
+    QtUtil::WriteBoolSetting(user, SettingsKeys::EnabledLD, false);
+    QtUtil::WriteIntSetting(user, SettingsKeys::AppUsed, 1);
+    QtUtil::WriteSetting(user, SettingsKeys::AppPathSetting, "/opt/crm/bin/crm");
+    auto setDelay = lynctest::hook<FakeLyncSetPresenceDelayFn>(*m_plugins, FAKE_LYNC_SET_PRESENCE_DELAY);
+    ASSERT_NE(setDelay, nullptr);
+    setDelay(2);
+    const int before = lynctest::lastFakePresence(*m_plugins).updates;
+    AppLogRecorder log;
+
+    // The server's error reports mark how far the dispatch thread has come.
+    std::mutex mutex;
+    std::condition_variable marked;
+    int markers = 0;
+    QObject receiver;
+    QObject::connect(
+        m_controller.get(), &QtUiThread::errorCodeSignal, &receiver,
+        [&](const QString&) {
+            std::lock_guard<std::mutex> lock(mutex);
+            ++markers;
+            marked.notify_all();
+        },
+        Qt::DirectConnection);
+    const auto presence = [](const std::string& status) { return "<presence from=\"0\" status=\"" + status + "\"/>"; };
+
+    lynctest::HeldPresenceUpdates held(*m_plugins);
+    ASSERT_TRUE(m_server.sendEvent(presence("Available")));
+    ASSERT_TRUE(held.waitForHeldCall());
+    // In batches, each ended by a marker the test waits for: no frame meets
+    // the dispatch queue's bound.
+    const int flood = 5000;
+    const int batch = 1000;
+    std::string frames;
+    int sent = 0;
+    for (int i = 1; i < flood; ++i) {
+        const bool last = i + 1 == flood;
+        frames += FakeServer::frameBytes(9999, presence(last ? "OnThePhone" : "Status" + std::to_string(i)));
+        if ((i + 1) % batch != 0 && !last)
+            continue;
+        frames += FakeServer::frameBytes(9999, "<CSTAErrorCode><operation>mark</operation></CSTAErrorCode>");
+        ASSERT_TRUE(m_server.sendRaw(frames));
+        frames.clear();
+        ++sent;
+        std::unique_lock<std::mutex> lock(mutex);
+        ASSERT_TRUE(marked.wait_for(lock, std::chrono::seconds(60), [&] { return markers == sent; })) << i;
+    }
+    ASSERT_TRUE(m_server.sendEvent(fixtureFile("events/DeliveredEvent.xml")));
+    ASSERT_TRUE(waitUntil([this] { return m_launcher.launches.size() == 1; }, 30000));
+    EXPECT_EQ(lynctest::lastFakePresence(*m_plugins).updates - before, 1);
+
+    held.letGo();
+    ASSERT_TRUE(waitUntil([this] { return !m_controller->isPushingPresence(); }));
+    const lynctest::FakePresence last = lynctest::lastFakePresence(*m_plugins);
+    EXPECT_EQ(last.updates - before, 2);
+    EXPECT_EQ(last.name, "Busy");
+    EXPECT_EQ(last.deny, 1);
+    EXPECT_EQ(log.count("Set Lync Presence="), 2u);
+    EXPECT_EQ(log.count("Set Lync Presence=Busy,deny auto lync presence=1; status=OnThePhone, the newest of " +
+                        std::to_string(flood - 1) + " reports"),
+              1u);
 }
 
 } // namespace

@@ -103,6 +103,11 @@ struct State
     std::condition_variable slowChanged;
     bool slowRunning = false;
     bool slowFinished = false;
+
+    int32_t presenceDelayMs = 0;
+    std::condition_variable holdChanged;
+    bool holdUpdates = false;
+    int heldUpdates = 0;
 };
 
 State& state()
@@ -209,12 +214,25 @@ FAKE_EXPORT int32_t UpdateLyncPresence(int32_t instance, const LyncPresence* pre
     if (!presence || (!presence->name && presence->nameLength > 0))
         return LYNC_PLUGIN_BAD_ARGUMENT;
     try {
-        std::lock_guard<std::mutex> lock(state().mutex);
+        std::unique_lock<std::mutex> lock(state().mutex);
         ++state().updates;
         state().presenceId = presence->id;
         state().presenceType = presence->type;
         state().presenceName.assign(presence->name ? presence->name : "", presence->nameLength);
         state().deny = denyAutoPresence;
+        if (state().holdUpdates) {
+            ++state().heldUpdates;
+            state().holdChanged.notify_all();
+            // Bounded by a test's own time limit, so a test that forgets to
+            // let go cannot hang; a flood under load takes a while.
+            state().holdChanged.wait_for(lock, std::chrono::seconds(120), [] { return !state().holdUpdates; });
+            --state().heldUpdates;
+        }
+        const int32_t delayMs = state().presenceDelayMs;
+        lock.unlock();
+        // The chat client's answer over IPC.
+        if (delayMs > 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
         // The chat client would announce this change too; the contract keeps
         // it from going back to the program.
         return LYNC_PLUGIN_OK;
@@ -329,4 +347,26 @@ FAKE_EXPORT void FakeLyncFinishSlowCall(void) noexcept
     std::lock_guard<std::mutex> lock(state().mutex);
     state().slowFinished = true;
     state().slowChanged.notify_all();
+}
+
+FAKE_EXPORT void FakeLyncSetPresenceDelay(int32_t delayMs) noexcept
+{
+    std::lock_guard<std::mutex> lock(state().mutex);
+    state().presenceDelayMs = delayMs;
+}
+
+FAKE_EXPORT void FakeLyncHoldPresenceUpdates(int32_t hold) noexcept
+{
+    std::lock_guard<std::mutex> lock(state().mutex);
+    state().holdUpdates = hold != 0;
+    state().holdChanged.notify_all();
+}
+
+FAKE_EXPORT int32_t FakeLyncWaitHeldPresenceUpdate(int32_t timeoutMs) noexcept
+{
+    std::unique_lock<std::mutex> lock(state().mutex);
+    return state().holdChanged.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                                        [] { return state().heldUpdates > 0; })
+               ? 1
+               : 0;
 }

@@ -30,6 +30,12 @@ typedef int32_t (*FakeLyncOpenInstancesFn)(void);
 // until such a call runs (1 when it does), then let it finish.
 typedef int32_t (*FakeLyncWaitSlowCallFn)(int32_t timeoutMs);
 typedef void (*FakeLyncFinishSlowCallFn)(void);
+// UpdateLyncPresence answers as over IPC: each call takes delayMs.
+typedef void (*FakeLyncSetPresenceDelayFn)(int32_t delayMs);
+// While held, UpdateLyncPresence blocks (counted, at most 120 s) until let go;
+// wait until a call is blocked there (1 when one is).
+typedef void (*FakeLyncHoldPresenceUpdatesFn)(int32_t hold);
+typedef int32_t (*FakeLyncWaitHeldPresenceUpdateFn)(int32_t timeoutMs);
 }
 
 #define FAKE_LYNC_FAIL_NEXT_CREATE "FakeLyncFailNextCreate"
@@ -41,6 +47,9 @@ typedef void (*FakeLyncFinishSlowCallFn)(void);
 #define FAKE_LYNC_OPEN_INSTANCES "FakeLyncOpenInstances"
 #define FAKE_LYNC_WAIT_SLOW_CALL "FakeLyncWaitSlowCall"
 #define FAKE_LYNC_FINISH_SLOW_CALL "FakeLyncFinishSlowCall"
+#define FAKE_LYNC_SET_PRESENCE_DELAY "FakeLyncSetPresenceDelay"
+#define FAKE_LYNC_HOLD_PRESENCE_UPDATES "FakeLyncHoldPresenceUpdates"
+#define FAKE_LYNC_WAIT_HELD_PRESENCE_UPDATE "FakeLyncWaitHeldPresenceUpdate"
 
 // Contacts the fake knows: (type, number) in this order.
 //   "sip:alice@example.com": (0 "+4930123456")

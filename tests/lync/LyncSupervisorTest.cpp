@@ -2,7 +2,11 @@
 #include "app/core/LyncLink.h"
 
 #include "LyncTestSupport.h"
+#include "Shared/Util/QtUtilities.h"
+#include "Shared/Util/SettingsKeys.h"
 #include "support/AppLogRecorder.h"
+#include "support/DefaultPresenceMappings.h"
+#include "support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 
@@ -10,8 +14,12 @@
 #include <QTest>
 #include <QThread>
 
+#include <algorithm>
 #include <atomic>
+#include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -38,6 +46,8 @@ protected:
         LyncSupervisor::Callbacks callbacks;
         callbacks.alert = [this](int severity, const QString& text, int ms) {
             m_alerts.put({severity, text, ms, QThread::currentThread() == QCoreApplication::instance()->thread()});
+            if (m_onAlert)
+                m_onAlert();
         };
         callbacks.callRequested = [](const PhoneCollection&) {};
         callbacks.setStatus = [](const QString&) {};
@@ -59,6 +69,8 @@ protected:
 
     std::atomic<int> m_process{-1};
     Mailbox<Alert> m_alerts;
+    // Runs within each alert, where the supervisor raised it.
+    std::function<void()> m_onAlert;
     Mailbox<Step> m_steps;
     PluginManager m_plugins;
     std::unique_ptr<LyncSupervisor> m_supervisor;
@@ -172,4 +184,48 @@ TEST_F(LyncSupervisorTest, ACheckOutsideTheCheckerLinksTheFoundChatClient)
     EXPECT_NE(link().instance(), 0);
     EXPECT_EQ(link().lyncProcessId(), 4242);
     EXPECT_FALSE(m_supervisor->isChecking());
+}
+
+namespace {
+
+size_t lineOf(const std::vector<std::string>& lines, const std::string& fragment)
+{
+    return static_cast<size_t>(
+        std::find_if(lines.begin(), lines.end(),
+                     [&](const std::string& line) { return line.find(fragment) != std::string::npos; }) -
+        lines.begin());
+}
+
+} // namespace
+
+// The server reports a status while the link is reloaded (here from within
+// the reload, where the new link's notice is raised): the report returns at
+// once, and its push waits for the reload and reaches the new instance.
+TEST_F(LyncSupervisorTest, AStatusReportedDuringAReloadIsPushedToTheNewInstanceAfterIt)
+{
+    QtUtil::WriteSetting(QSettings::UserScope, SettingsKeys::PresenceVelktoLync, DefaultVelkToLync);
+    m_supervisor->initPlugin();
+    ASSERT_NE(link().instance(), 0);
+    AppLogRecorder log;
+    bool reported = false;
+    m_onAlert = [&] {
+        if (!reported)
+            m_supervisor->presenceUpdate("OnThePhone");
+        reported = true;
+    };
+    m_supervisor->reload();
+    m_onAlert = nullptr;
+    ASSERT_TRUE(reported);
+    ASSERT_TRUE(waitUntil([this] { return !m_supervisor->isPushingPresence(); }));
+
+    const std::vector<std::string> lines = log.messages();
+    const size_t unloaded = lineOf(lines, "QtUiThread::initLyncReload; try to reload plugin");
+    const size_t linked = lineOf(lines, "QtUiThread::initLyncConnector; Lync init finished");
+    const size_t pushed = lineOf(lines, "Set Lync Presence=Busy,deny auto lync presence=1; status=OnThePhone");
+    ASSERT_LT(pushed, lines.size());
+    EXPECT_LT(unloaded, linked);
+    EXPECT_LT(linked, pushed);
+    const lynctest::FakePresence last = lynctest::lastFakePresence(m_plugins);
+    EXPECT_GE(last.updates, 1);
+    EXPECT_EQ(last.name, "Busy");
 }

@@ -69,6 +69,35 @@ inline FakePresence lastFakePresence(const PluginManager& manager)
     return result;
 }
 
+// Holds the fake's UpdateLyncPresence calls while it lives: each blocks
+// until the holder goes (a failed test lets go too).
+class HeldPresenceUpdates
+{
+public:
+    explicit HeldPresenceUpdates(const PluginManager& manager)
+        : m_hold(hook<FakeLyncHoldPresenceUpdatesFn>(manager, FAKE_LYNC_HOLD_PRESENCE_UPDATES))
+        , m_waitHeld(hook<FakeLyncWaitHeldPresenceUpdateFn>(manager, FAKE_LYNC_WAIT_HELD_PRESENCE_UPDATE))
+    {
+        if (m_hold)
+            m_hold(1);
+    }
+    ~HeldPresenceUpdates() { letGo(); }
+    HeldPresenceUpdates(const HeldPresenceUpdates&) = delete;
+    HeldPresenceUpdates& operator=(const HeldPresenceUpdates&) = delete;
+
+    // A call is blocked in the fake now.
+    bool waitForHeldCall(int timeoutMs = 10000) { return m_waitHeld && m_waitHeld(timeoutMs) == 1; }
+    void letGo()
+    {
+        if (m_hold)
+            m_hold(0);
+    }
+
+private:
+    FakeLyncHoldPresenceUpdatesFn m_hold;
+    FakeLyncWaitHeldPresenceUpdateFn m_waitHeld;
+};
+
 inline std::vector<std::wstring> numbersOf(const PhoneCollection& phones)
 {
     std::vector<std::wstring> numbers;

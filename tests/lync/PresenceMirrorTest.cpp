@@ -6,23 +6,26 @@
 #include "Shared/Util/SettingsKeys.h"
 #include "support/AppLogRecorder.h"
 #include "support/DefaultPresenceMappings.h"
+#include "support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 
 #include <QTest>
+
+#include <string>
 
 using namespace std::chrono_literals;
 
 namespace {
 
 // The mirror between the fake plug-in and a recorded server, with a clock
-// the test moves.
+// the test moves. The test's thread stands for the dispatch thread.
 class MirrorFixture : public ::testing::Test
 {
 protected:
     MirrorFixture()
         : link(plugins, linkCallbacks())
-        , mirror(link, mirrorCallbacks(), [this] { return now; })
+        , mirror(link, linkLock, mirrorCallbacks(), [this] { return now; })
     {}
 
     void SetUp() override
@@ -35,7 +38,22 @@ protected:
         baseline = lynctest::lastFakePresence(plugins).updates;
     }
     // No callback may reach the mirror once it is gone.
-    void TearDown() override { link.stop(); }
+    void TearDown() override
+    {
+        mirror.stop();
+        link.stop();
+    }
+
+    // A server report, and its push (if any) done.
+    void report(const char* status)
+    {
+        mirror.presenceUpdate(status);
+        settle();
+    }
+    void settle()
+    {
+        ASSERT_TRUE(waitUntil([this] { return !mirror.isPushing(); }));
+    }
 
     LyncLink::Callbacks linkCallbacks()
     {
@@ -73,6 +91,7 @@ protected:
     Mailbox<QString> sent;
     Mailbox<QString> alerts;
     LyncLink link;
+    std::mutex linkLock;
     PresenceMirror mirror;
 };
 
@@ -83,7 +102,7 @@ TEST_F(MirrorFixture, PhoneSystemChangesReachTheChatClientOnlyWhenTheyChange)
     ASSERT_TRUE(link.setUp());
     AppLogRecorder log;
 
-    mirror.presenceUpdate("OnThePhone");
+    report("OnThePhone");
     auto last = pushed();
     EXPECT_EQ(last.updates, 1);
     EXPECT_EQ(last.id, 6500);
@@ -91,18 +110,18 @@ TEST_F(MirrorFixture, PhoneSystemChangesReachTheChatClientOnlyWhenTheyChange)
     EXPECT_EQ(last.deny, 1);
     EXPECT_TRUE(log.contains("Set Lync Presence=Busy,deny auto lync presence=1"));
 
-    mirror.presenceUpdate("OnThePhone");
+    report("OnThePhone");
     EXPECT_EQ(pushed().updates, 1);
     EXPECT_TRUE(log.contains("update does not require"));
 
     // Another letter case is another status; unmapped, it becomes Free.
-    mirror.presenceUpdate("onthephone");
+    report("onthephone");
     last = pushed();
     EXPECT_EQ(last.updates, 2);
     EXPECT_EQ(last.id, 3500);
     EXPECT_EQ(last.deny, 0);
 
-    mirror.presenceUpdate("AppearOffline");
+    report("AppearOffline");
     last = pushed();
     EXPECT_EQ(last.id, 15500);
     EXPECT_EQ(last.name, "Away");
@@ -113,15 +132,16 @@ TEST_F(MirrorFixture, PhoneSystemChangesReachTheChatClientOnlyWhenTheyChange)
 TEST_F(MirrorFixture, AStatusReportedBeforeTheLinkIsRememberedAndPushedWhenTheCheckerBuildsIt)
 {
     AppLogRecorder log;
-    mirror.presenceUpdate("WrapUp");
+    report("WrapUp");
     EXPECT_TRUE(log.contains("plugin is not ready, will be ready as Lync notifies presence"));
     EXPECT_EQ(mirror.lastPresence(), QStringLiteral("WrapUp"));
 
     ASSERT_TRUE(link.setUp());
-    mirror.presenceUpdate("WrapUp");
+    report("WrapUp");
     EXPECT_EQ(pushed().updates, 0);
 
     mirror.pushLastPresence();
+    settle();
     const auto last = pushed();
     EXPECT_EQ(last.updates, 1);
     EXPECT_EQ(last.deny, 1);
@@ -131,7 +151,8 @@ TEST_F(MirrorFixture, AnEmptyStatusIsNeverPushed)
 {
     ASSERT_TRUE(link.setUp());
     mirror.pushLastPresence();
-    mirror.presenceUpdate("");
+    settle();
+    report("");
     EXPECT_EQ(pushed().updates, 0);
 }
 
@@ -162,12 +183,12 @@ TEST_F(MirrorFixture, TheServersReportsOfStatusesSentForTheChatClientAreNotPushe
 
     // The late report of the first would flip the chat client back.
     now += 3s;
-    mirror.presenceUpdate("NotAvaliable");
-    mirror.presenceUpdate("Busy");
+    report("NotAvaliable");
+    report("Busy");
     EXPECT_EQ(pushed().updates, 0);
 
     // A genuine change of the phone system still goes through.
-    mirror.presenceUpdate("OnThePhone");
+    report("OnThePhone");
     EXPECT_EQ(pushed().updates, 1);
 }
 
@@ -180,7 +201,7 @@ TEST_F(MirrorFixture, ReportsAfterTheEchoWindowAreTreatedAsChanges)
     ASSERT_TRUE(sent.waitFor(2));
 
     now += PresenceMirror::EchoWindow + 1s;
-    mirror.presenceUpdate("NotAvaliable");
+    report("NotAvaliable");
     const auto last = pushed();
     EXPECT_EQ(last.updates, 1);
     EXPECT_EQ(last.id, 6500);
@@ -206,16 +227,16 @@ TEST_F(MirrorFixture, StatusesWaitingForTheirReportAreBounded)
 
     // The first status was forgotten: its late report is a change.
     now += 1s;
-    mirror.presenceUpdate("NotAvaliable");
+    report("NotAvaliable");
     EXPECT_EQ(pushed().updates, 1);
     EXPECT_EQ(pushed().id, 6500);
     // The newest are kept: their reports are no changes.
-    mirror.presenceUpdate("Busy");
+    report("Busy");
     EXPECT_EQ(pushed().updates, 1);
 
     // Ordinary use goes on: a status sent now is recognised in its report.
     mirror.lyncPresenceChanged(PresenceInfo(12500, L"BeRightBack", 0));
-    mirror.presenceUpdate("BeRightBack");
+    report("BeRightBack");
     EXPECT_EQ(pushed().updates, 1);
     EXPECT_EQ(log.count("statuses sent for Lync wait"), 1u);
 }
@@ -229,4 +250,60 @@ TEST_F(MirrorFixture, CustomPresencesComeFromTheInstance)
     EXPECT_EQ(presences[0].name, L"In a meeting");
     EXPECT_EQ(presences[2].name, L"D\u00e9jeuner");
     EXPECT_TRUE(alerts.values().empty());
+}
+
+// A flood of reports while the chat client is slow to answer: the reports
+// return at once, whatever the plug-in does; the chat client gets the first
+// status and then only the newest, one call and one log line each, and the
+// last status is the newest report's.
+TEST_F(MirrorFixture, ABurstOfReportsReachesTheChatClientOnceAsItsNewestStatus)
+{
+    ASSERT_TRUE(link.setUp());
+    AppLogRecorder log;
+    lynctest::HeldPresenceUpdates held(plugins);
+    mirror.presenceUpdate("Available");
+    ASSERT_TRUE(held.waitForHeldCall());
+
+    const int burst = 20000;
+    for (int i = 1; i < burst; ++i)
+        mirror.presenceUpdate("Status" + std::to_string(i));
+    mirror.presenceUpdate("OnThePhone");
+    EXPECT_EQ(pushed().updates, 1);
+    EXPECT_EQ(mirror.lastPresence(), QStringLiteral("OnThePhone"));
+
+    held.letGo();
+    settle();
+    const auto last = pushed();
+    EXPECT_EQ(last.updates, 2);
+    EXPECT_EQ(last.name, "Busy");
+    EXPECT_EQ(last.deny, 1);
+    EXPECT_EQ(log.count("Set Lync Presence="), 2u);
+    EXPECT_TRUE(log.contains("Set Lync Presence=Free,deny auto lync presence=0; status=Available, the newest of 1 "
+                             "reports"));
+    EXPECT_TRUE(log.contains("Set Lync Presence=Busy,deny auto lync presence=1; status=OnThePhone, the newest of " +
+                             std::to_string(burst) + " reports"));
+    const std::vector<std::string> lines = log.messages();
+    EXPECT_EQ(lines.size(), 2u) << testing::PrintToString(lines);
+}
+
+// A change made in the chat client is newer than a server report still
+// waiting for its push: that push is dropped, so the chat client is not set
+// back, and the burst's line says so.
+TEST_F(MirrorFixture, AChangeInTheChatClientDropsAPushStillWaiting)
+{
+    ASSERT_TRUE(link.setUp());
+    lynctest::HeldPresenceUpdates held(plugins);
+    mirror.presenceUpdate("OnThePhone");
+    ASSERT_TRUE(held.waitForHeldCall());
+    mirror.presenceUpdate("AppearOffline");
+    AppLogRecorder log;
+    mirror.lyncPresenceChanged(PresenceInfo(12500, L"BeRightBack", 0));
+    EXPECT_EQ(sent.values(), std::vector<QString>{QStringLiteral("BeRightBack")});
+
+    held.letGo();
+    settle();
+    EXPECT_EQ(pushed().updates, 1);
+    EXPECT_EQ(pushed().name, "Busy");
+    EXPECT_EQ(mirror.lastPresence(), QStringLiteral("BeRightBack"));
+    EXPECT_TRUE(log.contains("update does not require; status=AppearOffline, the newest of 1 reports"));
 }

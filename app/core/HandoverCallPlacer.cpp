@@ -1,0 +1,114 @@
+#include "app/core/HandoverCallPlacer.h"
+
+#include "platform/CrashSignals.h"
+#include "platform/GuardedCall.h"
+#include "Shared/Util/AppLogPlace.h"
+
+#include <system_error>
+
+HandoverCallPlacer::HandoverCallPlacer(Place place, StoreLimits limits)
+    : m_place(std::move(place))
+    , m_bound(limits)
+{}
+
+HandoverCallPlacer::~HandoverCallPlacer()
+{
+    stop();
+}
+
+size_t HandoverCallPlacer::footprint(const Call& call)
+{
+    return sizeof(Call) +
+           sizeof(QChar) * static_cast<size_t>(call.number.size() + call.bindType.size() + call.bindValue.size());
+}
+
+bool HandoverCallPlacer::request(Call call)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_stopping)
+        return false;
+    const size_t bytes = footprint(call);
+    if (!m_bound.fits(bytes)) {
+        if (m_bound.overflowed())
+            APP_LOG_AT("HandoverCallPlacer::request")
+                << m_bound.entries() << " handed-over calls of " << m_bound.bytes()
+                << " bytes wait to be placed, the call to " << call.number.toStdString()
+                << " is dropped; more are dropped without a line until at most half the bound ("
+                << m_bound.limits().entries << " calls, " << m_bound.limits().bytes << " bytes) waits";
+        return false;
+    }
+    m_queue.push_back(std::move(call));
+    m_bound.added(bytes);
+    // A running thread takes it after the calls before it.
+    if (m_running)
+        return true;
+    // Not running: the last thread has taken its last step, the join is short.
+    if (m_thread.joinable())
+        m_thread.join();
+    try {
+        m_thread = std::thread([this] { run(); });
+    } catch (const std::system_error& failure) {
+        APP_LOG_AT("HandoverCallPlacer::request")
+            << "no thread to place calls: " << failure.what() << "; " << m_queue.size() << " calls are dropped";
+        m_queue.clear();
+        m_bound.clear();
+        return false;
+    }
+    m_running = true;
+    return true;
+}
+
+void HandoverCallPlacer::cancel()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_stopping = true;
+    m_queue.clear();
+    m_bound.clear();
+}
+
+void HandoverCallPlacer::stop()
+{
+    cancel();
+    if (m_thread.joinable())
+        m_thread.join();
+}
+
+bool HandoverCallPlacer::isBusy() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_running;
+}
+
+size_t HandoverCallPlacer::waiting() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_queue.size();
+}
+
+bool HandoverCallPlacer::stopped() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_stopping;
+}
+
+void HandoverCallPlacer::run()
+{
+    platform::CrashSignals::prepareThread();
+    const auto logFailure = [](const char* failure) {
+        APP_LOG_AT("HandoverCallPlacer::run") << (failure ? failure : "unknown exception");
+    };
+    const std::function<bool()> isStopped = [this] { return stopped(); };
+    std::unique_lock<std::mutex> lock(m_mutex);
+    while (!m_queue.empty() && !m_stopping) {
+        const Call next = std::move(m_queue.front());
+        m_queue.pop_front();
+        const size_t lost = m_bound.removed(footprint(next));
+        lock.unlock();
+        if (lost > 0)
+            APP_LOG_AT("HandoverCallPlacer::run") << "at most half the bound of handed-over calls waits again: " << lost
+                                                  << " were dropped while it was full";
+        platform::guardedCall([&] { m_place(next, isStopped); }, logFailure);
+        lock.lock();
+    }
+    m_running = false;
+}

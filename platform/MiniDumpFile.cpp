@@ -738,6 +738,18 @@ bool MiniDumpFile::prepare()
     return true;
 }
 
+namespace {
+
+// getcontext returns twice to its caller, like setjmp, which leaves the
+// caller's locals at risk: it is called from a frame of its own. The
+// registers are those of this frame, just below the writer's.
+__attribute__((noinline)) void captureOwnContext(ucontext_t* context)
+{
+    ::getcontext(context);
+}
+
+} // namespace
+
 bool MiniDumpFile::write(int fd, const CrashContext& context, int* error)
 {
     int ignored = 0;
@@ -761,7 +773,7 @@ bool MiniDumpFile::write(int fd, const CrashContext& context, int* error)
     const ucontext_t* uc = static_cast<const ucontext_t*>(context.ucontext);
     if (uc == nullptr) {
         // No signal: the registers of this call itself.
-        ::getcontext(&scratch.ownContext);
+        captureOwnContext(&scratch.ownContext);
         uc = &scratch.ownContext;
     }
     const int crashingThread = context.threadId != 0 ? context.threadId : static_cast<int>(::syscall(SYS_gettid));

@@ -83,13 +83,7 @@ void BM_EventLatencyToLaunch(benchmark::State& state)
     LoopbackTlsServer server;
     Arrivals launches;
     CountingLauncher launcher(&launches);
-    std::unique_ptr<QtUiThread> controller;
-    onGuiThread([&] {
-        QtUiThread::Options options;
-        options.beginLogin = false;
-        options.launcher = &launcher;
-        controller = std::make_unique<QtUiThread>(boost::function<void()>(), boost::function<void()>(), options);
-    });
+    std::unique_ptr<QtUiThread> controller = bench::makeController(&launcher);
     if (connect(controller->client(), server) == 0)
         deliverEach(state, server, launches);
     else

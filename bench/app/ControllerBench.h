@@ -1,11 +1,13 @@
 #pragma once
 
 // What the controller's benchmarks share: a launcher that counts, the ringing
-// call's frame, a call on the GUI thread, the connection to the loopback
-// server, and the settings of an action started on every ringing call.
+// call's frame, a call on the GUI thread, the controller, the connection to
+// the loopback server, and the settings of an action started on every
+// ringing call.
 #include "../protocol/Arrivals.h"
 #include "../protocol/LoopbackTlsServer.h"
 
+#include "app/QtUiThread.h"
 #include "platform/Launcher.h"
 #include "protocol/connector/AsyncResponseParams.h"
 #include "protocol/connector/CstaClient.h"
@@ -64,6 +66,21 @@ inline std::string deliveredFrame(long n)
 template <typename Fn> void onGuiThread(Fn fn)
 {
     QMetaObject::invokeMethod(qApp, fn, Qt::BlockingQueuedConnection);
+}
+
+// The controller, made on the GUI thread: no login at its start, programs
+// started through launcher, the plug-ins of plugins (null: its own).
+inline std::unique_ptr<QtUiThread> makeController(platform::Launcher* launcher, PluginManager* plugins = nullptr)
+{
+    std::unique_ptr<QtUiThread> controller;
+    onGuiThread([&] {
+        QtUiThread::Options options;
+        options.beginLogin = false;
+        options.launcher = launcher;
+        options.plugins = plugins;
+        controller = std::make_unique<QtUiThread>(boost::function<void()>(), boost::function<void()>(), options);
+    });
+    return controller;
 }
 
 // Code 0 once client is connected to server, -1 after ten seconds without an answer.

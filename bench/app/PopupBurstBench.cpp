@@ -52,13 +52,7 @@ void popupBurst(benchmark::State& state, int n)
     bench::startActionOnRinging(true);
 
     NoLauncher launcher;
-    std::unique_ptr<QtUiThread> controller;
-    onGuiThread([&] {
-        QtUiThread::Options options;
-        options.beginLogin = false;
-        options.launcher = &launcher;
-        controller = std::make_unique<QtUiThread>(boost::function<void()>(), boost::function<void()>(), options);
-    });
+    std::unique_ptr<QtUiThread> controller = bench::makeController(&launcher);
     QtUiThread* const target = controller.get();
     bench::resetPeakResident();
     const double before = bench::residentMiB();

@@ -91,13 +91,8 @@ void presenceFlood(benchmark::State& state, int n)
     Arrivals launches;
     Arrivals marks;
     CountingLauncher launcher(&launches);
-    std::unique_ptr<QtUiThread> controller;
+    std::unique_ptr<QtUiThread> controller = bench::makeController(&launcher, &plugins);
     onGuiThread([&] {
-        QtUiThread::Options options;
-        options.beginLogin = false;
-        options.launcher = &launcher;
-        options.plugins = &plugins;
-        controller = std::make_unique<QtUiThread>(boost::function<void()>(), boost::function<void()>(), options);
         QObject::connect(
             controller.get(), &QtUiThread::errorCodeSignal, controller.get(),
             [&marks](const QString&) { marks.arrived(); }, Qt::DirectConnection);

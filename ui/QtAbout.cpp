@@ -6,7 +6,6 @@
 #include "ui/AppResources.h"
 #include "ui_about.h"
 
-#include <QEvent>
 #include <QUrl>
 
 namespace {
@@ -17,14 +16,14 @@ constexpr int HeightWithoutPlugins = 200;
 } // namespace
 
 QtAbout::QtAbout(const DialogContext& context, QWidget* parent)
-    : QDialog(parent)
+    : FittedDialog(parent)
     , ui(new Ui_About)
     , m_launcher(context.launcher)
 {
     AppResources::ensureLoaded();
     ui->setupUi(this);
     ui->retranslateUi(this);
-    designedSize = minimumSize();
+    QSize designedSize = minimumSize();
 
     std::wstring company;
     std::wstring productName;
@@ -39,28 +38,12 @@ QtAbout::QtAbout(const DialogContext& context, QWidget* parent)
         ui->lblLync->hide();
         designedSize.setHeight(HeightWithoutPlugins);
     }
-    fitToText();
+    setDesignedSize(designedSize);
 
     QTUTIL_CHECK(connect(ui->urlLabel, &QLabel::linkActivated, this, &QtAbout::linkClicked), "QtAbout::QtAbout");
 }
 
 QtAbout::~QtAbout() = default;
-
-bool QtAbout::event(QEvent* event)
-{
-    // The layout has taken the new texts' sizes by now.
-    const bool handled = QDialog::event(event);
-    if (event->type() == QEvent::LayoutRequest)
-        fitToText();
-    return handled;
-}
-
-void QtAbout::fitToText()
-{
-    const QSize fitted = designedSize.expandedTo(minimumSizeHint());
-    if (minimumSize() != fitted || maximumSize() != fitted)
-        setFixedSize(fitted);
-}
 
 void QtAbout::linkClicked(const QString& link)
 {

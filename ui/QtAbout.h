@@ -1,9 +1,8 @@
 #pragma once
 
 #include "ui/DialogContext.h"
+#include "ui/FittedDialog.h"
 
-#include <QDialog>
-#include <QSize>
 #include <QString>
 
 #include <memory>
@@ -12,8 +11,9 @@ class Ui_About;
 
 // The program's name and version, the chat-client plug-in's version when it
 // is loaded, and the maker's web site, company and copyright. The versions are
-// read once, when the dialog is built.
-class QtAbout : public QDialog
+// read once, when the dialog is built. A line that needs more room than the
+// design gives it grows the dialog.
+class QtAbout : public FittedDialog
 {
     Q_OBJECT
 
@@ -28,17 +28,7 @@ public slots:
     // Opens the link with the desktop's handler; a failure shows nothing.
     void linkClicked(const QString& link);
 
-protected:
-    // A line that needs more room in the desktop's face than the design
-    // gives it grows the dialog.
-    bool event(QEvent* event) override;
-
 private:
-    // The designed size, or larger where the lines and the logo need it;
-    // fixed either way.
-    void fitToText();
-
     std::unique_ptr<Ui_About> ui;
-    QSize designedSize;
     platform::Launcher* m_launcher = nullptr;
 };

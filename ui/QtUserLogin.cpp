@@ -11,14 +11,13 @@
 #include "ui_userlogin.h"
 
 #include <QCheckBox>
-#include <QEvent>
 #include <QLineEdit>
 
 #include <algorithm>
 
 QtUserLogin::QtUserLogin(QWidget* parent, CstaClient* client_, const std::shared_ptr<SessionMutex>& sessionMutex_,
                          const ControlLocks* locks)
-    : QDialog(parent)
+    : FittedDialog(parent)
     , ui(new Ui_UserLogin)
     , client(client_)
     , sessionMutex(sessionMutex_)
@@ -26,8 +25,7 @@ QtUserLogin::QtUserLogin(QWidget* parent, CstaClient* client_, const std::shared
     AppResources::ensureLoaded();
     ui->setupUi(this);
     ui->retranslateUi(this);
-    designedSize = minimumSize();
-    fitToText();
+    setDesignedSize(minimumSize());
 
     QTUTIL_CHECK(connect(ui->checkAd, &QCheckBox::stateChanged, this, &QtUserLogin::enableAd),
                  "QtUserLogin::QtUserLogin");
@@ -61,22 +59,6 @@ void QtUserLogin::endAttempts()
     for (const QPointer<QtCstaSessionThread>& old : retired)
         delete old.data();
     retired.clear();
-}
-
-bool QtUserLogin::event(QEvent* event)
-{
-    // The layout has taken the new texts' sizes by now.
-    const bool handled = QDialog::event(event);
-    if (event->type() == QEvent::LayoutRequest)
-        fitToText();
-    return handled;
-}
-
-void QtUserLogin::fitToText()
-{
-    const QSize fitted = designedSize.expandedTo(minimumSizeHint());
-    if (minimumSize() != fitted || maximumSize() != fitted)
-        setFixedSize(fitted);
 }
 
 void QtUserLogin::loadCredentials()

@@ -1,10 +1,9 @@
 #pragma once
 
-#include <QDialog>
-#include <QString>
+#include "ui/FittedDialog.h"
 
 #include <QPointer>
-#include <QSize>
+#include <QString>
 
 #include <memory>
 #include <vector>
@@ -18,7 +17,8 @@ class Ui_UserLogin;
 // The login dialog: login name, password and server address, or the
 // session's own credentials. OK hides it and starts a login attempt of its
 // own; a failure shows it again, a success saves the credentials and closes it.
-class QtUserLogin : public QDialog
+// A text that needs more room than the design gives it grows the dialog.
+class QtUserLogin : public FittedDialog
 {
     Q_OBJECT
 
@@ -57,20 +57,12 @@ public slots:
     void sessionFail(const QString& text);
     void enableAd(int state);
 
-protected:
-    // A text that needs more room in the desktop's face than the design
-    // gives it grows the dialog.
-    bool event(QEvent* event) override;
-
 private:
-    // The designed size, or larger where the texts need it; fixed either way.
-    void fitToText();
     void loadCredentials();
     void saveCredentials();
     void retireAttempt();
 
     std::unique_ptr<Ui_UserLogin> ui;
-    QSize designedSize;
     CstaClient* client;
     std::shared_ptr<SessionMutex> sessionMutex;
     QtCstaSessionThread* sessionThread = nullptr;

@@ -1,14 +1,12 @@
 #include "app/core/AgentStateQuery.h"
 
-#include "platform/CrashSignals.h"
 #include "platform/GuardedCall.h"
 #include "Shared/Util/AppLogPlace.h"
-
-#include <system_error>
 
 AgentStateQuery::AgentStateQuery(Ask ask, Answered answered)
     : m_ask(std::move(ask))
     , m_answered(std::move(answered))
+    , m_worker("the agent state query", [this] { run(); })
 {}
 
 AgentStateQuery::~AgentStateQuery()
@@ -23,22 +21,12 @@ void AgentStateQuery::request()
         return;
     ++m_current;
     m_waiting = true;
-    // A running thread takes the request once its own ask returns.
-    if (m_running)
-        return;
-    // Not running: the last thread has taken its last step, the join is short.
-    if (m_thread.joinable())
-        m_thread.join();
-    try {
-        m_thread = std::thread([this] { run(); });
-    } catch (const std::system_error& failure) {
+    // A run under way takes the request once its own ask returns.
+    if (!m_worker.request()) {
         // No thread to be had: as when no answer comes.
         m_waiting = false;
-        APP_LOG_AT("AgentStateQuery::request") << "the agent state is not asked: " << failure.what();
         m_answered({});
-        return;
     }
-    m_running = true;
 }
 
 void AgentStateQuery::forget()
@@ -55,32 +43,28 @@ void AgentStateQuery::stop()
         m_stopping = true;
         m_waiting = false;
     }
-    if (m_thread.joinable())
-        m_thread.join();
+    m_worker.stop();
 }
 
 bool AgentStateQuery::isBusy() const
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    return m_running;
+    return m_worker.isBusy();
 }
 
 void AgentStateQuery::run()
 {
-    platform::CrashSignals::prepareThread();
     const auto logFailure = [](const char* failure) {
         APP_LOG_AT("AgentStateQuery::run") << (failure ? failure : "unknown exception");
     };
     std::unique_lock<std::mutex> lock(m_mutex);
-    while (m_waiting && !m_stopping) {
-        m_waiting = false;
-        const std::uint64_t asked = m_current;
-        lock.unlock();
-        std::vector<AgentRoleEntry> roles;
-        platform::guardedCall([this, &roles] { roles = m_ask(); }, logFailure);
-        lock.lock();
-        if (asked == m_current && !m_stopping)
-            platform::guardedCall([this, &roles] { m_answered(std::move(roles)); }, logFailure);
-    }
-    m_running = false;
+    if (!m_waiting || m_stopping)
+        return;
+    m_waiting = false;
+    const std::uint64_t asked = m_current;
+    lock.unlock();
+    std::vector<AgentRoleEntry> roles;
+    platform::guardedCall([this, &roles] { roles = m_ask(); }, logFailure);
+    lock.lock();
+    if (asked == m_current && !m_stopping)
+        platform::guardedCall([this, &roles] { m_answered(std::move(roles)); }, logFailure);
 }

@@ -1,11 +1,11 @@
 #pragma once
 
+#include "app/core/CoalescingWorker.h"
 #include "protocol/events/PresenceEventParams.h"
 
 #include <cstdint>
 #include <functional>
 #include <mutex>
-#include <thread>
 #include <vector>
 
 // Asks the server for the agent's roles after a login, on a thread of its
@@ -46,15 +46,15 @@ public:
     bool isBusy() const;
 
 private:
+    // One run of the worker: asks the request that waits, if one does.
     void run();
 
     const Ask m_ask;
     const Answered m_answered;
-    mutable std::mutex m_mutex;
+    std::mutex m_mutex;
     // The newest request; an answer is handed on only while it is current.
     std::uint64_t m_current = 0;
     bool m_waiting = false;
-    bool m_running = false;
     bool m_stopping = false;
-    std::thread m_thread;
+    CoalescingWorker m_worker; // last: its thread uses the members above
 };

@@ -16,15 +16,15 @@ CoalescingWorker::~CoalescingWorker()
     stop();
 }
 
-void CoalescingWorker::request()
+bool CoalescingWorker::request()
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     if (m_stopping)
-        return;
+        return true;
     m_due = true;
     // A running thread takes the request once its run returns.
     if (m_running)
-        return;
+        return true;
     // Not running: the last thread has taken its last step, the join is short.
     if (m_thread.joinable())
         m_thread.join();
@@ -34,9 +34,10 @@ void CoalescingWorker::request()
         // The next request tries again.
         m_due = false;
         APP_LOG_AT("CoalescingWorker::request") << m_name << " does not run: " << failure.what();
-        return;
+        return false;
     }
     m_running = true;
+    return true;
 }
 
 void CoalescingWorker::stop()

@@ -25,8 +25,10 @@ public:
     CoalescingWorker(const CoalescingWorker&) = delete;
     CoalescingWorker& operator=(const CoalescingWorker&) = delete;
 
-    // Any thread, the job's own included; returns at once.
-    void request();
+    // Any thread, the job's own included; returns at once. False when no
+    // thread could be started for the run (logged; the next request tries
+    // again).
+    bool request();
     // No run starts any more; waits for the one running. Not from the job.
     void stop();
     // Whether a run is due or running.

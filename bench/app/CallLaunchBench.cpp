@@ -10,10 +10,9 @@
 //
 // The benchmarks run on a thread of their own and wait on a condition
 // variable; the main thread runs the GUI event loop the controller needs.
-#include "../protocol/Arrivals.h"
-#include "../protocol/LoopbackTlsServer.h"
 #include "../ResidentMemory.h"
 #include "../util/InstalledLog.h"
+#include "ControllerBench.h"
 
 #include "app/QtUiThread.h"
 #include "platform/Launcher.h"
@@ -56,59 +55,10 @@ extern char** environ;
 
 namespace {
 
-class CountingLauncher : public platform::Launcher
-{
-public:
-    explicit CountingLauncher(Arrivals* arrivals)
-        : m_arrivals(arrivals)
-    {}
-    Result startProgram(const QString&, const QStringList&) override
-    {
-        m_arrivals->arrived();
-        return Result::Started;
-    }
-    Result openUrl(const QUrl&) override
-    {
-        m_arrivals->arrived();
-        return Result::Started;
-    }
-
-private:
-    Arrivals* m_arrivals;
-};
-
-std::string deliveredFrame(long n)
-{
-    const std::string callId = std::to_string(1000 + n);
-    return MakeFrame("<?xml version=\"1.0\" encoding=\"UTF-8\"?><DeliveredEvent>"
-                     "<monitorCrossRefID>17</monitorCrossRefID><connection><callID>" +
-                         callId +
-                         "</callID><deviceID>201</deviceID><globalCallID>0A1B2C3D-0001</globalCallID></connection>"
-                         "<alertingDevice><deviceIdentifier>201</deviceIdentifier></alertingDevice>"
-                         "<callingDevice><deviceIdentifier>030123456</deviceIdentifier></callingDevice>"
-                         "<callingDisplayName>Caller</callingDisplayName><calledDevice><deviceIdentifier>500"
-                         "</deviceIdentifier></calledDevice><cause>newCall</cause><callTypeFlags>2</callTypeFlags>"
-                         "</DeliveredEvent>",
-                     9999);
-}
-
-template <typename Fn> void onGuiThread(Fn fn)
-{
-    QMetaObject::invokeMethod(qApp, fn, Qt::BlockingQueuedConnection);
-}
-
-// code 0 once client is connected to server.
-int connect(CstaClient* client, const LoopbackTlsServer& server)
-{
-    auto connected = std::make_shared<std::promise<int>>();
-    std::future<int> result = connected->get_future();
-    client->CstaAsyncConnect(
-        server.address().c_str(), true,
-        [connected](_AsyncResponseParams& answer) { connected->set_value(answer.code); }, false);
-    if (result.wait_for(std::chrono::seconds(10)) != std::future_status::ready)
-        return -1;
-    return result.get();
-}
+using bench::connect;
+using bench::CountingLauncher;
+using bench::deliveredFrame;
+using bench::onGuiThread;
 
 // Sends one delivered frame per iteration and waits until arrivals counts it.
 void deliverEach(benchmark::State& state, LoopbackTlsServer& server, Arrivals& arrivals)
@@ -126,25 +76,14 @@ void deliverEach(benchmark::State& state, LoopbackTlsServer& server, Arrivals& a
 void BM_EventLatencyToLaunch(benchmark::State& state)
 {
     // A start action on every ringing call.
-    const auto user = QSettings::UserScope;
-    QtUtil::WriteBoolSetting(user, SettingsKeys::OnAppearance, true);
-    QtUtil::WriteBoolSetting(user, SettingsKeys::Inbound, false);
-    QtUtil::WriteBoolSetting(user, SettingsKeys::Outbound, false);
-    QtUtil::WriteIntSetting(user, SettingsKeys::AppUsed, 1);
-    QtUtil::WriteSetting(user, SettingsKeys::AppPathSetting, "/opt/crm/bin/crm");
-    QtUtil::WriteSetting(user, SettingsKeys::CmdLineSetting, "--number %CallerNumber%");
+    bench::startActionOnRinging(false);
+    QtUtil::WriteSetting(QSettings::UserScope, SettingsKeys::CmdLineSetting, "--number %CallerNumber%");
     const InstalledLog log(state.range(0) != 0);
 
     LoopbackTlsServer server;
     Arrivals launches;
     CountingLauncher launcher(&launches);
-    std::unique_ptr<QtUiThread> controller;
-    onGuiThread([&] {
-        QtUiThread::Options options;
-        options.beginLogin = false;
-        options.launcher = &launcher;
-        controller = std::make_unique<QtUiThread>(boost::function<void()>(), boost::function<void()>(), options);
-    });
+    std::unique_ptr<QtUiThread> controller = bench::makeController(&launcher);
     if (connect(controller->client(), server) == 0)
         deliverEach(state, server, launches);
     else

@@ -8,6 +8,7 @@
 // The benchmarks run on a thread of their own; the main thread runs the GUI
 // event loop (see CallLaunchBench.cpp).
 #include "../ResidentMemory.h"
+#include "ControllerBench.h"
 
 #include "app/QtUiThread.h"
 #include "platform/Launcher.h"
@@ -30,10 +31,7 @@ public:
     Result openUrl(const QUrl&) override { return Result::Started; }
 };
 
-template <typename Fn> void onGuiThread(Fn fn)
-{
-    QMetaObject::invokeMethod(qApp, fn, Qt::BlockingQueuedConnection);
-}
+using bench::onGuiThread;
 
 CallEventData ringingCall(int n)
 {
@@ -51,21 +49,10 @@ CallEventData ringingCall(int n)
 
 void popupBurst(benchmark::State& state, int n)
 {
-    const auto user = QSettings::UserScope;
-    QtUtil::WriteBoolSetting(user, SettingsKeys::OnAppearance, true);
-    QtUtil::WriteBoolSetting(user, SettingsKeys::Inbound, false);
-    QtUtil::WriteBoolSetting(user, SettingsKeys::Prompt, true);
-    QtUtil::WriteIntSetting(user, SettingsKeys::AppUsed, 1);
-    QtUtil::WriteSetting(user, SettingsKeys::AppPathSetting, "/opt/crm/bin/crm");
+    bench::startActionOnRinging(true);
 
     NoLauncher launcher;
-    std::unique_ptr<QtUiThread> controller;
-    onGuiThread([&] {
-        QtUiThread::Options options;
-        options.beginLogin = false;
-        options.launcher = &launcher;
-        controller = std::make_unique<QtUiThread>(boost::function<void()>(), boost::function<void()>(), options);
-    });
+    std::unique_ptr<QtUiThread> controller = bench::makeController(&launcher);
     QtUiThread* const target = controller.get();
     bench::resetPeakResident();
     const double before = bench::residentMiB();

@@ -9,8 +9,7 @@
 //
 // The benchmarks run on a thread of their own; the main thread runs the GUI
 // event loop (see CallLaunchBench.cpp).
-#include "../protocol/Arrivals.h"
-#include "../protocol/LoopbackTlsServer.h"
+#include "ControllerBench.h"
 
 #include "app/core/PluginManager.h"
 #include "app/QtUiThread.h"
@@ -41,31 +40,10 @@ namespace {
 
 constexpr int Batch = 2000;
 
-class CountingLauncher : public platform::Launcher
-{
-public:
-    explicit CountingLauncher(Arrivals* arrivals)
-        : m_arrivals(arrivals)
-    {}
-    Result startProgram(const QString&, const QStringList&) override
-    {
-        m_arrivals->arrived();
-        return Result::Started;
-    }
-    Result openUrl(const QUrl&) override
-    {
-        m_arrivals->arrived();
-        return Result::Started;
-    }
-
-private:
-    Arrivals* m_arrivals;
-};
-
-template <typename Fn> void onGuiThread(Fn fn)
-{
-    QMetaObject::invokeMethod(qApp, fn, Qt::BlockingQueuedConnection);
-}
+using bench::connect;
+using bench::CountingLauncher;
+using bench::deliveredFrame;
+using bench::onGuiThread;
 
 template <typename Fn> Fn hook(const PluginManager& plugins, const char* name)
 {
@@ -74,20 +52,6 @@ template <typename Fn> Fn hook(const PluginManager& plugins, const char* name)
     Fn function = nullptr;
     std::memcpy(&function, &address, sizeof function);
     return function;
-}
-
-std::string deliveredFrame(long n)
-{
-    return MakeFrame("<?xml version=\"1.0\" encoding=\"UTF-8\"?><DeliveredEvent>"
-                     "<monitorCrossRefID>17</monitorCrossRefID><connection><callID>" +
-                         std::to_string(1000 + n) +
-                         "</callID><deviceID>201</deviceID><globalCallID>0A1B2C3D-0001</globalCallID></connection>"
-                         "<alertingDevice><deviceIdentifier>201</deviceIdentifier></alertingDevice>"
-                         "<callingDevice><deviceIdentifier>030123456</deviceIdentifier></callingDevice>"
-                         "<callingDisplayName>Caller</callingDisplayName><calledDevice><deviceIdentifier>500"
-                         "</deviceIdentifier></calledDevice><cause>newCall</cause><callTypeFlags>2</callTypeFlags>"
-                         "</DeliveredEvent>",
-                     9999);
 }
 
 // The flood's batches; statuses of two floods differ, so each report is new.
@@ -105,28 +69,11 @@ std::vector<std::string> floodBatches(int n, char flood)
     return batches;
 }
 
-int connect(CstaClient* client, const LoopbackTlsServer& server)
-{
-    auto connected = std::make_shared<std::promise<int>>();
-    std::future<int> result = connected->get_future();
-    client->CstaAsyncConnect(
-        server.address().c_str(), true,
-        [connected](_AsyncResponseParams& answer) { connected->set_value(answer.code); }, false);
-    if (result.wait_for(std::chrono::seconds(10)) != std::future_status::ready)
-        return -1;
-    return result.get();
-}
-
 void presenceFlood(benchmark::State& state, int n)
 {
-    const auto user = QSettings::UserScope;
-    QtUtil::WriteBoolSetting(user, SettingsKeys::OnAppearance, true);
-    QtUtil::WriteBoolSetting(user, SettingsKeys::Inbound, false);
-    QtUtil::WriteBoolSetting(user, SettingsKeys::Outbound, false);
-    QtUtil::WriteIntSetting(user, SettingsKeys::AppUsed, 1);
-    QtUtil::WriteSetting(user, SettingsKeys::AppPathSetting, "/opt/crm/bin/crm");
+    bench::startActionOnRinging(false);
     {
-        QScopedPointer<QSettings> settings(QtUtil::CreateSettings(user));
+        QScopedPointer<QSettings> settings(QtUtil::CreateSettings(QSettings::UserScope));
         settings->setValue("Plugins/lync/Id", "1");
         settings->setValue("Plugins/lync/Path", FAKE_LYNC_PLUGIN_PATH);
     }
@@ -144,13 +91,8 @@ void presenceFlood(benchmark::State& state, int n)
     Arrivals launches;
     Arrivals marks;
     CountingLauncher launcher(&launches);
-    std::unique_ptr<QtUiThread> controller;
+    std::unique_ptr<QtUiThread> controller = bench::makeController(&launcher, &plugins);
     onGuiThread([&] {
-        QtUiThread::Options options;
-        options.beginLogin = false;
-        options.launcher = &launcher;
-        options.plugins = &plugins;
-        controller = std::make_unique<QtUiThread>(boost::function<void()>(), boost::function<void()>(), options);
         QObject::connect(
             controller.get(), &QtUiThread::errorCodeSignal, controller.get(),
             [&marks](const QString&) { marks.arrived(); }, Qt::DirectConnection);

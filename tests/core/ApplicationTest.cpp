@@ -189,6 +189,39 @@ TEST(ApplicationConfiguration, TheAppliedFilesReaderLocksTheLoginDialogForTheRun
     Application::destroyInstance();
 }
 
+// Settings that log the program in at its start.
+void writeAutoLogin()
+{
+    const auto user = QSettings::UserScope;
+    QtUtil::WriteSetting(user, SettingsKeys::VelkUrl, "127.0.0.1");
+    QtUtil::WriteSetting(user, SettingsKeys::VelkLogin, "agent");
+    QtUtil::WriteEncryptedSetting(user, SettingsKeys::VelkPassword, "secret", SettingsKeys::PasswordCipherKey);
+    QtUtil::WriteBoolSetting(user, SettingsKeys::AutoLogin, true);
+}
+
+// Sends SIGTERM to the program: it exits normally, having closed its window,
+// then stopped and destroyed the connection, then the application.
+void expectSigtermEndsInOrder(QProcess& program)
+{
+    ::kill(static_cast<pid_t>(program.processId()), SIGTERM);
+    const bool ended = program.waitForFinished(15000);
+    if (!ended)
+        program.kill();
+    ASSERT_TRUE(ended) << ProgramProcess::logText().toStdString();
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.exitCode(), 0);
+
+    const QString log = ProgramProcess::logText();
+    const int destroying = log.indexOf("WM_DESTROY");
+    const int stopped = log.indexOf("CSTA connector Disconnect Done", destroying);
+    const int gone = log.indexOf("CSTA connector object destroyed", stopped);
+    const int closed = log.indexOf("Application Finished", gone);
+    EXPECT_GE(destroying, 0) << log.toStdString();
+    EXPECT_GT(stopped, destroying) << log.toStdString();
+    EXPECT_GT(gone, stopped) << log.toStdString();
+    EXPECT_GT(closed, gone) << log.toStdString();
+}
+
 // SIGTERM while the program waits for the server, in the login or for the
 // agent state asked after it: the program ends in order and at once, not
 // when the server's answer time is out.
@@ -205,11 +238,7 @@ TEST(ProgramShutdown, SigtermWhileTheProgramWaitsForTheServerEndsInOrder)
         {"the login's answer withheld", loginWithheld, "<loginRequest"},
         {"the agent state's answer withheld", login_test::Script(), "<GetAgentState"},
     };
-    const auto user = QSettings::UserScope;
-    QtUtil::WriteSetting(user, SettingsKeys::VelkUrl, "127.0.0.1");
-    QtUtil::WriteSetting(user, SettingsKeys::VelkLogin, "agent");
-    QtUtil::WriteEncryptedSetting(user, SettingsKeys::VelkPassword, "secret", SettingsKeys::PasswordCipherKey);
-    QtUtil::WriteBoolSetting(user, SettingsKeys::AutoLogin, true);
+    writeAutoLogin();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         QFile::remove(ProgramProcess::logPath());
@@ -227,24 +256,8 @@ TEST(ProgramShutdown, SigtermWhileTheProgramWaitsForTheServerEndsInOrder)
             program->kill();
         ASSERT_TRUE(asked) << ProgramProcess::logText().toStdString();
 
-        ::kill(static_cast<pid_t>(program->processId()), SIGTERM);
-        const bool ended = program->waitForFinished(15000);
-        if (!ended)
-            program->kill();
-        ASSERT_TRUE(ended) << ProgramProcess::logText().toStdString();
-        EXPECT_EQ(program->exitStatus(), QProcess::NormalExit);
-        EXPECT_EQ(program->exitCode(), 0);
+        ASSERT_NO_FATAL_FAILURE(expectSigtermEndsInOrder(*program));
         EXPECT_TRUE(server.server.waitForDisconnect());
-
-        const QString log = ProgramProcess::logText();
-        const int destroying = log.indexOf("WM_DESTROY");
-        const int stopped = log.indexOf("CSTA connector Disconnect Done", destroying);
-        const int gone = log.indexOf("CSTA connector object destroyed", stopped);
-        const int closed = log.indexOf("Application Finished", gone);
-        EXPECT_GE(destroying, 0) << log.toStdString();
-        EXPECT_GT(stopped, destroying) << log.toStdString();
-        EXPECT_GT(gone, stopped) << log.toStdString();
-        EXPECT_GT(closed, gone) << log.toStdString();
     }
 }
 
@@ -255,11 +268,8 @@ TEST(ProgramShutdown, SigtermWhileTheProgramWaitsForTheServerEndsInOrder)
 // and at once, not when the request's answer time is out.
 TEST(ProgramShutdown, SigtermWhileAHandedOverCallWaitsForTheServerEndsInOrder)
 {
+    writeAutoLogin();
     const auto user = QSettings::UserScope;
-    QtUtil::WriteSetting(user, SettingsKeys::VelkUrl, "127.0.0.1");
-    QtUtil::WriteSetting(user, SettingsKeys::VelkLogin, "agent");
-    QtUtil::WriteEncryptedSetting(user, SettingsKeys::VelkPassword, "secret", SettingsKeys::PasswordCipherKey);
-    QtUtil::WriteBoolSetting(user, SettingsKeys::AutoLogin, true);
     {
         QScopedPointer<QSettings> settings(QtUtil::CreateSettings(user));
         settings->setValue("Plugins/lync/Id", "1");
@@ -291,23 +301,7 @@ TEST(ProgramShutdown, SigtermWhileAHandedOverCallWaitsForTheServerEndsInOrder)
     ASSERT_TRUE(call.has_value()) << ProgramProcess::logText().toStdString();
     EXPECT_NE(call->body.find("+4930123456"), std::string::npos) << call->body;
 
-    ::kill(static_cast<pid_t>(program->processId()), SIGTERM);
-    const bool ended = program->waitForFinished(15000);
-    if (!ended)
-        program->kill();
-    ASSERT_TRUE(ended) << ProgramProcess::logText().toStdString();
-    EXPECT_EQ(program->exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(program->exitCode(), 0);
-
-    const QString log = ProgramProcess::logText();
-    const int destroying = log.indexOf("WM_DESTROY");
-    const int stopped = log.indexOf("CSTA connector Disconnect Done", destroying);
-    const int gone = log.indexOf("CSTA connector object destroyed", stopped);
-    const int closed = log.indexOf("Application Finished", gone);
-    EXPECT_GE(destroying, 0) << log.toStdString();
-    EXPECT_GT(stopped, destroying) << log.toStdString();
-    EXPECT_GT(gone, stopped) << log.toStdString();
-    EXPECT_GT(closed, gone) << log.toStdString();
+    expectSigtermEndsInOrder(*program);
 }
 
 #endif

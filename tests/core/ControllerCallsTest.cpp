@@ -7,6 +7,7 @@
 #include "ui/QtCallNotification.h"
 #include "ui/QtPhones.h"
 
+#include "core/ErrorReportMarkers.h"
 #include "login/LoginTestSupport.h"
 #include "support/AppLogRecorder.h"
 #include "support/FakeServer.h"
@@ -238,18 +239,7 @@ TEST_F(ControllerCallsTest, CallEventsWaitingForTheGuiThreadAreBounded)
     connectController([&limits](QtUiThread::Options& options) { options.callEvents = limits; });
     // The server's error reports mark how far the dispatch thread has come;
     // this thread waits for them without running its event loop.
-    std::mutex mutex;
-    std::condition_variable marked;
-    int markers = 0;
-    QObject receiver;
-    QObject::connect(
-        m_controller.get(), &QtUiThread::errorCodeSignal, &receiver,
-        [&](const QString&) {
-            std::lock_guard<std::mutex> lock(mutex);
-            ++markers;
-            marked.notify_all();
-        },
-        Qt::DirectConnection);
+    ErrorReportMarkers markers(m_controller.get());
 
     const std::string fixture = fixtureFile("events/DeliveredEvent.xml");
     const std::string name(8u << 10, 'N');
@@ -264,9 +254,8 @@ TEST_F(ControllerCallsTest, CallEventsWaitingForTheGuiThreadAreBounded)
             event.replace(event.find(caller), caller.size(), "<disp>" + name + "</disp>");
             ASSERT_TRUE(m_server.sendEvent(event));
         }
-        ASSERT_TRUE(m_server.sendEvent("<CSTAErrorCode><operation>mark</operation></CSTAErrorCode>"));
-        std::unique_lock<std::mutex> lock(mutex);
-        ASSERT_TRUE(marked.wait_for(lock, 30s, [&] { return markers == batch + 1; })) << batch;
+        ASSERT_TRUE(m_server.sendEvent(ErrorReportMarkers::Frame));
+        ASSERT_TRUE(markers.waitFor(batch + 1, 30s)) << batch;
     }
     const PendingGuiEvents& pending = m_controller->pendingCallEvents();
     const size_t eventBytes = pending.bytes() / std::max<size_t>(pending.pending(), 1);

@@ -7,6 +7,7 @@
 #include "tools/demo-server/DemoServer.h"
 #include "ui/QtPhones.h"
 
+#include "core/ErrorReportMarkers.h"
 #include "core/ProgramProcess.h"
 #include "fakeplugin/FakeLyncPluginControl.h"
 #include "lync/LyncTestSupport.h"
@@ -227,18 +228,7 @@ TEST_F(ControllerLyncTest, AFloodOfOwnPresenceReportsLeavesTheNextCallToBeHandle
     AppLogRecorder log;
 
     // The server's error reports mark how far the dispatch thread has come.
-    std::mutex mutex;
-    std::condition_variable marked;
-    int markers = 0;
-    QObject receiver;
-    QObject::connect(
-        m_controller.get(), &QtUiThread::errorCodeSignal, &receiver,
-        [&](const QString&) {
-            std::lock_guard<std::mutex> lock(mutex);
-            ++markers;
-            marked.notify_all();
-        },
-        Qt::DirectConnection);
+    ErrorReportMarkers markers(m_controller.get());
     const auto presence = [](const std::string& status) { return "<presence from=\"0\" status=\"" + status + "\"/>"; };
 
     lynctest::HeldPresenceUpdates held(*m_plugins);
@@ -255,12 +245,11 @@ TEST_F(ControllerLyncTest, AFloodOfOwnPresenceReportsLeavesTheNextCallToBeHandle
         frames += FakeServer::frameBytes(9999, presence(last ? "OnThePhone" : "Status" + std::to_string(i)));
         if ((i + 1) % batch != 0 && !last)
             continue;
-        frames += FakeServer::frameBytes(9999, "<CSTAErrorCode><operation>mark</operation></CSTAErrorCode>");
+        frames += FakeServer::frameBytes(9999, ErrorReportMarkers::Frame);
         ASSERT_TRUE(m_server.sendRaw(frames));
         frames.clear();
         ++sent;
-        std::unique_lock<std::mutex> lock(mutex);
-        ASSERT_TRUE(marked.wait_for(lock, std::chrono::seconds(60), [&] { return markers == sent; })) << i;
+        ASSERT_TRUE(markers.waitFor(sent, std::chrono::seconds(60))) << i;
     }
     ASSERT_TRUE(m_server.sendEvent(fixtureFile("events/DeliveredEvent.xml")));
     ASSERT_TRUE(waitUntil([this] { return m_launcher.launches.size() == 1; }, 30000));

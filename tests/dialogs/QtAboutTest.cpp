@@ -137,18 +137,14 @@ TEST(QtAbout, EveryLineAndTheLogoFitInEachDesktopFont)
     for (const auto& face : DesktopFont::common) {
         const DesktopFont desktop(QFont(QString::fromLatin1(face.family), face.points));
         ASSERT_EQ(QFontInfo(QApplication::font()).family(), face.family) << "the face is not installed";
+        const std::string where =
+            std::string(face.family) + " " + std::to_string(face.points) + " pt at " + std::to_string(dpi) + " dpi";
         for (const bool plugin : {true, false}) {
             QtAbout dialog(contextWith(plugin, "10.20.30.40"));
             dialog.show();
             ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
-            // The designed size at least, fixed either way.
-            EXPECT_GE(dialog.width(), 249);
-            EXPECT_GE(dialog.height(), plugin ? 246 : 200);
-            EXPECT_EQ(dialog.minimumSize(), dialog.size());
-            EXPECT_EQ(dialog.maximumSize(), dialog.size());
-            for (const std::string& misfit : text_fit::misfits(dialog))
-                ADD_FAILURE() << face.family << " " << face.points << " pt at " << dpi << " dpi"
-                              << (plugin ? ", with the plug-in" : "") << ": " << misfit;
+            text_fit::expectFixedAndFitting(dialog, QSize(249, plugin ? 246 : 200),
+                                            where + (plugin ? ", with the plug-in" : ""));
         }
     }
 }

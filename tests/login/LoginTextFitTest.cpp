@@ -29,21 +29,16 @@ TEST(LoginTextFit, EveryTextFitsInEachDesktopFont)
     for (const auto& face : DesktopFont::common) {
         const DesktopFont desktop(QFont(QString::fromLatin1(face.family), face.points));
         ASSERT_EQ(QFontInfo(QApplication::font()).family(), face.family) << "the face is not installed";
+        const std::string where =
+            std::string(face.family) + " " + std::to_string(face.points) + " pt at " + std::to_string(dpi) + " dpi";
         QtUserLogin dialog(nullptr, nullptr, std::make_shared<SessionMutex>());
         dialog.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
-        // The designed size at least, fixed either way.
-        EXPECT_GE(dialog.width(), 400);
-        EXPECT_GE(dialog.height(), 150);
-        EXPECT_EQ(dialog.minimumSize(), dialog.size());
-        EXPECT_EQ(dialog.maximumSize(), dialog.size());
         // Typed credentials, and the session's own.
         for (const bool session : {false, true}) {
             dialog.findChild<QCheckBox*>(QStringLiteral("checkAd"))->setChecked(session);
             QApplication::processEvents();
-            for (const std::string& misfit : text_fit::misfits(dialog))
-                ADD_FAILURE() << face.family << " " << face.points << " pt at " << dpi << " dpi"
-                              << (session ? ", session credentials" : "") << ": " << misfit;
+            text_fit::expectFixedAndFitting(dialog, QSize(400, 150), where + (session ? ", session credentials" : ""));
         }
     }
 }

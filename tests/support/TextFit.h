@@ -208,4 +208,16 @@ inline std::vector<std::string> misfits(const QWidget& dialog)
     return found;
 }
 
+// A dialog of a fixed size that texts may grow: it keeps designed at least,
+// fixed, and shows every text in full; where names the case in each failure.
+inline void expectFixedAndFitting(const QWidget& dialog, QSize designed, const std::string& where)
+{
+    EXPECT_GE(dialog.width(), designed.width()) << where;
+    EXPECT_GE(dialog.height(), designed.height()) << where;
+    EXPECT_EQ(dialog.minimumSize(), dialog.size()) << where;
+    EXPECT_EQ(dialog.maximumSize(), dialog.size()) << where;
+    for (const std::string& misfit : misfits(dialog))
+        ADD_FAILURE() << where << ": " << misfit;
+}
+
 } // namespace text_fit

@@ -1,7 +1,5 @@
 #include "protocol/connector/SecretMask.h"
 
-#include <algorithm>
-#include <functional>
 #include <string_view>
 #include <vector>
 
@@ -255,21 +253,13 @@ std::string maskAll(const std::string& body)
 
 } // namespace
 
-// Whether text holds word. A skip table, not a look at every place where
-// the word's first letter stands: a body of 16 MiB of "p" would otherwise
-// cost a comparison at each byte, for each name.
-bool holds(const std::string& text, std::string_view word)
-{
-    const std::boyer_moore_horspool_searcher searcher(word.begin(), word.end());
-    return std::search(text.begin(), text.end(), searcher) != text.end();
-}
-
 bool MayHoldSecrets(const std::string& body)
 {
     // Masking changes only a value under a secret name, so a body that does
     // not contain any of the names comes out of it unchanged.
     for (const SecretName& row : kSecretNames) {
-        if (holds(body, row.name) && (!row.onlyWithin || holds(body, row.onlyWithin)))
+        if (body.find(row.name) != std::string::npos &&
+            (!row.onlyWithin || body.find(row.onlyWithin) != std::string::npos))
             return true;
     }
     return false;

@@ -6,6 +6,7 @@
 #include "app/EventRouter.h"
 #include "app/SystemTrayIcon.h"
 #include "platform/CrashSignals.h"
+#include "platform/HeapTrim.h"
 #include "platform/SingleInstanceLock.h"
 #include "platform/SleepWatcher.h"
 #include "platform/SystemError.h"
@@ -88,6 +89,9 @@ int main(int argc, char* argv[])
     // Before any thread: under a file-size limit the log's write then fails
     // and is reported, where SIGXFSZ would end the program mid-line.
     platform::CrashSignals::surviveFileSizeLimit();
+    // Before any thread too: the threads' blocks share the heap that the
+    // trim after a large frame hands back.
+    platform::HeapTrim::prepare();
     // The hand-over and the administrator test read the arguments only,
     // never the program's own path.
     const QString arguments = ProgramCommandLine::arguments(argc, argv);

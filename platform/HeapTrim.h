@@ -18,6 +18,14 @@ public:
     // glibc would otherwise raise both limits to the largest block freed so
     // far, and malloc_trim cannot shrink the top of a thread's own arena.
     static bool release();
+
+    // The limits release() sets on its first call, set now; called before
+    // any thread starts. It also keeps every thread's blocks in the one
+    // main heap: glibc gives each thread an arena of its own, and
+    // malloc_trim never hands back the free top of such an arena, so a
+    // large document parsed on the dispatch thread would stay resident
+    // (tens of MiB) until the thread ends.
+    static void prepare();
 };
 
 } // namespace platform

@@ -18,6 +18,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -60,6 +61,15 @@ protected:
 
     void TearDown() override { m_supervisor.reset(); }
 
+    // Records from now until after TearDown: the supervisor's threads (the
+    // checker, the presence push after a relink) may still log when the
+    // test's body ends.
+    AppLogRecorder& recordLog()
+    {
+        m_log.emplace();
+        return *m_log;
+    }
+
     LyncLink& link() { return *m_supervisor->link(); }
 
     bool waitForChecking(bool checking)
@@ -67,6 +77,7 @@ protected:
         return QTest::qWaitFor([&] { return m_supervisor->isChecking() == checking; }, 10000);
     }
 
+    std::optional<AppLogRecorder> m_log;
     std::atomic<int> m_process{-1};
     Mailbox<Alert> m_alerts;
     // Runs within each alert, where the supervisor raised it.
@@ -99,7 +110,7 @@ TEST(LyncSupervisorStates, EachReportedStateAsksForItsReaction)
 
 TEST_F(LyncSupervisorTest, TheSetUpBuildsTheLinkWithItsNotice)
 {
-    AppLogRecorder log;
+    AppLogRecorder& log = recordLog();
     m_supervisor->initPlugin();
     EXPECT_NE(link().instance(), 0);
     EXPECT_TRUE(link().isListening());
@@ -113,7 +124,7 @@ TEST_F(LyncSupervisorTest, TheSetUpBuildsTheLinkWithItsNotice)
 
 TEST_F(LyncSupervisorTest, ASetUpWithoutAnInstanceStartsTheCheckerOnTheNextTurnOfTheLoop)
 {
-    AppLogRecorder log;
+    AppLogRecorder& log = recordLog();
     auto failNextCreate = lynctest::hook<FakeLyncFailNextCreateFn>(m_plugins, FAKE_LYNC_FAIL_NEXT_CREATE);
     ASSERT_NE(failNextCreate, nullptr);
     failNextCreate();
@@ -136,7 +147,7 @@ TEST_F(LyncSupervisorTest, ALostChatClientIsWatchedForAndLinkedAgainWhenItIsBack
     ASSERT_NE(instance, 0);
     auto changeState = lynctest::hook<FakeLyncChangeStateFn>(m_plugins, FAKE_LYNC_CHANGE_STATE);
     ASSERT_NE(changeState, nullptr);
-    AppLogRecorder log;
+    AppLogRecorder& log = recordLog();
     ASSERT_EQ(changeState(instance, 4), 0);
 
     ASSERT_TRUE(waitForChecking(true));
@@ -167,7 +178,7 @@ TEST_F(LyncSupervisorTest, ALostChatClientIsWatchedForAndLinkedAgainWhenItIsBack
 
 TEST_F(LyncSupervisorTest, ASecondStartOfTheCheckerIsRefused)
 {
-    AppLogRecorder log;
+    AppLogRecorder& log = recordLog();
     m_supervisor->startChecker();
     m_supervisor->startChecker();
     EXPECT_TRUE(m_supervisor->isChecking());
@@ -206,7 +217,7 @@ TEST_F(LyncSupervisorTest, AStatusReportedDuringAReloadIsPushedToTheNewInstanceA
     QtUtil::WriteSetting(QSettings::UserScope, SettingsKeys::PresenceVelktoLync, DefaultVelkToLync);
     m_supervisor->initPlugin();
     ASSERT_NE(link().instance(), 0);
-    AppLogRecorder log;
+    AppLogRecorder& log = recordLog();
     bool reported = false;
     m_onAlert = [&] {
         if (!reported)

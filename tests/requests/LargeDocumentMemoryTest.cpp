@@ -18,7 +18,15 @@
 
 namespace {
 
+// GCC names its sanitizers with macros, clang through __has_feature.
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define QUORVAN_OWN_ALLOCATOR 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define QUORVAN_OWN_ALLOCATOR 1
+#endif
+#endif
+#ifdef QUORVAN_OWN_ALLOCATOR
 constexpr bool kOwnAllocator = true;
 #else
 constexpr bool kOwnAllocator = false;

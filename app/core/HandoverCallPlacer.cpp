@@ -1,14 +1,12 @@
 #include "app/core/HandoverCallPlacer.h"
 
-#include "platform/CrashSignals.h"
 #include "platform/GuardedCall.h"
 #include "Shared/Util/AppLogPlace.h"
-
-#include <system_error>
 
 HandoverCallPlacer::HandoverCallPlacer(Place place, StoreLimits limits)
     : m_place(std::move(place))
     , m_bound(limits)
+    , m_worker("the handed-over calls", [this] { placeWaiting(); })
 {}
 
 HandoverCallPlacer::~HandoverCallPlacer()
@@ -39,22 +37,13 @@ bool HandoverCallPlacer::request(Call call)
     }
     m_queue.push_back(std::move(call));
     m_bound.added(bytes);
-    // A running thread takes it after the calls before it.
-    if (m_running)
-        return true;
-    // Not running: the last thread has taken its last step, the join is short.
-    if (m_thread.joinable())
-        m_thread.join();
-    try {
-        m_thread = std::thread([this] { run(); });
-    } catch (const std::system_error& failure) {
-        APP_LOG_AT("HandoverCallPlacer::request")
-            << "no thread to place calls: " << failure.what() << "; " << m_queue.size() << " calls are dropped";
+    // A run under way takes it after the calls before it.
+    if (!m_worker.request()) {
+        APP_LOG_AT("HandoverCallPlacer::request") << m_queue.size() << " handed-over calls are dropped";
         m_queue.clear();
         m_bound.clear();
         return false;
     }
-    m_running = true;
     return true;
 }
 
@@ -69,14 +58,12 @@ void HandoverCallPlacer::cancel()
 void HandoverCallPlacer::stop()
 {
     cancel();
-    if (m_thread.joinable())
-        m_thread.join();
+    m_worker.stop();
 }
 
 bool HandoverCallPlacer::isBusy() const
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    return m_running;
+    return m_worker.isBusy();
 }
 
 size_t HandoverCallPlacer::waiting() const
@@ -91,9 +78,8 @@ bool HandoverCallPlacer::stopped() const
     return m_stopping;
 }
 
-void HandoverCallPlacer::run()
+void HandoverCallPlacer::placeWaiting()
 {
-    platform::CrashSignals::prepareThread();
     const auto logFailure = [](const char* failure) {
         APP_LOG_AT("HandoverCallPlacer::run") << (failure ? failure : "unknown exception");
     };
@@ -110,5 +96,4 @@ void HandoverCallPlacer::run()
         platform::guardedCall([&] { m_place(next, isStopped); }, logFailure);
         lock.lock();
     }
-    m_running = false;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/core/CoalescingWorker.h"
 #include "protocol/events/StoreBound.h"
 
 #include <QString>
@@ -7,7 +8,6 @@
 #include <deque>
 #include <functional>
 #include <mutex>
-#include <thread>
 
 // Places the calls the chat client hands over on a thread of its own, one
 // after another in the order they came. Each is a device binding and a call
@@ -55,7 +55,8 @@ public:
     size_t waiting() const;
 
 private:
-    void run();
+    // One run of the worker: places the calls waiting, in order.
+    void placeWaiting();
     bool stopped() const;
     static size_t footprint(const Call& call);
 
@@ -63,7 +64,6 @@ private:
     mutable std::mutex m_mutex;
     std::deque<Call> m_queue;
     StoreBound m_bound;
-    bool m_running = false;
     bool m_stopping = false;
-    std::thread m_thread;
+    CoalescingWorker m_worker; // last: its thread uses the members above
 };

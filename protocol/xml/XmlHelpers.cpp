@@ -84,12 +84,15 @@ struct ParseInProgress
 {
     xmlParserCtxtPtr context = nullptr;
     unsigned long reports = 0;
+    unsigned long fatal = 0;
+    unsigned long all = 0;
     // After the first fatal error libxml2 still finishes the document's
     // epilogue from where it stopped, and says the rest is extra content:
     // nothing about the document, so not written.
     bool ended = false;
 };
 thread_local ParseInProgress* t_parse = nullptr;
+thread_local XmlParseReports t_lastReports;
 
 // Ends the parse at the next step without touching its input. libxml2 2.9
 // reads on after a fatal error, formatting a report for every byte of a
@@ -113,8 +116,11 @@ bool countReport(int level)
     if (!t_parse)
         return true;
     const bool ended = t_parse->ended;
+    ++t_parse->all;
     // Marked again at each fatal error: libxml2 leaves the mark to read the
     // epilogue.
+    if (level == XML_ERR_FATAL)
+        ++t_parse->fatal;
     if (level == XML_ERR_FATAL && t_parse->context) {
         markParseEnded(t_parse->context);
         t_parse->ended = true;
@@ -209,6 +215,7 @@ xmlDocPtr parseXml(const std::string& text)
 xmlDocPtr parseXml(const char* data, size_t size, const char* encoding, bool* declaresType, std::string* refusal)
 {
     ensureXmlInit();
+    t_lastReports = XmlParseReports{};
     if (declaresType)
         *declaresType = false;
     if (refusal)
@@ -263,6 +270,7 @@ xmlDocPtr parseXml(const char* data, size_t size, const char* encoding, bool* de
     xmlDocPtr doc = xmlCtxtReadMemory(context, input->data(), static_cast<int>(input->size()), kBaseUrl,
                                       input->encoding(), options);
     t_parse = nullptr;
+    t_lastReports = XmlParseReports{parse.fatal, parse.all};
     const int line = context->input ? context->input->line : 0;
     xmlFreeParserCtxt(context);
     if (parse.reports > kReportLinesPerDocument)
@@ -280,6 +288,11 @@ xmlDocPtr parseXml(const char* data, size_t size, const char* encoding, bool* de
     if (refusal)
         *refusal = XmlBounds::describe(XmlBounds::Verdict::DocumentType);
     return nullptr;
+}
+
+XmlParseReports lastXmlParseReports()
+{
+    return t_lastReports;
 }
 
 ParsedText::ParsedText(const std::string& text)

@@ -100,6 +100,16 @@ xmlDocPtr parseXml(const std::string& text);
 xmlDocPtr parseXml(const char* data, size_t size, const char* encoding, bool* declaresType = nullptr,
                    std::string* refusal = nullptr);
 
+// What libxml2 reported while it read the text of this thread's last
+// parseXml that reached it (zero for a text refused unread): the check in
+// front of it admits only text that libxml2 reads without a fatal error.
+struct XmlParseReports
+{
+    unsigned long fatal = 0;
+    unsigned long all = 0;
+};
+XmlParseReports lastXmlParseReports();
+
 // A text parsed once on the dispatch path: the document whose root names the
 // handler is the one the handler's reader gets. While it lives, the next
 // parseXml of the same text on this thread takes the document instead of

@@ -8,7 +8,7 @@ packages=(
   qtbase5-dev qtbase5-dev-tools libqt5svg5-dev
   libboost-log-dev libboost-thread-dev libboost-filesystem-dev libboost-system-dev
   libboost-date-time-dev libboost-program-options-dev
-  libxml2-dev libssl-dev openssl libkrb5-dev krb5-kdc krb5-admin-server krb5-user
+  libxml2-dev libexpat1-dev libssl-dev openssl libkrb5-dev krb5-kdc krb5-admin-server krb5-user
   libgtest-dev libgmock-dev libbenchmark-dev
   dbus clang-format
   lldb  # the crash tests open the dumps they make in it

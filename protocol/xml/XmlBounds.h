@@ -2,24 +2,20 @@
 
 #include <cstddef>
 
-// What a document may hold before libxml2 reads a byte of it. libxml2 2.9
-// compares the attributes of a start tag pair by pair, so one tag of 200,000
-// attributes (1.6 MB) holds a thread for minutes; and it gives every
+// The check every text passes before libxml2 reads a byte of it. libxml2 is
+// handed only text that it reads without a fatal error: after one, libxml2
+// 2.9 reads on from the middle of the construct it was in (an attribute
+// value, an instruction's body) and meets markup that no check counted, so
+// a frame of a few megabytes would hold a thread for minutes. The check is
+// expat's well-formedness check of the UTF-8 text, stopped at its first
+// error, with what libxml2 refuses besides (a version other than 1.x, its
+// limits on names, values, text and depth) and what the program refuses
+// (a document type, more markup than the bounds below).
+//
+// libxml2 compares the attributes of a start tag pair by pair, so one tag of
+// 200,000 attributes (1.6 MB) holds a thread for minutes; and it gives every
 // element, attribute, comment, processing instruction and CDATA section a
 // node of its own, so a 16 MiB frame of empty elements takes 650 MB.
-//
-// check() is one pass over the text as libxml2 will read it (UTF-8, or bytes
-// whose ASCII characters are those of the document). It never reads a start
-// tag past the next '<' (libxml2 does not either: '<' ends a name and is
-// refused in an attribute value), so it counts every attribute libxml2 could
-// collect for a tag; it does not count what lies in comments, CDATA sections
-// and processing instructions, and refuses one that libxml2 might leave
-// before its end (a character XML does not allow, "--" inside a comment,
-// which libxml2 steps over two dashes at a time, a body past libxml2's text
-// bound, a target libxml2 might not read), so the two never disagree about
-// what is markup. A document type is refused where it starts, in a text of
-// any length. A text too short to pass either bound, that names no document
-// type and declares no long prefix, is not looked at.
 class XmlBounds
 {
 public:
@@ -42,30 +38,42 @@ public:
     // ancestor up to the root, byte by byte: prefixes of a few hundred bytes
     // with a shared start, nested deep, multiply a document's parse time.
     static constexpr size_t MaxNamespacePrefixBytes = 32;
+    // libxml2's own limits without XML_PARSE_HUGE: past them it stops with a
+    // fatal error. The text limit bounds a text node, a comment, an
+    // instruction's body and a CDATA section, and a start tag as written
+    // (libxml2 bounds each value, also by its references).
+    static constexpr size_t MaxDepth = 256;
+    static constexpr size_t MaxNameBytes = 50000;
+    static constexpr size_t MaxTextBytes = 10000000;
 
     enum class Verdict
     {
         Within,
+        NotWellFormed,
+        UnsupportedVersion,
         DocumentType,
         TooManyAttributes,
         TooManyNodes,
         TooManyNamespaces,
         PrefixTooLong,
-        HyphensInComment,
-        ForbiddenCharacter,
+        TooDeep,
+        NameTooLong,
+        TextTooLong,
         SectionTooLong,
-        UnreadableTarget,
     };
 
     struct Result
     {
         Verdict verdict = Verdict::Within;
-        // Where the refused markup starts.
+        // Where the refused markup starts, or where expat found the fault.
         size_t offset = 0;
+        // Expat's words for a text that is not well-formed, else null.
+        const char* fault = nullptr;
 
         bool refused() const { return verdict != Verdict::Within; }
     };
 
+    // data is UTF-8 (XmlInputText decodes any other encoding first).
     static Result check(const char* data, size_t size);
     // What was refused, for the log line.
     static const char* describe(Verdict verdict);

@@ -86,21 +86,18 @@ struct ParseInProgress
     unsigned long reports = 0;
     unsigned long fatal = 0;
     unsigned long all = 0;
-    // After the first fatal error libxml2 still finishes the document's
-    // epilogue from where it stopped, and says the rest is extra content:
-    // nothing about the document, so not written.
+    // Nothing after a fatal error is about the document: not written.
     bool ended = false;
 };
 thread_local ParseInProgress* t_parse = nullptr;
 thread_local XmlParseReports t_lastReports;
 
-// Ends the parse at the next step without touching its input. libxml2 2.9
-// reads on after a fatal error, formatting a report for every byte of a
-// broken run; with this mark its error functions return at once and its
-// loops end at their next test of the state. It is the state libxml2 itself
-// enters when an allocation fails. xmlStopParser is never called here: it
-// frees the input while the function that is reporting still holds pointers
-// into it, and reads them after the report returns.
+// The check in front of libxml2 admits no text that it fails, so this is a
+// second line: it ends the parse at the next step without touching its
+// input, the state libxml2 itself enters when an allocation fails.
+// xmlStopParser is never called here: it frees the input while the function
+// that is reporting still holds pointers into it, and reads them after the
+// report returns.
 void markParseEnded(xmlParserCtxtPtr context)
 {
     context->instate = XML_PARSER_EOF;
@@ -117,8 +114,6 @@ bool countReport(int level)
         return true;
     const bool ended = t_parse->ended;
     ++t_parse->all;
-    // Marked again at each fatal error: libxml2 leaves the mark to read the
-    // epilogue.
     if (level == XML_ERR_FATAL)
         ++t_parse->fatal;
     if (level == XML_ERR_FATAL && t_parse->context) {
@@ -231,7 +226,9 @@ xmlDocPtr parseXml(const char* data, size_t size, const char* encoding, bool* de
         const std::string what = input->tooLarge() ? "the document takes more than " +
                                                          std::to_string(XmlInputText::MaxDecodedBytes / (1024 * 1024)) +
                                                          " MiB once decoded from " + input->decodedFrom()
-                                                   : "the document is not valid " + input->decodedFrom();
+                                 : input->unknownEncoding()
+                                     ? "the document's encoding " + input->decodedFrom() + " has no converter"
+                                     : "the document is not valid " + input->decodedFrom();
         refuseUnread(input->data(), input->size(), what);
         if (refusal)
             *refusal = what;
@@ -239,36 +236,40 @@ xmlDocPtr parseXml(const char* data, size_t size, const char* encoding, bool* de
     }
     if (input->size() > static_cast<size_t>(INT_MAX))
         return nullptr;
-    // Checked before libxml2 reads a byte: the size of its work follows the
-    // markup, not the bytes.
+    // Checked before libxml2 reads a byte: libxml2 gets only text it reads
+    // without a fatal error, within the bounds its work follows.
     const XmlBounds::Result bounds = XmlBounds::check(input->data(), input->size());
     if (bounds.refused()) {
-        refuseUnread(input->data(), bounds.offset, XmlBounds::describe(bounds.verdict));
+        std::string what = XmlBounds::describe(bounds.verdict);
+        if (bounds.fault)
+            what += std::string(" (") + bounds.fault + ")";
+        refuseUnread(input->data(), bounds.offset, what);
         if (declaresType && bounds.verdict == XmlBounds::Verdict::DocumentType)
             *declaresType = true;
         if (refusal)
-            *refusal = XmlBounds::describe(bounds.verdict);
+            *refusal = what;
         return nullptr;
     }
     xmlParserCtxtPtr context = xmlNewParserCtxt();
     if (!context)
         return nullptr;
-    // The server and the configuration file never declare a document type;
-    // its entities would be expanded by every text read, without limit. The
-    // check above refuses one in a long text; in a short one libxml2 stops at
-    // its start, before the declarations are read.
+    // The check above refuses every document type; this is a second line.
     context->sax->internalSubset = refuseDocumentType;
     t_declaresType = false;
     // Options: no network; no XML_PARSE_NOENT (entities stay unsubstituted),
-    // no DTD loading, no XML_PARSE_HUGE (libxml2 keeps its depth limits). A
-    // text decoded above is UTF-8 whatever its declaration says: libxml2 is
-    // not to convert it again.
-    const int options = XML_PARSE_NONET | (input->decoded() ? XML_PARSE_IGNORE_ENC : 0);
+    // no DTD loading, no XML_PARSE_HUGE (libxml2 keeps its depth limits). The
+    // text is UTF-8 whatever its declaration says: libxml2 is not to convert
+    // it again.
+    const int options = XML_PARSE_NONET | XML_PARSE_IGNORE_ENC;
     ParseInProgress parse;
     parse.context = context;
     t_parse = &parse;
-    xmlDocPtr doc = xmlCtxtReadMemory(context, input->data(), static_cast<int>(input->size()), kBaseUrl,
-                                      input->encoding(), options);
+    // Read in place as a string: no copy, and no input buffer, whose
+    // look-ahead limit refuses some well-formed documents of more than
+    // 10,000,000 bytes. The check has refused any NUL inside the text, and
+    // the byte after it is one.
+    xmlDocPtr doc =
+        xmlCtxtReadDoc(context, reinterpret_cast<const xmlChar*>(input->data()), kBaseUrl, nullptr, options);
     t_parse = nullptr;
     t_lastReports = XmlParseReports{parse.fatal, parse.all};
     const int line = context->input ? context->input->line : 0;

@@ -10,21 +10,22 @@
 //    without network access, DTD or entity substitution. Returns null for
 //    text that is not well-formed XML, and for a document refused before
 //    libxml2 reads a byte of it, with one "XML error: line N: ...; refused
-//    unread" line saying why (XmlBounds): one that declares a document type
-//    (its entities would grow with every text read), one with a start tag of
-//    more than XmlBounds::MaxAttributesPerTag attributes or with more than
-//    XmlBounds::MaxNodes elements, attributes and other nodes (libxml2's
-//    time and memory follow them), one with more than
-//    XmlBounds::MaxNamespaceDeclarations namespace declarations, one with
-//    "--" inside a comment, and one whose bytes are not valid in its
-//    encoding. A document in another encoding than UTF-8 is decoded first
-//    and read as UTF-8 (XmlInputText), so the check sees what libxml2 reads.
-//    The parse ends at libxml2's first fatal error (a mark, never a halt
-//    from inside its report), and a document writes at most 10 of
-//    libxml2's reports, then one "... and N more" line. A document that
-//    would take more than XmlInputText::MaxDecodedBytes once decoded, or a
-//    namespace prefix past XmlBounds::MaxNamespacePrefixBytes, is refused
-//    unread too.
+//    unread" line saying why (XmlBounds): libxml2 reads only text that the
+//    check found well-formed and within bounds, so it never meets a fatal
+//    error. Refused besides: a document type (its entities would grow with
+//    every text read), a start tag of more than
+//    XmlBounds::MaxAttributesPerTag attributes, more than XmlBounds::MaxNodes
+//    elements, attributes and other nodes (libxml2's time and memory follow
+//    them), more than XmlBounds::MaxNamespaceDeclarations namespace
+//    declarations or a prefix past XmlBounds::MaxNamespacePrefixBytes, and
+//    libxml2's own limits on names, text and depth. A document in another
+//    encoding than UTF-8 is decoded first and read as UTF-8 (XmlInputText),
+//    so the check sees what libxml2 reads; one whose bytes are not valid in
+//    its encoding, or that would take more than XmlInputText::MaxDecodedBytes
+//    once decoded, is refused unread. libxml2 reads the text in place: the
+//    byte after it must be NUL, as a std::string's and a QByteArray's is.
+//    A document writes at most 10 of libxml2's reports, then one "... and N
+//    more" line.
 //    Prefer the owner XmlDocument(text), which holds the document and its
 //    XPath context, then XPathObjectHolder(expression, document.context()).
 //    The overload on bytes takes an encoding that overrides the document's

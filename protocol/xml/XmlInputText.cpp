@@ -106,7 +106,6 @@ std::string decodedStart(xmlCharEncodingHandler* handler, const char* data, size
 XmlInputText::XmlInputText(const char* data, size_t size, const char* encoding)
     : m_data(data)
     , m_size(size)
-    , m_encoding(encoding)
 {
     if (encoding) {
         Handler given(xmlFindCharEncodingHandler(encoding));
@@ -125,12 +124,24 @@ XmlInputText::XmlInputText(const char* data, size_t size, const char* encoding)
     case XML_CHAR_ENCODING_UTF8: {
         const size_t mark = startsWith(data, size, "\xEF\xBB\xBF") ? 3 : 0;
         const std::string declared = declaredEncoding(data + mark, size - mark);
-        // libxml2 reads a text that says UTF-16 in single bytes as UTF-8.
-        if (declared.empty() || sameName(declared, "UTF-8") || sameName(declared, "UTF8") ||
-            sameName(declared, "UTF-16") || sameName(declared, "UTF16"))
+        if (declared.empty() || sameName(declared, "UTF-8") || sameName(declared, "UTF8"))
             return;
+        // UTF-16 that the first bytes do not show is single bytes that lie
+        // about their encoding; libxml2 refuses them too.
+        if (sameName(declared, "UTF-16") || sameName(declared, "UTF16")) {
+            m_from = declared;
+            m_readable = false;
+            return;
+        }
         Handler named(xmlFindCharEncodingHandler(declared.c_str()));
-        if (named && !isUtf8Handler(named.get()))
+        if (!named) {
+            // Nothing can read the text as what it says it is.
+            m_from = declared;
+            m_readable = false;
+            m_unknown = true;
+            return;
+        }
+        if (!isUtf8Handler(named.get()))
             decode(named.get(), mark);
         return;
     }
@@ -223,11 +234,4 @@ void XmlInputText::decode(xmlCharEncodingHandler* handler, size_t skip)
         m_decoded.erase(0, 3);
     m_data = m_decoded.data();
     m_size = m_decoded.size();
-    m_decodedHere = true;
-    // libxml2 runs even UTF-8 through a converter, a copy of the whole text,
-    // when the encoding is named: left unnamed where the first bytes tell
-    // UTF-8 (or nothing) anyway, and the declaration is then ignored.
-    const xmlCharEncoding seen =
-        m_size >= 4 ? xmlDetectCharEncoding(reinterpret_cast<const unsigned char*>(m_data), 4) : XML_CHAR_ENCODING_NONE;
-    m_encoding = seen == XML_CHAR_ENCODING_NONE || seen == XML_CHAR_ENCODING_UTF8 ? nullptr : "UTF-8";
 }

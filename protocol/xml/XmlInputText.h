@@ -5,15 +5,15 @@
 #include <cstddef>
 #include <string>
 
-// The text that parseXml checks and then hands to libxml2, so that the two
-// read the same characters. A document that libxml2 reads as UTF-8 (nothing
-// declared, UTF-8 declared or given, or an encoding it has no converter for)
-// is taken as it is. A document in any other encoding, given by the caller,
+// The text that parseXml checks and then hands to libxml2, always UTF-8, so
+// that the two read the same characters and libxml2 converts nothing. A
+// document that is UTF-8 (nothing declared, UTF-8 declared or given) is
+// taken as it is. A document in any other encoding, given by the caller,
 // told by its first bytes (UTF-16, UCS-4, EBCDIC) or declared (ISO-8859-1,
-// UTF-7, ISO-2022-JP, ...), is decoded here with libxml2's own converter, and
-// the UTF-8 text is what libxml2 then reads: in the bytes, "<" may be
-// "+ADw-" (UTF-7) and a quote may be half of a two-byte character
-// (ISO-2022-JP).
+// UTF-7, ISO-2022-JP, ...), is decoded here with libxml2's own converter: in
+// the bytes, "<" may be "+ADw-" (UTF-7) and a quote may be half of a
+// two-byte character (ISO-2022-JP). A declared encoding that no converter
+// reads, and single bytes that say they are UTF-16, are not readable.
 class XmlInputText
 {
 public:
@@ -30,18 +30,17 @@ public:
 
     const char* data() const { return m_data; }
     size_t size() const { return m_size; }
-    // The encoding libxml2 is to read data() in; null: as the text says.
-    const char* encoding() const { return m_encoding; }
-    // data() was decoded here into UTF-8: libxml2 is to ignore the
-    // declaration's encoding (XML_PARSE_IGNORE_ENC).
-    bool decoded() const { return m_decodedHere; }
+    // data()[size()] is NUL: a decoded text's own, else the caller's.
 
     // False when the bytes are not valid in their encoding, or when they
     // decode to more than MaxDecodedBytes (tooLarge()); data() then holds
     // what was decoded before the fault.
     bool readable() const { return m_readable; }
     bool tooLarge() const { return m_tooLarge; }
-    // The converter's name, empty when the text is taken as it is.
+    // The declared encoding has no converter.
+    bool unknownEncoding() const { return m_unknown; }
+    // The converter's name (or the declared encoding that has none), empty
+    // when the text is taken as it is.
     const std::string& decodedFrom() const { return m_from; }
 
 private:
@@ -49,10 +48,9 @@ private:
 
     const char* m_data;
     size_t m_size;
-    const char* m_encoding;
     std::string m_decoded;
     std::string m_from;
     bool m_readable = true;
     bool m_tooLarge = false;
-    bool m_decodedHere = false;
+    bool m_unknown = false;
 };

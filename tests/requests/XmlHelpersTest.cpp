@@ -333,13 +333,9 @@ TEST(XmlReaders, MarkupPastItsBoundsIsRefusedUnread)
     const char* const tooMany = "XML error: line 1: a start tag carries more than 256 attributes; refused unread";
     const char* const tooLarge =
         "XML error: line 1: the document holds more than 100000 elements, attributes and other nodes; refused unread";
-    const char* const forbidden = "XML error: line 1: a comment, CDATA section or processing instruction holds a "
-                                  "character that XML does not allow; refused unread";
+    const char* const notWellFormed = "XML error: line 1: the document is not well-formed (";
     const char* const tooManyNamespaces = "XML error: line 1: the document declares more than 32 namespaces; refused "
                                           "unread";
-    const char* const hyphens = "XML error: line 1: a comment holds \"--\"; refused unread";
-    const char* const unreadableTarget =
-        "XML error: line 1: a processing instruction's target is not a name of at most 50000 bytes; refused unread";
     std::string singleQuoted;
     for (size_t i = 0; i < bound; ++i)
         singleQuoted += " a" + std::to_string(i) + "='\"=>\"'";
@@ -372,23 +368,24 @@ TEST(XmlReaders, MarkupPastItsBoundsIsRefusedUnread)
         {"a tag in a CDATA section", "<r><![CDATA[<x" + attributeList(4 * bound) + "/>]]></r>", nullptr},
         {"a tag in a processing instruction", "<?pi <x" + attributeList(4 * bound) + "/> ?><r/>", nullptr},
         {"a tag after an end tag", "<r>" + repeated("<x></x>", 10) + "<x" + manyAttributes + "/></r>", tooMany},
-        // Cases libxml2 reports and then reads on as markup.
-        {"a tag after a broken end tag", "<r><x></x <y" + manyAttributes + "/></r>", tooMany},
-        {"a tag after a broken declaration", "<?xml version=\"1.0\" junk><r" + manyAttributes + "/> ?>", tooMany},
-        {"'<?' without a target", "<r><? <x" + manyAttributes + "/> ?></r>", tooMany},
-        {"a control character in a comment", "<r><!-- \x01 <x" + manyAttributes + "/> --></r>", forbidden},
-        {"U+FFFE in a comment", "<r><!-- \xEF\xBF\xBE <x" + manyAttributes + "/> --></r>", forbidden},
-        {"a control character in a CDATA section", "<r><![CDATA[ \x02 <x" + manyAttributes + "/> ]]></r>", forbidden},
-        {"U+FFFE after a target", "<r><?pi\xEF\xBF\xBE <x" + manyAttributes + "/> ?></r>", forbidden},
+        // Cases libxml2 reported and then read on as markup: not well-formed.
+        {"a tag after a broken end tag", "<r><x></x <y" + manyAttributes + "/></r>", notWellFormed},
+        {"a tag after a broken declaration", "<?xml version=\"1.0\" junk><r" + manyAttributes + "/> ?>", notWellFormed},
+        {"'<?' without a target", "<r><? <x" + manyAttributes + "/> ?></r>", notWellFormed},
+        {"a control character in a comment", "<r><!-- \x01 <x" + manyAttributes + "/> --></r>", notWellFormed},
+        {"U+FFFE in a comment", "<r><!-- \xEF\xBF\xBE <x" + manyAttributes + "/> --></r>", notWellFormed},
+        {"a control character in a CDATA section", "<r><![CDATA[ \x02 <x" + manyAttributes + "/> ]]></r>",
+         notWellFormed},
+        {"U+FFFE after a target", "<r><?pi\xEF\xBF\xBE <x" + manyAttributes + "/> ?></r>", notWellFormed},
         {"a target that starts with a letter beyond ASCII", "<r><?\xC3\xA9t\xC3\xA9 <x" + manyAttributes + "/> ?></r>",
          nullptr},
-        {"a target that starts with no letter", "<r><?\xC3\x97 <x" + manyAttributes + "/> ?></r>", unreadableTarget},
-        {"a target that is no UTF-8", "<r><?\xC3 <x" + manyAttributes + "/> ?></r>", unreadableTarget},
+        {"a target that starts with no letter", "<r><?\xC3\x97 <x" + manyAttributes + "/> ?></r>", notWellFormed},
+        {"a target that is no UTF-8", "<r><?\xC3 <x" + manyAttributes + "/> ?></r>", notWellFormed},
         // libxml2 2.9 steps over a comment's dashes two at a time: after
         // "--->" it reads on, and what follows may be markup.
-        {"a comment that ends in '--->'", "<r><!--a---><![CDATA[--><x" + manyAttributes + "/>]]></r>", hyphens},
-        {"'--' inside a comment", "<r><!-- a -- b --><x" + manyAttributes + "/></r>", hyphens},
-        {"'--' inside a short comment", "<r><!--a--b-->" + namespaceList(33) + "</r>", hyphens},
+        {"a comment that ends in '--->'", "<r><!--a---><![CDATA[--><x" + manyAttributes + "/>]]></r>", notWellFormed},
+        {"'--' inside a comment", "<r><!-- a -- b --><x" + manyAttributes + "/></r>", notWellFormed},
+        {"'--' inside a short comment", "<r><!--a--b-->" + namespaceList(33) + "</r>", notWellFormed},
         {"empty comments", "<r>" + repeated("<!---->", 3 * bound) + "<!-- - -->" + "</r>", nullptr},
         {"namespaces at their bound, nested", repeated("<e" + namespaceList(2) + ">", 16) + repeated("</e>", 16),
          nullptr},
@@ -431,8 +428,9 @@ TEST(XmlReaders, MarkupPastItsBoundsIsRefusedUnread)
         }
         EXPECT_FALSE(doc);
         EXPECT_FALSE(bytes);
-        EXPECT_NE(std::string(c.refusal).find("line 1: " + refusal + "; refused unread"), std::string::npos) << refusal;
-        EXPECT_EQ(log.sink().count(c.refusal), 2u);
+        const std::string line = "XML error: line 1: " + refusal + "; refused unread";
+        EXPECT_EQ(line.rfind(c.refusal, 0), 0u) << line;
+        EXPECT_EQ(log.sink().count(line), 2u);
         EXPECT_EQ(log.sink().messages().size(), 2u);
     }
 
@@ -598,16 +596,11 @@ TEST(XmlReaders, ADocumentNotValidInItsEncodingIsRefusedUnread)
     EXPECT_TRUE(XmlDocHolder(parseXml(under)));
 }
 
-// The fuzz targets' hostile seeds are refused. Those past a bound (entities,
-// too many attributes or elements) are refused before libxml2 reads them,
-// each with one line; the few too short for the check to look at, which
-// libxml2 refuses at a fatal error in the middle of its read (a name holding
-// U+FFFF, text holding "]]>"), with libxml2's own reports.
+// The fuzz targets' hostile seeds are refused before libxml2 reads them,
+// each with one line.
 TEST(XmlReaders, EveryHostileSeedIsRefused)
 {
-    const std::set<std::string> refusedByLibxml2 = {"r-name-holding-uffff.xml", "DeliveredEvent-cdata-end-in-text.xml"};
     size_t seeds = 0;
-    size_t readSeeds = 0;
     for (const char* folder : {"events", "requests", "config"}) {
         const std::filesystem::path path = std::filesystem::path(QUORVAN_TEST_DATA_DIR) / "hostile" / folder;
         for (const auto& entry : std::filesystem::directory_iterator(path)) {
@@ -616,19 +609,12 @@ TEST(XmlReaders, EveryHostileSeedIsRefused)
             const std::string text = fixtureFile(std::string("hostile/") + folder + "/" + name);
             ProtocolLogCapture log;
             EXPECT_EQ(parseXml(text.data(), text.size(), nullptr), nullptr);
-            if (refusedByLibxml2.count(name)) {
-                EXPECT_EQ(log.sink().count("; refused unread"), 0u);
-                EXPECT_EQ(log.sink().count("XML error: line 1: "), 1u);
-                ++readSeeds;
-            } else {
-                EXPECT_EQ(log.sink().count("; refused unread"), 1u);
-            }
+            EXPECT_EQ(log.sink().count("; refused unread"), 1u);
             EXPECT_EQ(log.sink().messages().size(), 1u);
             ++seeds;
         }
     }
-    EXPECT_GT(seeds, readSeeds) << "no seeds found";
-    EXPECT_EQ(readSeeds, refusedByLibxml2.size());
+    EXPECT_GT(seeds, 0u) << "no seeds found";
 }
 
 // Reading texts follows entity references as libxml2 does, so the bound is
@@ -767,65 +753,67 @@ TEST(XmlReaders, ParserErrorLinesQuoteNothingOfTheDocument)
 
 // A password holding "<" turns into markup that libxml2 names in its lines.
 // While a scope says the text holds a secret, a line gives where and which
-// error only.
+// error only; a text refused unread is named by the check's words alone.
 TEST(XmlReaders, ErrorLinesOfATextWithASecretGivePositionAndCodeOnly)
 {
-    const struct
+    const std::string xml = "<DevicePswChanged><NewPsw>pa<Zq9x:Tag/>rd</NewPsw></DevicePswChanged>";
+    const std::vector<std::string> pieces = {"Zq9x", "Tag"}; // "Namespace prefix … on … is not defined"
     {
-        std::string xml;
-        std::vector<std::string> pieces;
-    } cases[] = {
-        {"<DevicePswChanged><NewPsw>pa<Zq9xTag k7attr='1' k7attr='2'></NewPsw></DevicePswChanged>",
-         {"k7attr"}}, // "Attribute … redefined"
-        {"<DevicePswChanged><NewPsw>pa<Zq9xTag></NewPsw></DevicePswChanged>",
-         {"Zq9xTag"}}, // "Opening and ending tag mismatch: …"
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.xml);
-        {
-            // Without the scope the pieces are there to leak.
-            ProtocolLogCapture log;
-            XmlDocHolder doc(c.xml);
-            for (const std::string& piece : c.pieces)
-                EXPECT_TRUE(log.sink().contains(piece)) << piece;
-        }
+        // Without the scope the pieces are there to leak.
         ProtocolLogCapture log;
-        {
-            const XmlSecretScope scope(true);
-            const XmlSecretScope inner(false);
-            XmlDocHolder doc(c.xml);
-            EXPECT_FALSE(doc);
-        }
-        ASSERT_FALSE(log.sink().messages().empty());
-        for (const std::string& line : log.sink().messages()) {
-            EXPECT_EQ(line.rfind("XML error: line 1, column ", 0), 0u) << line;
-            EXPECT_NE(line.find(": code "), std::string::npos) << line;
-            for (const std::string& piece : c.pieces)
-                EXPECT_EQ(line.find(piece), std::string::npos) << line;
-        }
+        XmlDocHolder doc(xml);
+        for (const std::string& piece : pieces)
+            EXPECT_TRUE(log.sink().contains(piece)) << piece;
+    }
+    ProtocolLogCapture log;
+    {
+        const XmlSecretScope scope(true);
+        const XmlSecretScope inner(false);
+        XmlDocHolder doc(xml);
+        EXPECT_TRUE(doc);
+    }
+    ASSERT_FALSE(log.sink().messages().empty());
+    for (const std::string& line : log.sink().messages()) {
+        EXPECT_EQ(line.rfind("XML error: line 1, column ", 0), 0u) << line;
+        EXPECT_NE(line.find(": code "), std::string::npos) << line;
+        for (const std::string& piece : pieces)
+            EXPECT_EQ(line.find(piece), std::string::npos) << line;
     }
     EXPECT_FALSE(XmlSecretScope::active());
+
+    for (const std::string refused :
+         {"<DevicePswChanged><NewPsw>pa<Zq9xTag k7attr='1' k7attr='2'></NewPsw></DevicePswChanged>",
+          "<DevicePswChanged><NewPsw>pa<Zq9xTag></NewPsw></DevicePswChanged>"}) {
+        SCOPED_TRACE(refused);
+        ProtocolLogCapture refusals;
+        EXPECT_FALSE(XmlDocHolder(refused));
+        ASSERT_EQ(refusals.sink().messages().size(), 1u);
+        for (const char* piece : {"Zq9x", "k7attr", "pa"})
+            EXPECT_EQ(refusals.sink().messages().front().find(piece), std::string::npos);
+    }
 }
 
-// A quote opens only where a quoted word can start: libxml2's own "Couldn't"
-// is a word, while a quoted name of the document is still left out.
-TEST(XmlReaders, ErrorLinesKeepTheApostrophesOfTheirWords)
+// What libxml2 quotes of a document is left out of its line; a quote opens
+// only where a quoted word can start.
+TEST(XmlReaders, ErrorLinesLeaveOutWhatTheyQuote)
 {
     const struct
     {
         const char* xml;
         const char* line;
+        const char* quoted;
     } cases[] = {
-        {"<DeliveredEvent><callID a='1' ", "XML error: line 1: Couldn't find end of Start Tag callID line 1"},
-        {"<r>&unknown;</r>", "XML error: line 1: Entity '...' not defined"},
-        {"<r></r", "XML error: line 1: expected '...'"},
+        {"<?xml version=\"1.7\"?><r/>", "XML error: line 1: Unsupported version '...'", "1.7"},
+        {"<r><?zq:pi x?></r>", "XML error: line 1: colons are forbidden from PI names '...'", "zq:pi"},
+        {"<r zq:b:c='1' xmlns:zq='urn:z'/>", "XML error: line 1: Failed to parse QName '...'", "zq:b"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.xml);
         ProtocolLogCapture log;
         XmlDocHolder doc{std::string(c.xml)};
+        EXPECT_TRUE(doc);
         EXPECT_TRUE(log.sink().contains(c.line));
-        EXPECT_FALSE(log.sink().contains("unknown"));
+        EXPECT_FALSE(log.sink().contains(c.quoted));
     }
 }
 
@@ -914,7 +902,9 @@ TEST(XmlWriters, ElementNamesMustBeXmlNames)
         std::string out;
         appendElement(out, name.c_str(), "v");
         EXPECT_EQ(out, "<" + name + ">v</" + name + ">");
-        EXPECT_TRUE(XmlDocument(out)) << out;
+        // The reader takes the names of XML's fourth edition: none holds a
+        // character past U+FFFF.
+        EXPECT_EQ(static_cast<bool>(XmlDocument(out)), name != "\xf0\x90\x80\x80") << out;
     }
     const std::string refused[] = {"",
                                    "1a",

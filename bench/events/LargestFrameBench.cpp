@@ -3,7 +3,7 @@
 // (Connector::DispatchReceived: the "Async Response" step, the parse, the
 // root lookup, the reader, the slot), each beside libxml2 alone reading a
 // plain document of the same size:
-//  - Text: a call id of 16 MiB (read, and cut at XmlContent::MaxTextBytes).
+//  - Text: a call id of 16 MiB, refused past libxml2's text limit.
 //  - Elements: 4.2 million empty elements, refused at the node bound.
 //  - Attributes: 1.4 million attributes on the root, refused at the tag's
 //    bound.
@@ -11,11 +11,10 @@
 //    XmlBounds::MaxAttributesPerTag attributes up to XmlBounds::MaxNodes
 //    nodes, with long values.
 //  - HiddenTag: a tag of 1.4 million attributes after a comment ending in
-//    "--->", refused as a comment holding "--".
+//    "--->", refused as not well-formed.
 //  - Namespaces: 49,920 declarations nested 195 deep, then 48,640 prefixed
 //    attributes, refused at the declaration bound.
-//  - Ampersands: a call id of 16 MiB of '&', where libxml2 stops at the
-//    first one.
+//  - Ampersands: a call id of 16 MiB of '&', refused as not well-formed.
 //  - Tis620: a call id of 16 MiB declared TIS-620, 48 MiB once decoded,
 //    refused past XmlInputText::MaxDecodedBytes.
 //  - Tis620UnderTheBound: 16 MiB declared TIS-620 that decode to just

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Builds the Debian source of the installed libxml2, with Debian's patches,
 # as a static library under AddressSanitizer and UndefinedBehaviorSanitizer,
-# and prints the folder it is installed in (its only output; the rest goes to
+# with libFuzzer's coverage hooks (-fsanitize=fuzzer-no-link: the fuzz
+# targets steer by the branches libxml2 takes, not only by their own), and
+# prints the folder it is installed in (its only output; the rest goes to
 # standard error).
 # The build is kept: a second run finds it and does nothing.
 #
@@ -29,7 +31,10 @@ fi
 # The sanitizer runtime that links the library must be the one it was built for.
 clang_major=$(clang -dumpversion 2>/dev/null | cut -d. -f1 || true)
 cache=${LIBXML2_ASAN_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/quorvan}
-name="libxml2-${version}-asan-clang${clang_major:-none}"
+# The name holds what the build is made with: a build with other flags is
+# another folder, never taken for this one.
+variant="asan-fuzz"
+name="libxml2-${version}-${variant}-clang${clang_major:-none}"
 prefix="$cache/$name"
 
 if [ -f "$prefix/lib/libxml2.a" ]; then
@@ -58,7 +63,7 @@ if [ ${#missing[@]} -gt 0 ]; then
     updated=true
     $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}" >&2
     clang_major=$(clang -dumpversion | cut -d. -f1)
-    name="libxml2-${version}-asan-clang${clang_major}"
+    name="libxml2-${version}-${variant}-clang${clang_major}"
     prefix="$cache/$name"
 fi
 
@@ -138,14 +143,17 @@ cd "$source_dir"
 
 # As Debian's build (autoreconf, then --without-python --with-icu, iconv from
 # the C library, zlib and lzma found), with clang and the sanitizers, static.
-flags="-O1 -g -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined"
+# The hooks need no libFuzzer to link: the sanitizer runtime holds empty
+# ones, so the tests of `make test-xml-asan` link this build as well.
+sanitizers="address,undefined,fuzzer-no-link"
+flags="-O1 -g -fsanitize=$sanitizers -fno-omit-frame-pointer -fno-sanitize-recover=undefined"
 configure_flags=(--disable-shared --enable-static --with-pic --without-python --with-icu)
 # The configure checks run small programs: their leaks are no failure.
 export ASAN_OPTIONS=detect_leaks=0
 say "building (output in $log)"
 run autoreconf -fi
 run ./configure CC=clang CFLAGS="$flags -fdebug-prefix-map=$source_dir=$prefix/src" \
-    LDFLAGS="-fsanitize=address,undefined" --prefix="$prefix" "${configure_flags[@]}"
+    LDFLAGS="-fsanitize=$sanitizers" --prefix="$prefix" "${configure_flags[@]}"
 run make -j "${JOBS:-$(nproc)}"
 run make install DESTDIR="$work/stage"
 cat >"$work/stage$prefix/BUILD-INFO" <<EOF

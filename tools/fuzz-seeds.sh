@@ -7,14 +7,20 @@
 #   DIR/config/  the sample configuration file, and the same with a large
 #                value, a large comment, and in UTF-16 (the configuration
 #                reader)
+#   DIR/limits/  each of libxml2's own limits (a name's, a text node's and an
+#                attribute value's bytes, the depth) met exactly and passed
+#                by one (the bounds agreement target)
+#   DIR/resumption/  markup after libxml2's first fatal error in a value
+#                past its limit (the bounds agreement target)
 # They are made here rather than kept in the repository; the small hostile
-# seeds live in tests/data/hostile. Every seed is at most 8 MiB, the -max_len
-# that tests/fuzz/CMakeLists.txt gives, so libFuzzer reads each one whole.
+# seeds live in tests/data/hostile. libFuzzer does not grow an input to
+# these sizes. Every seed is at most 10 MiB, the -max_len that
+# tests/fuzz/CMakeLists.txt gives, so libFuzzer reads each one whole.
 #
 #   tools/fuzz-seeds.sh build/fuzz/seeds
 set -euo pipefail
 out=${1:?usage: fuzz-seeds.sh DIR}
-mkdir -p "$out/xml" "$out/frames" "$out/config"
+mkdir -p "$out/xml" "$out/frames" "$out/config" "$out/limits" "$out/resumption"
 xml="$out/xml"
 here=$(cd "$(dirname "$0")" && pwd)
 sample="$here/../resources/configuration-sample.xml"
@@ -72,6 +78,38 @@ cp "$sample" "$config/sample.xml"
 { sed '$d' "$sample"; printf '<!--'; bytes c $((3 * MiB)); printf '%s\n' '--></configuration>'; } >"$config/comment-3MiB.xml"
 { printf '\xFF\xFE'; sed 's/encoding="UTF-8"/encoding="UTF-16"/' "$sample" | iconv -f UTF-8 -t UTF-16LE; } >"$config/utf16le.xml"
 
+# libxml2's limits without XML_PARSE_HUGE: names of 50,000 bytes, text nodes
+# and attribute values of 10,000,000, 256 open elements.
+limit() {
+    case $1 in
+    value) printf '<DeliveredEvent x="'; bytes v "$2"; printf '"/>' ;;
+    text) printf '<DeliveredEvent>'; bytes t "$2"; printf '</DeliveredEvent>' ;;
+    element-name) printf '<DeliveredEvent><'; bytes n "$2"; printf '/></DeliveredEvent>' ;;
+    attribute-name) printf '<DeliveredEvent '; bytes n "$2"; printf '="1"/>' ;;
+    depth) many '<a>' "$2"; many '</a>' "$2" ;;
+    esac
+}
+while read -r kind length; do
+    limit "$kind" "$length" >"$out/limits/$kind-$length.xml"
+done <<'EOF'
+value 10000000
+value 10000001
+text 10000000
+text 10000001
+element-name 50000
+element-name 50001
+attribute-name 50000
+attribute-name 50001
+depth 256
+depth 257
+depth 258
+EOF
+# The check sees one attribute; libxml2 stops at the undeclared entity and
+# may read on inside the value, past its limit, where a new attribute starts
+# every few bytes.
+{ printf '<DeliveredEvent x="&u;'; (set +o pipefail; seq 0 2000000 | sed "s/.*/ a&=''/" | tr -d '\n' | head -c $((10000001 - 3)))
+  printf '"/>'; } >"$out/resumption/attributes-in-value-past-10000000.xml"
+
 # Frames: a 4-byte big-endian length that counts the whole frame, the
 # event invoke id, the document; then a small frame that must still arrive.
 frame() {
@@ -90,8 +128,8 @@ for seed in "$xml"/*.xml; do
 done
 
 largest=$(find "$out" -type f -printf '%s\n' | sort -n | tail -n 1)
-if [ "$largest" -gt $((8 * MiB)) ]; then
-    echo "fuzz-seeds.sh: a seed of $largest bytes is past the 8 MiB -max_len" >&2
+if [ "$largest" -gt $((10 * MiB)) ]; then
+    echo "fuzz-seeds.sh: a seed of $largest bytes is past the 10 MiB -max_len" >&2
     exit 1
 fi
 echo "fuzz-seeds.sh: $(find "$out" -type f | wc -l) seeds in $out, the largest $largest bytes"

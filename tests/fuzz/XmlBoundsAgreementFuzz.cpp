@@ -1,20 +1,28 @@
-// The size check and libxml2 agree on what is markup. Whenever the check
-// lets a text through, neither the program's own parse (parseXml: decoding,
-// the check and the tree, with the program's error handler) nor libxml2
-// reading the same text on after every error (recovery) may find a start
-// tag past the attribute bound, more nodes or more namespace declarations
-// than the bounds, and each must finish, decoding included, within a small
-// budget of CPU time. A text the check refuses is not read: the program's
-// parse builds no tree of it.
+// The size check and libxml2 agree on what is well-formed. The program's
+// own parse (parseXml: the check, then libxml2 with the program's error
+// handler, its mark at the first fatal error, and the tree) runs on every
+// input, and
+//  - a text it hands to libxml2 must be read without a fatal report: libxml2
+//    clears the mark in places and reads on from the middle of a construct
+//    the check skipped, markup nothing counted;
+//  - the tree it builds holds no document type, no attribute the text did
+//    not carry (a default of a document type), no more nodes, attributes on
+//    one tag or namespace declarations than the bounds;
+//  - it finishes, decoding included, within a small budget of CPU time;
+//  - a text that libxml2 read plainly (its own handling of errors, no mark)
+//    finds not well-formed is one the check refuses.
+// The last two compare the check with libxml2 on the same bytes, so they
+// take UTF-8 input only, which parseXml reads as it is.
 #include "FuzzLogSink.h"
 #include "protocol/xml/XmlBounds.h"
 #include "protocol/xml/XmlHelpers.h"
-#include "protocol/xml/XmlInputText.h"
 
 #include <libxml/parser.h>
-#include <libxml/parserInternals.h>
+#include <libxml/SAX2.h>
 #include <libxml/tree.h>
 
+#include <algorithm>
+#include <cctype>
 #include <climits>
 #include <cstddef>
 #include <cstdint>
@@ -22,6 +30,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -30,55 +40,19 @@ struct Counts
     size_t nodes = 0;
     size_t namespaces = 0;
     size_t widestTag = 0;
+    // Attributes of each element in document order, declarations apart.
+    std::vector<size_t> attributes;
 
     // The check counts a declaration as an attribute of its tag, and as a node.
-    void tag(size_t attributes, size_t declarations)
+    void tag(size_t attributeCount, size_t declarations)
     {
-        const size_t width = attributes + declarations;
+        const size_t width = attributeCount + declarations;
         nodes += 1 + width;
         namespaces += declarations;
-        if (width > widestTag)
-            widestTag = width;
+        widestTag = std::max(widestTag, width);
+        attributes.push_back(attributeCount);
     }
 };
-
-Counts* counts(void* context)
-{
-    return static_cast<Counts*>(static_cast<xmlParserCtxtPtr>(context)->_private);
-}
-
-void startElement(void* context, const xmlChar*, const xmlChar*, const xmlChar*, int namespaceCount, const xmlChar**,
-                  int attributeCount, int, const xmlChar**)
-{
-    counts(context)->tag(static_cast<size_t>(attributeCount), static_cast<size_t>(namespaceCount));
-}
-
-void comment(void* context, const xmlChar*)
-{
-    ++counts(context)->nodes;
-}
-
-void instruction(void* context, const xmlChar*, const xmlChar*)
-{
-    ++counts(context)->nodes;
-}
-
-void cdata(void* context, const xmlChar*, int)
-{
-    ++counts(context)->nodes;
-}
-
-// The program reads nothing past a document type, so nothing past one is
-// counted. libxml2 is marked, not halted: halting it from a callback frees
-// the input that its parser functions still point into.
-void documentType(void* context, const xmlChar*, const xmlChar*, const xmlChar*)
-{
-    xmlParserCtxtPtr parser = static_cast<xmlParserCtxtPtr>(context);
-    parser->disableSAX = 1;
-    parser->instate = XML_PARSER_EOF;
-}
-
-void silent(void*, xmlErrorPtr) {}
 
 // Every node of a built tree that the check counts.
 Counts countTree(const xmlDoc* doc)
@@ -125,27 +99,146 @@ double cpuSeconds()
     return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
 }
 
-[[noreturn]] void fail(const char* reader, const char* what, size_t value)
+[[noreturn]] void fail(const char* what, size_t value, const std::string& detail = std::string())
 {
-    std::fprintf(stderr, "%s read past the check: %s (%zu)\n", reader, what, value);
+    std::fprintf(stderr, "the check and libxml2 disagree: %s (%zu)%s%s\n", what, value, detail.empty() ? "" : ": ",
+                 detail.c_str());
     std::abort();
 }
 
 // libxml2's slowest reads of a text within the bounds (many attributes on
-// each tag, many nodes, megabytes in another encoding) take a few hundred
-// milliseconds here, sanitised.
+// each tag, many nodes, megabytes of text) take a few hundred milliseconds
+// here, sanitised.
 constexpr double kBudgetSeconds = 2.0;
 
-void expectWithinBounds(const char* reader, const Counts& found, double spent)
+// True when the bytes are read as UTF-8 by libxml2 on its own as well: no
+// other encoding told by the first bytes (UTF-16, UCS-4, EBCDIC) or declared.
+bool readAsUtf8(const std::string& text)
+{
+    const auto byte = [&text](size_t i) { return i < text.size() ? static_cast<unsigned char>(text[i]) : 0x100u; };
+    if (byte(0) == 0 || byte(1) == 0 || (byte(0) == 0xFE && byte(1) == 0xFF) || (byte(0) == 0xFF && byte(1) == 0xFE) ||
+        text.compare(0, 4, "\x4C\x6F\xA7\x94") == 0)
+        return false;
+    const size_t start = text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
+    if (text.compare(start, 5, "<?xml") != 0)
+        return true;
+    const size_t end = std::min(text.find('>', start), text.size());
+    const size_t name = text.find("encoding", start);
+    if (name >= end)
+        return true;
+    const size_t open = text.find_first_of("\"'", name);
+    if (open >= end)
+        return true;
+    const size_t close = text.find(text[open], open + 1);
+    if (close >= end)
+        return true;
+    std::string value = text.substr(open + 1, close - open - 1);
+    for (char& c : value)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return value == "UTF-8" || value == "UTF8";
+}
+
+// libxml2 compares the attributes of a tag pair by pair, defaults of a
+// document type included: a plain read of a text with more markup than the
+// bounds could take minutes. An attribute needs a '=' between two '<', a
+// default a quoted value.
+bool plainReadFits(const std::string& text)
+{
+    size_t tags = 0;
+    size_t equals = 0;
+    size_t inTag = 0;
+    size_t widest = 0;
+    size_t quotes = 0;
+    for (const char c : text) {
+        if (c == '<') {
+            ++tags;
+            inTag = 0;
+        } else if (c == '=') {
+            ++equals;
+            widest = std::max(widest, ++inTag);
+        } else if (c == '"' || c == '\'') {
+            ++quotes;
+        }
+    }
+    if (tags + equals > XmlBounds::MaxNodes || widest > XmlBounds::MaxAttributesPerTag)
+        return false;
+    return text.find("<!DOCTYPE") == std::string::npos || quotes <= 2 * XmlBounds::MaxAttributesPerTag;
+}
+
+struct PlainRead
+{
+    bool wellFormed = false;
+    bool documentType = false;
+    size_t defaulted = 0;
+    // libxml2's first fatal report, for the failure's line.
+    std::string firstFatal;
+    // Attributes the text carried on each element, in document order.
+    std::vector<size_t> carried;
+};
+
+PlainRead* plainRead(void* context)
+{
+    return static_cast<PlainRead*>(static_cast<xmlParserCtxtPtr>(context)->_private);
+}
+
+void plainStartElement(void* context, const xmlChar* name, const xmlChar* prefix, const xmlChar* uri,
+                       int namespaceCount, const xmlChar** namespaces, int attributeCount, int defaultedCount,
+                       const xmlChar** attributes)
+{
+    PlainRead* read = plainRead(context);
+    read->carried.push_back(static_cast<size_t>(attributeCount - defaultedCount));
+    read->defaulted += static_cast<size_t>(defaultedCount);
+    xmlSAX2StartElementNs(context, name, prefix, uri, namespaceCount, namespaces, attributeCount, defaultedCount,
+                          attributes);
+}
+
+void plainInternalSubset(void* context, const xmlChar* name, const xmlChar* publicId, const xmlChar* systemId)
+{
+    plainRead(context)->documentType = true;
+    xmlSAX2InternalSubset(context, name, publicId, systemId);
+}
+
+void keepFirstFatal(void* context, xmlErrorPtr error)
+{
+    PlainRead* read = plainRead(context);
+    if (!error || error->level != XML_ERR_FATAL || !read->firstFatal.empty())
+        return;
+    read->firstFatal = "line " + std::to_string(error->line) + ", code " + std::to_string(error->code) + ", " +
+                       (error->message ? error->message : "");
+    while (!read->firstFatal.empty() && read->firstFatal.back() == '\n')
+        read->firstFatal.pop_back();
+}
+
+// libxml2 as it reads on its own: a fresh context, no network, no recovery,
+// its reports dropped but the first fatal one.
+PlainRead readPlainly(const std::string& text)
+{
+    PlainRead read;
+    xmlParserCtxtPtr context = xmlNewParserCtxt();
+    if (!context)
+        return read;
+    context->sax->startElementNs = plainStartElement;
+    context->sax->internalSubset = plainInternalSubset;
+    context->sax->serror = keepFirstFatal;
+    context->sax->error = nullptr;
+    context->sax->warning = nullptr;
+    context->_private = &read;
+    xmlDocPtr doc =
+        xmlCtxtReadMemory(context, text.data(), static_cast<int>(text.size()), "plain.xml", nullptr, XML_PARSE_NONET);
+    read.wellFormed = doc != nullptr && context->wellFormed;
+    xmlFreeDoc(doc);
+    xmlFreeParserCtxt(context);
+    return read;
+}
+
+void expectWithinBounds(const Counts& found)
 {
     if (found.widestTag > XmlBounds::MaxAttributesPerTag)
-        fail(reader, "attributes on one tag", found.widestTag);
+        fail("attributes on one tag in the tree", found.widestTag);
     if (found.nodes > XmlBounds::MaxNodes)
-        fail(reader, "nodes", found.nodes);
+        fail("nodes in the tree", found.nodes);
     if (found.namespaces > XmlBounds::MaxNamespaceDeclarations)
-        fail(reader, "namespace declarations", found.namespaces);
-    if (spent > kBudgetSeconds)
-        fail(reader, "milliseconds of CPU time", static_cast<size_t>(spent * 1000));
+        fail("namespace declarations in the tree", found.namespaces);
 }
 
 } // namespace
@@ -159,48 +252,53 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    const char* text = reinterpret_cast<const char*>(data);
+    if (size > static_cast<size_t>(INT_MAX))
+        return 0;
+    // As the program holds it: parseXml reads the NUL after the end.
+    const std::string text(reinterpret_cast<const char*>(data), size);
 
-    double start = cpuSeconds();
-    xmlDocPtr tree = parseXml(text, size, nullptr);
-    double spent = cpuSeconds() - start;
+    const double start = cpuSeconds();
+    xmlDocPtr tree = parseXml(text);
+    const double spent = cpuSeconds() - start;
+    // A report comes from libxml2 only, so from a text the check admitted.
+    const XmlParseReports reports = lastXmlParseReports();
+    if (reports.fatal > 0)
+        fail("fatal reports of libxml2 on an admitted text", reports.fatal);
     const bool built = tree != nullptr;
     Counts inTree;
     if (tree) {
+        if (tree->intSubset || tree->extSubset)
+            fail("a document type in the tree", size);
         inTree = countTree(tree);
         xmlFreeDoc(tree);
     }
-    expectWithinBounds("the program's parse", inTree, spent);
+    expectWithinBounds(inTree);
+    if (spent > kBudgetSeconds)
+        fail("milliseconds of CPU time in parseXml", static_cast<size_t>(spent * 1000));
 
-    start = cpuSeconds();
-    const XmlInputText input(text, size, nullptr);
-    if (!input.readable() || input.size() > static_cast<size_t>(INT_MAX) ||
-        XmlBounds::check(input.data(), input.size()).refused()) {
+    if (!readAsUtf8(text))
+        return 0;
+    const bool admitted = !XmlBounds::check(text.data(), text.size()).refused();
+    if (!admitted) {
         if (built)
-            fail("the program's parse", "a tree of a refused text", size);
+            fail("a tree of a refused text", size);
         return 0;
     }
-
-    xmlParserCtxtPtr context = xmlNewParserCtxt();
-    if (!context)
+    if (!plainReadFits(text))
         return 0;
-    std::memset(context->sax, 0, sizeof(xmlSAXHandler));
-    context->sax->initialized = XML_SAX2_MAGIC;
-    context->sax->startElementNs = startElement;
-    context->sax->comment = comment;
-    context->sax->processingInstruction = instruction;
-    context->sax->cdataBlock = cdata;
-    context->sax->internalSubset = documentType;
-    context->sax->serror = silent;
-    Counts found;
-    context->_private = &found;
-
-    const int options = XML_PARSE_NONET | XML_PARSE_RECOVER | (input.decoded() ? XML_PARSE_IGNORE_ENC : 0);
-    xmlDocPtr doc =
-        xmlCtxtReadMemory(context, input.data(), static_cast<int>(input.size()), "fuzz.xml", input.encoding(), options);
-    spent = cpuSeconds() - start;
-    xmlFreeDoc(doc);
-    xmlFreeParserCtxt(context);
-    expectWithinBounds("libxml2 reading on after errors", found, spent);
+    const PlainRead plain = readPlainly(text);
+    if (!plain.wellFormed)
+        fail("an admitted text that libxml2 finds not well-formed", size, plain.firstFatal);
+    if (plain.documentType)
+        fail("an admitted text with a document type", size);
+    if (plain.defaulted > 0)
+        fail("defaulted attributes of an admitted text", plain.defaulted);
+    if (built) {
+        if (inTree.attributes.size() != plain.carried.size())
+            fail("elements in the tree, against a plain read", inTree.attributes.size());
+        for (size_t i = 0; i < plain.carried.size(); ++i)
+            if (inTree.attributes[i] > plain.carried[i])
+                fail("attributes in the tree the text did not carry", inTree.attributes[i] - plain.carried[i]);
+    }
     return 0;
 }

@@ -223,8 +223,11 @@ PlainRead readPlainly(const std::string& text)
     context->sax->error = nullptr;
     context->sax->warning = nullptr;
     context->_private = &read;
+    // A string input, as the program reads: a memory input's buffer has a
+    // look-ahead limit of its own that refuses some well-formed texts of
+    // more than 10,000,000 bytes. The check refuses a text holding a NUL.
     xmlDocPtr doc =
-        xmlCtxtReadMemory(context, text.data(), static_cast<int>(text.size()), "plain.xml", nullptr, XML_PARSE_NONET);
+        xmlCtxtReadDoc(context, reinterpret_cast<const xmlChar*>(text.c_str()), "plain.xml", nullptr, XML_PARSE_NONET);
     read.wellFormed = doc != nullptr && context->wellFormed;
     xmlFreeDoc(doc);
     xmlFreeParserCtxt(context);

@@ -625,26 +625,14 @@ TEST_F(ControllerCallsTest, TheHeapIsGivenBackAfterTheBurstsLastEventOffTheGuiTh
     });
     // The server's error report marks how far the dispatch thread has come;
     // this thread waits for it without running its event loop.
-    bool marked = false;
-    QObject receiver;
-    QObject::connect(
-        m_controller.get(), &QtUiThread::errorCodeSignal, &receiver,
-        [&](const QString&) {
-            std::lock_guard<std::mutex> lock(mutex);
-            marked = true;
-            changed.notify_all();
-        },
-        Qt::DirectConnection);
+    ErrorReportMarkers markers(m_controller.get());
 
     const std::string name(8u << 10, 'N');
     const int burst = 100;
     for (int i = 0; i < burst; ++i)
         ASSERT_TRUE(m_server.sendEvent(ringingCall(i, name)));
-    ASSERT_TRUE(m_server.sendEvent("<CSTAErrorCode><operation>mark</operation></CSTAErrorCode>"));
-    {
-        std::unique_lock<std::mutex> lock(mutex);
-        ASSERT_TRUE(changed.wait_for(lock, 30s, [&] { return marked; }));
-    }
+    ASSERT_TRUE(m_server.sendEvent(ErrorReportMarkers::Frame));
+    ASSERT_TRUE(markers.waitFor(1, 30s));
     const PendingGuiEvents& pending = m_controller->pendingCallEvents();
     EXPECT_GE(pending.bytes(), size_t(1) << 20);
 

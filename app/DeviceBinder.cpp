@@ -6,6 +6,7 @@
 DeviceBinder::DeviceBinder(Bind bind, QObject* parent)
     : QObject(parent)
     , m_bind(std::move(bind))
+    , m_worker("the device bindings", [this] { bindWaiting(); })
 {}
 
 DeviceBinder::~DeviceBinder()
@@ -37,10 +38,14 @@ void DeviceBinder::request(const QString& type, const QString& device)
         m_pending += (queued ? 1 : 0) - static_cast<int>(gaveWay);
         if (!queued)
             return;
-        if (!m_thread.joinable())
-            m_thread = std::thread([this] { run(); });
+        // A run under way takes it after the bindings before it.
+        if (!m_worker.request()) {
+            APP_LOG_AT("DeviceBinder::request") << m_queue.size() << " bindings are dropped";
+            m_queue.clear();
+            m_pending = 0;
+            return;
+        }
     }
-    m_wake.notify_one();
     if (!m_busy) {
         m_busy = true;
         emit busyChanged(true);
@@ -55,18 +60,13 @@ void DeviceBinder::stop()
         m_queue.clear();
         m_pending = 0;
     }
-    m_wake.notify_one();
-    if (m_thread.joinable())
-        m_thread.join();
+    m_worker.stop();
 }
 
-void DeviceBinder::run()
+void DeviceBinder::bindWaiting()
 {
     std::unique_lock<std::mutex> lock(m_mutex);
-    for (;;) {
-        m_wake.wait(lock, [this] { return m_stopping || !m_queue.empty(); });
-        if (m_stopping)
-            return;
+    while (!m_queue.empty() && !m_stopping) {
         const Request next = m_queue.front();
         m_queue.popFront();
         lock.unlock();

@@ -1,17 +1,16 @@
 #pragma once
 
+#include "app/core/CoalescingWorker.h"
 #include "protocol/events/BoundedList.h"
 
 #include <QObject>
 #include <QString>
 
-#include <condition_variable>
 #include <functional>
 #include <mutex>
-#include <thread>
 #include <utility>
 
-// Runs device bindings one after another on a thread of its own, so that a
+// Runs device bindings one after another on a worker thread, so that a
 // server that is slow to answer never freezes the GUI for the request's
 // whole time-out. busyChanged and failed are emitted on the owner's thread.
 // At most QueueLimits wait: each binding replaces the one before, so past
@@ -36,8 +35,8 @@ public:
     void request(const QString& type, const QString& device);
     // Whether a binding is queued or running (GUI thread).
     bool isBusy() const { return m_busy; }
-    // Drops what is queued and joins the thread; the running binding must
-    // be able to end (its connection is closed first).
+    // Drops what is queued and waits for the running binding, which must be
+    // able to end (its connection is closed first).
     void stop();
 
 signals:
@@ -48,17 +47,17 @@ signals:
 private:
     using Request = std::pair<QString, QString>;
 
-    void run();
+    // One run of the worker: binds what waits, in order.
+    void bindWaiting();
     void finished();
     static size_t footprint(const Request& request);
 
     Bind m_bind;
     std::mutex m_mutex;
-    std::condition_variable m_wake;
     BoundedList<Request> m_queue{QueueLimits, &DeviceBinder::footprint};
     // Requested and not yet done.
     int m_pending = 0;
     bool m_stopping = false;
     bool m_busy = false;
-    std::thread m_thread;
+    CoalescingWorker m_worker; // last: its thread uses the members above
 };

@@ -17,6 +17,7 @@
 #include "protocol/connector/GetAgentStateResponse.h"
 #include "protocol/connector/MakeCallResponse.h"
 #include "Shared/Util/AppLogger.h"
+#include "Shared/Util/AppLogPlace.h"
 #include "Shared/Util/GuiThread.h"
 #include "Shared/Util/QtUtilities.h"
 #include "Shared/Util/SettingsKeys.h"
@@ -120,7 +121,8 @@ QtUiThread::QtUiThread(boost::function<void()> onLoggedIn, boost::function<void(
                 return;
             MakeCallResponse answer;
             m_client->CstaMakeCall(nullptr, call.number.toStdWString().c_str(), nullptr, nullptr, nullptr, &answer);
-            if (answer.isError)
+            // A call dropped meanwhile ended with its connection, not by a refusal.
+            if (answer.isError && !stopped())
                 reportError(fromUtf8(answer.errorText));
         },
         m_options.handoverCalls);
@@ -407,6 +409,10 @@ void QtUiThread::logoutSlot()
     stopTimerSlot();
     // The request's answer, or its end with the connection, changes nothing now.
     m_agentState->forget();
+    // Waiting calls would each run against the closed connection; the one
+    // being placed ends with it.
+    if (const size_t dropped = m_handoverCalls->dropWaiting())
+        APP_LOG_AT("QtUiThread::logoutSlot") << dropped << " handed-over calls dropped at logout";
     m_client->CstaLogout();
     m_client->CstaDisconnect();
     m_loggedIn = false;

@@ -55,6 +55,16 @@ void HandoverCallPlacer::cancel()
     m_bound.clear();
 }
 
+size_t HandoverCallPlacer::dropWaiting()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    const size_t dropped = m_queue.size();
+    m_queue.clear();
+    m_bound.clear();
+    ++m_drops;
+    return dropped;
+}
+
 void HandoverCallPlacer::stop()
 {
     cancel();
@@ -66,16 +76,10 @@ bool HandoverCallPlacer::isBusy() const
     return m_worker.isBusy();
 }
 
-size_t HandoverCallPlacer::waiting() const
+bool HandoverCallPlacer::stopped(unsigned long drops) const
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    return m_queue.size();
-}
-
-bool HandoverCallPlacer::stopped() const
-{
-    std::lock_guard<std::mutex> lock(m_mutex);
-    return m_stopping;
+    return m_stopping || m_drops != drops;
 }
 
 void HandoverCallPlacer::placeWaiting()
@@ -83,11 +87,13 @@ void HandoverCallPlacer::placeWaiting()
     const auto logFailure = [](const char* failure) {
         APP_LOG_AT("HandoverCallPlacer::run") << (failure ? failure : "unknown exception");
     };
-    const std::function<bool()> isStopped = [this] { return stopped(); };
+    unsigned long drops = 0;
+    const std::function<bool()> isStopped = [this, &drops] { return stopped(drops); };
     std::unique_lock<std::mutex> lock(m_mutex);
     while (!m_queue.empty() && !m_stopping) {
         const Call next = std::move(m_queue.front());
         m_queue.pop_front();
+        drops = m_drops;
         const size_t lost = m_bound.removed(footprint(next));
         lock.unlock();
         if (lost > 0)

@@ -30,7 +30,7 @@ public:
         QString bindValue;
     };
     // Places one call on the placer's thread. stopped() turns true once
-    // stop() or cancel() began: no request should follow then.
+    // stop(), cancel() or dropWaiting() began: no request should follow then.
     using Place = std::function<void(const Call& call, const std::function<bool()>& stopped)>;
 
     HandoverCallPlacer(Place place, StoreLimits limits);
@@ -46,18 +46,20 @@ public:
     // No call begins any more, and those waiting are dropped; the one being
     // placed goes on until its requests return.
     void cancel();
+    // The calls waiting are dropped and the one being placed is told to stop;
+    // later requests are placed as usual. Returns how many were waiting.
+    size_t dropWaiting();
     // cancel(), then waits for the call being placed, which returns once its
     // connection is stopped (stop that in between).
     void stop();
     // Whether a call is waiting or being placed.
     bool isBusy() const;
-    // Calls waiting, without the one being placed.
-    size_t waiting() const;
 
 private:
     // One run of the worker: places the calls waiting, in order.
     void placeWaiting();
-    bool stopped() const;
+    // Whether the call taken at drop count drops is to stop.
+    bool stopped(unsigned long drops) const;
     static size_t footprint(const Call& call);
 
     const Place m_place;
@@ -65,5 +67,7 @@ private:
     std::deque<Call> m_queue;
     StoreBound m_bound;
     bool m_stopping = false;
+    // dropWaiting() calls so far.
+    unsigned long m_drops = 0;
     CoalescingWorker m_worker; // last: its thread uses the members above
 };

@@ -67,11 +67,6 @@ bool LoginCoordinator::bindDevice(CstaClient* client, const QString& type, const
     return QtCstaSessionThread::bindDevice(client, type, device, failure);
 }
 
-void LoginCoordinator::bindSavedDevice(CstaClient* client)
-{
-    QtCstaSessionThread::bindAgent(client);
-}
-
 std::unique_ptr<QtCstaSessionThread> LoginCoordinator::newAttempt(const Credentials& credentials)
 {
     auto attempt = std::make_unique<QtCstaSessionThread>(credentials.login, credentials.password, credentials.url,

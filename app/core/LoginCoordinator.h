@@ -68,8 +68,6 @@ public:
     static void onOutcome(QtCstaSessionThread* attempt, QObject* receiver, OutcomeHandler handler);
     // Binds the agent's device; false, with the reason in failure, when refused.
     static bool bindDevice(CstaClient* client, const QString& type, const QString& device, QString* failure);
-    // The same with the device the user saved.
-    static void bindSavedDevice(CstaClient* client);
 
     // An attempt made elsewhere (the login dialog's), before it starts: it
     // gets the port, step time-out and progress of ours, and, being a login

@@ -523,24 +523,80 @@ TEST_F(ControllerCallsTest, HandedOverCallsArePlacedInTheOrderTheyCameWithinThei
     EXPECT_EQ(log.count("is dropped"), 1u);
 
     ASSERT_TRUE(m_server.sendFrame(first->invokeId, makeCallAnswer("+49300")));
-    ASSERT_TRUE(waitUntil([this] { return !m_controller->isPlacingCall(); }));
+    // A call handed over once the last one waiting was placed comes next: a
+    // dropped one placed all the same would come before it.
+    const int last = 100;
     std::vector<std::string> requests;
-    while (const std::optional<FakeServer::Frame> frame = m_server.waitForFrame(0ms)) {
+    while (const std::optional<FakeServer::Frame> frame = m_server.waitForFrame()) {
         if (frame->body.find("<AssignDevice") != std::string::npos)
             requests.push_back("bind");
         const std::string called = calledNumberOf(frame->body);
         if (!called.empty())
             requests.push_back(called);
+        if (called == number(int(limits.entries)).toStdString())
+            m_controller->makeCallPhone(number(last));
+        if (called == number(last).toStdString())
+            break;
     }
     std::vector<std::string> expected;
     for (int i = 1; i <= int(limits.entries); ++i) {
         expected.push_back("bind");
         expected.push_back(number(i).toStdString());
     }
+    expected.push_back("bind");
+    expected.push_back(number(last).toStdString());
     EXPECT_EQ(requests, expected);
     EXPECT_EQ(log.count("HandoverCallPlacer::run; at most half the bound of handed-over calls waits again: 2 were "
                         "dropped while it was full"),
               1u);
+}
+
+// Handed-over calls still waiting at logout would each run against the
+// closed connection, its binding failing without a reason: they are dropped
+// with one line, the one being placed ends with the connection, and after the
+// next login a call is placed as usual, alone.
+TEST_F(ControllerCallsTest, HandedOverCallsWaitingAtLogoutAreDroppedWithOneLine)
+{
+    AppLogRecorder log;
+    // Bindings are answered, calls never.
+    m_server.setResponder([](const FakeServer::Frame& frame) -> std::optional<std::string> {
+        if (frame.body.find("<AssignDevice") != std::string::npos)
+            return std::string(login_test::BindAccepted);
+        return std::nullopt;
+    });
+    connectController();
+    const auto number = [](int i) { return QStringLiteral("+4930%1").arg(i); };
+    m_controller->makeCallPhone(number(0));
+    ASSERT_TRUE(m_server.waitForFrameContaining("<MakeCall").has_value());
+    for (int i = 1; i <= 5; ++i)
+        m_controller->makeCallPhone(number(i));
+
+    m_controller->logoutSlot();
+    ASSERT_TRUE(m_server.waitForDisconnect());
+    std::atomic<int> code{-1};
+    ASSERT_EQ(
+        m_controller->client()->CstaAsyncConnect(
+            m_server.address().c_str(), true, [&code](_AsyncResponseParams& result) { code = result.code; }, false),
+        0);
+    ASSERT_TRUE(m_server.waitForClient());
+    ASSERT_TRUE(waitUntil([&code] { return code.load() == 0; }));
+    m_controller->makeCallPhone(number(9));
+    // The calls are placed one after another: once this one is asked for,
+    // every one before it has ended.
+    std::vector<std::string> requests;
+    while (const std::optional<FakeServer::Frame> frame = m_server.waitForFrame()) {
+        if (frame->body.find("<AssignDevice") != std::string::npos)
+            requests.push_back("bind");
+        const std::string called = calledNumberOf(frame->body);
+        if (!called.empty())
+            requests.push_back(called);
+        if (called == number(9).toStdString())
+            break;
+    }
+    EXPECT_EQ(requests, (std::vector<std::string>{"bind", number(9).toStdString()}));
+    EXPECT_EQ(log.count("QtUiThread::logoutSlot; 5 handed-over calls dropped at logout"), 1u);
+    EXPECT_EQ(log.count("handed-over calls dropped"), 1u);
+    EXPECT_EQ(log.count("Error set agent due to="), 0u);
 }
 
 // A burst of call events that waited for the GUI thread and held more than
@@ -569,26 +625,14 @@ TEST_F(ControllerCallsTest, TheHeapIsGivenBackAfterTheBurstsLastEventOffTheGuiTh
     });
     // The server's error report marks how far the dispatch thread has come;
     // this thread waits for it without running its event loop.
-    bool marked = false;
-    QObject receiver;
-    QObject::connect(
-        m_controller.get(), &QtUiThread::errorCodeSignal, &receiver,
-        [&](const QString&) {
-            std::lock_guard<std::mutex> lock(mutex);
-            marked = true;
-            changed.notify_all();
-        },
-        Qt::DirectConnection);
+    ErrorReportMarkers markers(m_controller.get());
 
     const std::string name(8u << 10, 'N');
     const int burst = 100;
     for (int i = 0; i < burst; ++i)
         ASSERT_TRUE(m_server.sendEvent(ringingCall(i, name)));
-    ASSERT_TRUE(m_server.sendEvent("<CSTAErrorCode><operation>mark</operation></CSTAErrorCode>"));
-    {
-        std::unique_lock<std::mutex> lock(mutex);
-        ASSERT_TRUE(changed.wait_for(lock, 30s, [&] { return marked; }));
-    }
+    ASSERT_TRUE(m_server.sendEvent(ErrorReportMarkers::Frame));
+    ASSERT_TRUE(markers.waitFor(1, 30s));
     const PendingGuiEvents& pending = m_controller->pendingCallEvents();
     EXPECT_GE(pending.bytes(), size_t(1) << 20);
 

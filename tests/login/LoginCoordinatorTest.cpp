@@ -1,6 +1,5 @@
 #include "app/core/LoginCoordinator.h"
 
-#include "protocol/connector/AsyncResponseParams.h"
 #include "Shared/Util/SettingsKeys.h"
 
 #include "LoginTestSupport.h"
@@ -15,7 +14,6 @@
 #include <QFile>
 #include <QStringList>
 
-#include <atomic>
 #include <string>
 #include <thread>
 
@@ -301,27 +299,29 @@ TEST_F(LoginCoordinatorTest, ANetworkErrorFromAnotherThreadEndsTheRunningLogin)
     EXPECT_TRUE(events.filter("loggedIn").isEmpty());
 }
 
-TEST_F(LoginCoordinatorTest, TheSavedDeviceIsBoundAndAnUnansweredBindingIsOnlyLogged)
+// The login binds the device the user saved; a binding the server never
+// answers is only logged, and the login goes on.
+TEST_F(LoginCoordinatorTest, TheLoginBindsTheSavedDeviceAndAnUnansweredBindingIsOnlyLogged)
 {
+    storeCredentials(false);
     const auto user = QSettings::UserScope;
     QtUtil::WriteSetting(user, SettingsKeys::BindType, "agentId");
     QtUtil::WriteSetting(user, SettingsKeys::BindValue, "4711");
     login_test::Script script;
     script.bindAnswer = std::nullopt;
     server.setScript(script);
+    // The binding's wait ends at the answer time, well within the login's step.
     ConnectorOptions quick = fastConnectorOptions();
-    quick.answerTimeout = 200ms;
+    quick.answerTimeout = 1s;
     facade = std::make_unique<login_test::ForwardingClient>(quick);
-    std::atomic<int> code{-1};
-    facade->client.CstaAsyncConnect(
-        server.server.address().c_str(), true, [&code](_AsyncResponseParams& result) { code = result.code; }, false);
-    ASSERT_TRUE(waitUntil([&code] { return code.load() == 0; }));
-
     AppLogRecorder log;
-    LoginCoordinator::bindSavedDevice(&facade->client);
+    makeCoordinator(server.server.port());
+    coordinator->startLogin(LoginCoordinator::savedCredentials(), false);
+    ASSERT_TRUE(waitForEvent("loggedIn")) << events.join("|").toStdString();
+
     const auto binds = server.bodiesContaining("<AssignDevice");
     ASSERT_EQ(binds.size(), 1u);
     EXPECT_NE(binds[0].find("<deviceID type=\"agentId\">4711</deviceID>"), std::string::npos) << binds[0];
     EXPECT_TRUE(log.contains("Error set agent due to=")) << "an unanswered binding is logged";
-    facade->client.CstaDisconnect();
+    EXPECT_TRUE(events.filter("failed:").isEmpty()) << events.join("|").toStdString();
 }

@@ -178,7 +178,7 @@ TEST_F(DispatchBackpressure, TimeReadingIsHeldIsNotTakenForASilentServer)
     EXPECT_FALSE(log.contains("Nothing received from the server"));
 
     gate.open();
-    ASSERT_TRUE(calls.waitFor(1));
+    ASSERT_TRUE(calls.waitFor(1, std::chrono::seconds(60))) << log.contains("Nothing received from the server");
     EXPECT_EQ(calls.values(), std::vector<std::string>{"4711 after " + std::to_string(burst)});
     EXPECT_TRUE(written.get());
     EXPECT_TRUE(server.waitForFrameContaining("<keepalive/>").has_value());

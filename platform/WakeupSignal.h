@@ -18,6 +18,9 @@ public:
     void signal();
     // Consumes every signal given so far.
     void clear();
+    // Waits at most timeoutMs for a signal, without consuming it; true when
+    // one is given.
+    bool wait(int timeoutMs) const;
     int descriptor() const { return m_fd; }
 
 private:

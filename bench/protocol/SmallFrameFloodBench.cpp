@@ -1,5 +1,6 @@
 // A server floods 64 KiB events while the dispatch thread is held in a slow
-// handler: the dispatch queue fills to its 64 MiB bound, then drains. Each
+// handler: the dispatch queue fills to its 64 MiB bound and reading waits
+// (the rest stays with the server), then it drains and the rest follows. Each
 // frame is too small to be given back to the system on its own; the heap is
 // trimmed once the queue that held them has drained. Resident memory at the
 // peak and once the queue has drained, beside a plain OpenSSL client that
@@ -23,7 +24,7 @@
 
 namespace {
 
-// Past the queue's 64 MiB: it fills, the rest is dropped.
+// Past the queue's 64 MiB: it fills, the rest waits.
 constexpr int FramesPerFlood = 1100;
 constexpr size_t FrameBody = 64 * 1024 - 64;
 
@@ -63,20 +64,22 @@ private:
     std::promise<void>* m_held = nullptr;
 };
 
-// The protocol log, watched for one line: the end of the flood is routed.
+// The protocol log, watched for one line: the queue is full and reading
+// waits, or the end of the flood is routed.
 class EndWatch : public LogBase
 {
 public:
-    void arm(std::promise<void>* seen)
+    void arm(std::promise<void>* seen, std::string text)
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_seen = seen;
+        m_text = std::move(text);
     }
     LogBase& operator<<(const std::string& message) override
     {
-        if (message.find("Answer nobody waits for, dropped <4321>") == std::string::npos)
-            return *this;
         std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_text.empty() || message.find(m_text) == std::string::npos)
+            return *this;
         if (m_seen)
             m_seen->set_value();
         m_seen = nullptr;
@@ -86,6 +89,7 @@ public:
 private:
     std::mutex m_mutex;
     std::promise<void>* m_seen = nullptr;
+    std::string m_text;
 };
 
 // Tells when the dispatch queue gave the heap back after draining.
@@ -145,10 +149,11 @@ void BM_SmallFrameFlood(benchmark::State& state)
         std::promise<void> release;
         std::promise<void> held;
         std::promise<void> trimmed;
+        std::promise<void> full;
         std::promise<void> routed;
         hold.arm(release.get_future().share(), &held);
         trims.arm(&trimmed);
-        endWatch.arm(&routed);
+        endWatch.arm(&full, "reading from the server waits");
         server.send(marker);
         if (held.get_future().wait_for(std::chrono::minutes(1)) != std::future_status::ready) {
             state.SkipWithError("the dispatch thread was not held");
@@ -157,13 +162,16 @@ void BM_SmallFrameFlood(benchmark::State& state)
         server.send(floodFrame(), FramesPerFlood);
         bench::resetPeakResident();
         state.ResumeTiming();
+        const bool filled = full.get_future().wait_for(std::chrono::minutes(2)) == std::future_status::ready;
+        endWatch.arm(&routed, "Answer nobody waits for, dropped <4321>");
+        release.set_value();
         const bool sent = server.waitUntilSent();
         // Routed in order: once the answer nobody waits for behind the flood
-        // is dropped, every frame of the flood is queued or dropped too.
+        // is dropped, every frame of the flood is queued too.
         server.send(MakeFrame("<end/>", 4321));
         const bool ended = routed.get_future().wait_for(std::chrono::minutes(2)) == std::future_status::ready;
-        release.set_value();
-        if (!sent || !ended || trimmed.get_future().wait_for(std::chrono::minutes(2)) != std::future_status::ready) {
+        if (!filled || !sent || !ended ||
+            trimmed.get_future().wait_for(std::chrono::minutes(2)) != std::future_status::ready) {
             state.SkipWithError("the queue did not drain");
             break;
         }

@@ -51,7 +51,7 @@ Connector::Connector(const std::string& address, bool useTls, const CstaHandlerT
     m_lastReceived = m_lastKeepalive;
     m_dispatch.reset(new ThreadQueue([this](ThreadQueue::Item& item) { DispatchItem(item); },
                                      options.dispatchQueueLimit, options.dispatchQueueByteLimit,
-                                     options.dispatchQueueTrim));
+                                     options.dispatchQueueTrim, [this] { m_wakeup.signal(); }));
     m_dispatchThreadId.store(m_dispatch->threadId());
     registerEventHandlers();
     LogLine(1) << "CSTA connector object created";
@@ -302,10 +302,16 @@ bool Connector::RunPass()
         return false;
     }
 
+    // Frames assembled before reading was held go on first, once the
+    // dispatch queue has room again.
+    if (m_readHeld && !DeliverAssembled())
+        return false;
+
     const auto now = Now();
     // Every keepalive is answered: this much silence means a dead path,
-    // which TCP alone would notice only after many minutes.
-    if (now - m_lastReceived >= silenceLimit) {
+    // which TCP alone would notice only after many minutes. While reading is
+    // held the server's frames wait in the socket, unread: no silence.
+    if (!m_readHeld && now - m_lastReceived >= silenceLimit) {
         LogLine(3) << "Nothing received from the server for " << silenceLimit.count() << " s";
         LogLine(3) << "Socket error during read data " << ETIMEDOUT;
         FailurePath("The connection to VELK is not available.");
@@ -330,19 +336,28 @@ bool Connector::RunPass()
     }
 
     bool readable = false;
-    if (m_transport->hasPendingBytes()) {
+    if (!m_readHeld && m_transport->hasPendingBytes()) {
         readable = true;
     } else {
         const auto waitNow = Now();
         long long timeoutMs = millisecondsUntil(m_lastKeepalive + period + std::chrono::seconds(1), waitNow);
-        timeoutMs = std::min(timeoutMs, millisecondsUntil(m_lastReceived + silenceLimit, waitNow));
+        if (!m_readHeld)
+            timeoutMs = std::min(timeoutMs, millisecondsUntil(m_lastReceived + silenceLimit, waitNow));
         if (m_sender.stalled())
             timeoutMs =
                 std::min(timeoutMs, millisecondsUntil(m_sender.stalledSince() + m_options.sendTimeout, waitNow));
         if (timeoutMs > 24LL * 3600 * 1000)
             timeoutMs = 24LL * 3600 * 1000;
+        if (m_troubleWhileHeld) {
+            // poll() would report the socket's error at once, again and
+            // again: only the dispatch thread's wake-up (or a timer) ends it.
+            if (m_wakeup.wait(static_cast<int>(timeoutMs)))
+                m_wakeup.clear();
+            return true;
+        }
         const bool waitWritable = m_sender.waitsForWritable();
-        const platform::SocketWait waited = m_socket.wait(true, waitWritable, static_cast<int>(timeoutMs), &m_wakeup);
+        const platform::SocketWait waited =
+            m_socket.wait(!m_readHeld, waitWritable, static_cast<int>(timeoutMs), &m_wakeup);
         switch (waited.outcome) {
         case platform::SocketWait::Failed:
             LogLine(2) << "Probably network error";
@@ -360,6 +375,10 @@ bool Connector::RunPass()
             readable = waited.readable;
             break;
         }
+    }
+    if (readable && m_readHeld) {
+        m_troubleWhileHeld = true;
+        return true;
     }
     if (readable) {
         if (isStopped()) {
@@ -419,7 +438,7 @@ bool Connector::ReadAvailable()
 {
     char buffer[ReadChunk];
     size_t total = 0;
-    while (total < ReadBudgetPerPass) {
+    while (!m_readHeld && total < ReadBudgetPerPass) {
         const Transport::Result got = m_transport->read(buffer, sizeof buffer);
         if (got.status == Transport::WouldBlock)
             break;
@@ -452,6 +471,20 @@ bool Connector::DeliverAssembled()
         if (isStopped()) {
             DisconnectPath();
             return false;
+        }
+        const size_t ready = m_assembler.readyLength();
+        if (ready > 0 && !DispatchAdmits(ready)) {
+            // The rest waits in the assembler, in the TLS layer and in the
+            // socket; the dispatch thread wakes this one once there is room.
+            if (!m_readHeld)
+                m_heldSince = Now();
+            m_readHeld = true;
+            return true;
+        }
+        if (m_readHeld) {
+            m_readHeld = false;
+            m_troubleWhileHeld = false;
+            m_lastReceived += Now() - m_heldSince;
         }
         switch (m_assembler.next(frame)) {
         case FrameAssembler::NeedMore:

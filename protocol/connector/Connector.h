@@ -53,9 +53,15 @@ class ResponseParser;
 //   by itself raises the NetworkError slot exactly once, after every request
 //   in flight, its answer still queued or not, has had its callback once
 //   (code 5 for one whose answer was not handled).
-// - What the server sends costs bounded memory: the dispatch queue holds at
-//   most ThreadQueue's frames and bytes, an answer is kept only for a
-//   synchronous caller that waits for it, and the assembler holds one frame.
+// - What the server sends costs bounded memory and is never dropped for
+//   want of room: when the dispatch queue holds ThreadQueue's frames or
+//   bytes, the connector thread stops reading (and assembling) until the
+//   dispatch thread has brought it back under half and wakes it, so TCP
+//   holds the server back. Keepalives and time-outs go on meanwhile; the
+//   silence limit does not count the time reading is held. The dispatch
+//   thread never waits for the connector thread. An answer is kept only for
+//   a synchronous caller that waits for it, and the assembler holds one
+//   frame and one read.
 class Connector final : private AddressBookSink
 {
 public:
@@ -132,6 +138,8 @@ public:
     // that states "apiversion" sets it.
     int serverApiVersion() const { return m_serverApiVersion.load(); }
     size_t pendingCount();
+    // The most frames and bytes the dispatch queue held at once.
+    StoreLimits dispatchHighWater();
     // Answers kept for synchronous callers that wait; nobody else's are kept.
     size_t storedAnswerCount() const;
 
@@ -177,7 +185,10 @@ private:
     // One pass of the loop: send, keepalive, wait, read. false: the thread ends.
     bool RunPass();
     bool ReadAvailable();
+    // Hands the assembled frames on while the dispatch queue admits them;
+    // else holds reading.
     bool DeliverAssembled();
+    bool DispatchAdmits(size_t frameBytes);
     void RouteFrame(std::string&& frame);
     // The assembler found no memory for a frame and left it out.
     void DropUnstorableFrame();
@@ -271,6 +282,13 @@ private:
     // When bytes last arrived from the server (or the connection was made).
     std::chrono::steady_clock::time_point m_lastReceived;
     bool m_failing = false; // FailurePath() has begun
+    // The dispatch queue is full: nothing is read or assembled until it
+    // admits the next frame again. Time held does not count as silence.
+    bool m_readHeld = false;
+    std::chrono::steady_clock::time_point m_heldSince;
+    // While held, the socket reported an error or hang-up: wait on the
+    // wake-up alone until reading resumes and finds it.
+    bool m_troubleWhileHeld = false;
     // Frames dropped for want of memory since one was last stored.
     size_t m_framesWithoutMemory = 0;
 

@@ -24,6 +24,18 @@ void Connector::PushDispatch(AsyncPacketInfo info, std::string&& frame)
     m_dispatch->push(std::move(item));
 }
 
+bool Connector::DispatchAdmits(size_t frameBytes)
+{
+    std::lock_guard<std::mutex> lock(m_dispatchMutex);
+    return !m_dispatch || m_dispatch->admits(frameBytes);
+}
+
+StoreLimits Connector::dispatchHighWater()
+{
+    std::lock_guard<std::mutex> lock(m_dispatchMutex);
+    return m_dispatch ? m_dispatch->highWater() : StoreLimits{0, 0};
+}
+
 void Connector::DispatchReceived(std::string frame)
 {
     ThreadQueue::Item item;

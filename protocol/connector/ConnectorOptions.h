@@ -28,7 +28,7 @@ struct ConnectorOptions
     // out before the connection is stopped.
     std::chrono::milliseconds logoutDrainTimeout{1000};
     // Frames, and bytes of them, that may wait for the dispatch thread
-    // before one is dropped.
+    // before reading from the server waits for room.
     size_t dispatchQueueLimit = ThreadQueue::DefaultMaxItems;
     size_t dispatchQueueByteLimit = ThreadQueue::DefaultMaxBytes;
     // The socket's send buffer in bytes; 0 leaves the kernel's, which grows

@@ -58,6 +58,14 @@ long FrameAssembler::expectedLength() const
     return static_cast<long>(ReadFrameLength(m_buffer.data() + m_start));
 }
 
+size_t FrameAssembler::readyLength() const
+{
+    const long length = expectedLength();
+    if (length < static_cast<long>(Frame::HeaderSize) || bytesHeld() < static_cast<size_t>(length))
+        return 0;
+    return static_cast<size_t>(length);
+}
+
 FrameAssembler::Result FrameAssembler::next(std::string& frame)
 {
     if (bytesHeld() < 4)

@@ -40,6 +40,9 @@ public:
     size_t bytesHeld() const { return m_buffer.size() - m_start; }
     // Length of the frame being assembled, -1 while fewer than 4 bytes are held.
     long expectedLength() const;
+    // Length of the next frame when all of it is held (next() would hand it
+    // out), else 0.
+    size_t readyLength() const;
     // The length field that BadLength refused.
     size_t badLength() const { return m_badLength; }
     // The frame that Dropped left out.

@@ -5,12 +5,15 @@
 #include "protocol/connector/Frame.h"
 #include "protocol/xml/LogLine.h"
 
+#include <algorithm>
 #include <exception>
 
-ThreadQueue::ThreadQueue(Dispatch dispatch, size_t maxItems, size_t maxBytes, platform::HeapTrimWatermark::Trim trim)
+ThreadQueue::ThreadQueue(Dispatch dispatch, size_t maxItems, size_t maxBytes, platform::HeapTrimWatermark::Trim trim,
+                         RoomAgain roomAgain)
     : m_dispatch(std::move(dispatch))
     , m_bound(StoreLimits{maxItems, maxBytes})
     , m_watermark(platform::HeapTrimWatermark::DefaultThreshold, std::move(trim))
+    , m_roomAgain(std::move(roomAgain))
 {
     m_thread = std::thread([this] { run(); });
     m_threadId = m_thread.get_id();
@@ -35,36 +38,23 @@ void ThreadQueue::release(std::deque<Item>& items)
         platform::HeapTrim::release();
 }
 
-bool ThreadQueue::push(Item item)
+bool ThreadQueue::admits(size_t frameBytes)
 {
-    bool wasEmpty = false;
-    bool dropped = false;
-    bool firstDropped = false;
-    bool failsRequest = false;
+    bool first = false;
     bool overItems = false;
-    int invokeId = 0;
-    std::string droppedFrame;
     {
         std::lock_guard<std::mutex> lock(m_lock);
-        if (m_stop)
+        if (m_bound.entries() == 0)
+            return true;
+        if (m_refusing)
             return false;
-        if (!m_bound.fits(item.frame.size())) {
-            dropped = true;
-            firstDropped = m_bound.overflowed();
-            overItems = m_bound.entries() >= m_bound.limits().entries;
-            invokeId = ReadInvokeId(item.frame);
-            failsRequest = !item.info.callback.empty();
-            // Freed outside the lock.
-            droppedFrame.swap(item.frame);
-        }
-        if (!dropped || failsRequest) {
-            wasEmpty = m_items.empty() && !m_busy;
-            m_bound.added(item.frame.size());
-            m_watermark.holding(m_bound.bytes());
-            m_items.push_back(std::move(item));
-        }
+        if (m_bound.fits(frameBytes))
+            return true;
+        m_refusing = true;
+        first = m_holds++ == 0;
+        overItems = m_bound.entries() >= m_bound.limits().entries;
     }
-    if (firstDropped || failsRequest) {
+    if (first) {
         // Logged outside the lock: the sink may be slow.
         LogLine line(2);
         line << "Dispatch queue full (";
@@ -72,45 +62,62 @@ bool ThreadQueue::push(Item item)
             line << m_bound.limits().entries << " frames";
         else
             line << m_bound.limits().bytes << " bytes";
-        line << "), frame dropped: invokeId=" << invokeId << (failsRequest ? ", its request fails" : "");
-        if (firstDropped)
-            line << "; until it is back under half, frames are dropped without a line";
+        line << "): reading from the server waits until it is back under half";
     }
-    ReleaseFrame(droppedFrame);
+    return false;
+}
+
+bool ThreadQueue::push(Item item)
+{
+    bool wasEmpty = false;
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        if (m_stop)
+            return false;
+        wasEmpty = m_items.empty() && !m_busy;
+        m_bound.added(item.frame.size());
+        m_highWater.entries = std::max(m_highWater.entries, m_bound.entries());
+        m_highWater.bytes = std::max(m_highWater.bytes, m_bound.bytes());
+        m_watermark.holding(m_bound.bytes());
+        m_items.push_back(std::move(item));
+    }
     // The thread drains the queue before it sleeps again, so only a push to
     // an idle thread needs to wake it.
     if (wasEmpty)
         m_changed.notify_one();
-    return !dropped;
+    return true;
 }
 
-void ThreadQueue::logFloodEnd(size_t lost)
+void ThreadQueue::logFloodEnd(size_t holds)
 {
-    if (lost > 0)
-        LogLine(2) << "Dispatch queue back under half: " << lost << " frames dropped while it was full";
+    if (holds > 0)
+        LogLine(2) << "Dispatch queue empty again: reading from the server waited " << holds
+                   << " times for it, no frame dropped";
 }
 
 size_t ThreadQueue::endFlood()
 {
-    const size_t lost = m_bound.lost();
+    const size_t holds = m_holds;
+    m_holds = 0;
+    m_refusing = false;
     m_bound.clear();
     // What the queue held is freed by release(), which gives it back itself.
     m_watermark.emptied();
-    return lost;
+    return holds;
 }
 
 void ThreadQueue::stop()
 {
     std::deque<Item> dropped;
-    size_t lost = 0;
+    size_t holds = 0;
     {
         std::lock_guard<std::mutex> lock(m_lock);
         m_stop = true;
         dropped.swap(m_items);
-        lost = endFlood();
+        holds = endFlood();
     }
     m_changed.notify_all();
-    logFloodEnd(lost);
+    logFloodEnd(holds);
     release(dropped);
 }
 
@@ -118,7 +125,7 @@ void ThreadQueue::finishWith(std::deque<Item> last)
 {
     size_t failed = 0;
     size_t dropped = 0;
-    size_t lost = 0;
+    size_t holds = 0;
     {
         std::lock_guard<std::mutex> lock(m_lock);
         std::deque<Item> kept;
@@ -137,11 +144,11 @@ void ThreadQueue::finishWith(std::deque<Item> last)
         // last now holds the old items, freed outside the lock.
         last.swap(m_items);
         m_items.swap(kept);
-        lost = endFlood();
+        holds = endFlood();
         m_draining = true;
     }
     m_changed.notify_all();
-    logFloodEnd(lost);
+    logFloodEnd(holds);
     LogLine(1) << "Dispatch queue finishing: " << failed << " queued answers fail, " << dropped
                << " queued frames dropped";
     release(last);
@@ -161,6 +168,12 @@ size_t ThreadQueue::bytes() const
     return m_bound.bytes();
 }
 
+StoreLimits ThreadQueue::highWater() const
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    return m_highWater;
+}
+
 void ThreadQueue::run()
 {
     platform::CrashSignals::prepareThread();
@@ -168,7 +181,8 @@ void ThreadQueue::run()
     for (;;) {
         Item item;
         bool trim = false;
-        size_t lost = 0;
+        bool roomAgain = false;
+        size_t holds = 0;
         {
             std::unique_lock<std::mutex> lock(m_lock);
             m_busy = false;
@@ -182,7 +196,16 @@ void ThreadQueue::run()
                     break;
                 item = std::move(m_items.front());
                 m_items.pop_front();
-                lost = m_bound.removed(item.frame.size());
+                m_bound.removed(item.frame.size());
+                const StoreLimits& limits = m_bound.limits();
+                if (m_refusing && m_bound.entries() <= limits.entries / 2 && m_bound.bytes() <= limits.bytes / 2) {
+                    m_refusing = false;
+                    roomAgain = true;
+                }
+                if (m_items.empty()) {
+                    holds = m_holds;
+                    m_holds = 0;
+                }
                 m_busy = true;
             }
         }
@@ -195,7 +218,9 @@ void ThreadQueue::run()
         // there is no memory left for the log line).
         try {
             try {
-                logFloodEnd(lost);
+                if (roomAgain && m_roomAgain)
+                    m_roomAgain();
+                logFloodEnd(holds);
                 m_dispatch(item);
             } catch (const std::exception& error) {
                 LogLine(3) << "Dispatch failed, frame dropped: " << error.what();

@@ -25,30 +25,38 @@ public:
     using Dispatch = std::function<void(Item&)>;
 
     // A server that floods faster than the handlers run must not grow the
-    // queue without end: past this many waiting frames, or this many bytes
-    // of them, a frame is dropped. An answer that someone waits for still
-    // reaches its request, as a failure without the frame (see push). The
-    // byte bound holds four frames of the largest size.
+    // queue without end, nor lose what it sent: past this many waiting
+    // frames, or this many bytes of them, the connector thread stops reading
+    // from the server (admits) until the queue is back under half, and TCP
+    // holds the server back. The byte bound holds four frames of the largest
+    // size.
     static constexpr size_t DefaultMaxItems = 10000;
     static constexpr size_t DefaultMaxBytes = 64 * 1024 * 1024;
+    // Runs on the dispatch thread, outside the lock, when a queue that
+    // refused a frame is back under half: the reader may go on. Must not
+    // wait for anything.
+    using RoomAgain = std::function<void()>;
 
     // Starts the thread at once. trim gives the heap back once a queue that
     // held many bytes has drained (platform::HeapTrimWatermark); empty: the
     // real one. Tests observe it.
     explicit ThreadQueue(Dispatch dispatch, size_t maxItems = DefaultMaxItems, size_t maxBytes = DefaultMaxBytes,
-                         platform::HeapTrimWatermark::Trim trim = platform::HeapTrimWatermark::Trim());
+                         platform::HeapTrimWatermark::Trim trim = platform::HeapTrimWatermark::Trim(),
+                         RoomAgain roomAgain = RoomAgain());
     // stop(), then joins the thread. Must not run on the dispatch thread itself.
     ~ThreadQueue();
     ThreadQueue(const ThreadQueue&) = delete;
     ThreadQueue& operator=(const ThreadQueue&) = delete;
 
-    // Appends item; past a bound its frame is dropped (false). The log gets
-    // one line when dropping starts and one count when the queue is back
-    // under half its bounds (StoreBound), whatever the flood. When the item
-    // is an answer with a callback, the item still goes in, without its
-    // frame, so that the request fails at once instead of never; each such
-    // answer has its line. There are never many of those: each ends a
-    // request in flight.
+    // Whether a frame of frameBytes may be pushed now within the bounds. An
+    // empty queue admits any frame, so a reader never waits for nothing.
+    // Once one is refused, none is admitted until the queue is back under
+    // half its bounds; then roomAgain runs. The log gets one line when
+    // refusing starts and one once the queue has emptied, whatever the flood.
+    bool admits(size_t frameBytes);
+    // Appends item (false only once stopped). The reader asks admits() first;
+    // an item without frame (an answer that failed its request) goes in
+    // always: there is at most one per request in flight.
     bool push(Item item);
     // Drops what is queued and makes the thread end without taking another
     // item; the item in progress finishes. Does not wait.
@@ -62,15 +70,18 @@ public:
     size_t size() const;
     // The bytes of the frames queued.
     size_t bytes() const;
+    // The most frames, and bytes of them, queued at once so far.
+    StoreLimits highWater() const;
 
 private:
     void run();
     // Frees items outside the lock; after many bytes, gives the heap back.
     static void release(std::deque<Item>& items);
-    // The queue was emptied by a stop or a failure: ends a flood in progress,
-    // whose count is logged (under the lock; logged after it).
+    // The queue was emptied (handled, stopped or failed): ends a flood in
+    // progress; the times reading was held, for its line (under the lock;
+    // logged after it).
     size_t endFlood();
-    static void logFloodEnd(size_t lost);
+    static void logFloodEnd(size_t holds);
 
     Dispatch m_dispatch;
     mutable std::mutex m_lock;
@@ -79,7 +90,11 @@ private:
     // Frames and bytes queued, against the bounds; a frameless answer counts
     // as a frame of no bytes.
     StoreBound m_bound;
+    StoreLimits m_highWater{0, 0};
     platform::HeapTrimWatermark m_watermark;
+    RoomAgain m_roomAgain;
+    bool m_refusing = false; // a frame was refused; admit again once under half
+    size_t m_holds = 0;      // times refusing began since the queue was last empty
     bool m_stop = false;
     bool m_busy = false;     // the thread is dispatching, not waiting
     bool m_draining = false; // end once the queue is empty

@@ -596,11 +596,11 @@ TEST_F(ConnectorRequests, LostConnectionIsReportedWhileTheDispatchThreadWaitsFor
 }
 
 // The server floods while a handler is slow, and the login answer finds the
-// dispatch queue full, by its count of frames or by their bytes: the login
-// fails at once, in the answer's arrival place, as on a lost connection,
-// instead of waiting for its step limit. Events past the bound are lost; once
-// the queue has drained, frames are delivered again.
-TEST_F(ConnectorRequests, AnAnswerDroppedFromAFullDispatchQueueFailsItsRequestAtOnce)
+// dispatch queue full, by its count of frames or by their bytes: reading
+// waits, with one line, and nothing is lost. Once the handler returns, the
+// events, the answer and what came after it are handled in arrival order and
+// the login succeeds; the queue never held more than its bounds.
+TEST_F(ConnectorRequests, AnAnswerBehindAFullDispatchQueueWaitsForRoomAndReachesItsRequest)
 {
     const std::string event = "<UploadAllLogEvent/>";
     const size_t eventFrame = FakeServer::frameBytes(9999, event).size();
@@ -630,33 +630,32 @@ TEST_F(ConnectorRequests, AnAnswerDroppedFromAFullDispatchQueueFailsItsRequestAt
         ASSERT_TRUE(request);
         ASSERT_TRUE(server.sendEvent(event));
         ASSERT_TRUE(answers.waitForCount(1)) << "the dispatch thread is held";
-        // Three events fill the queue; the answer and the event after it find it full.
+        // Three events fill the queue; the answer and the event after it wait.
         std::string flood;
         for (int i = 0; i < 3; ++i)
             flood += FakeServer::frameBytes(9999, event);
         flood += FakeServer::frameBytes(request->invokeId, "<loginResponce ext=\"201\"/>");
         flood += FakeServer::frameBytes(9999, event);
-        // Routed in order: once this one is dropped, the event before it is too.
         flood += FakeServer::frameBytes(4321, "<marker/>");
         ASSERT_TRUE(server.sendRaw(flood));
-        ASSERT_TRUE(log.waitFor("Answer nobody waits for, dropped <4321>"));
-        const std::string full = "Dispatch queue full (" + c.bound + "), frame dropped: invokeId=";
-        EXPECT_EQ(log.count(full + std::to_string(request->invokeId) + ", its request fails"), 1u);
-        EXPECT_EQ(connector->pendingCount(), 0u);
+        ASSERT_TRUE(log.waitFor("Dispatch queue full (" + c.bound +
+                                "): reading from the server waits until it is back under half"));
+        EXPECT_EQ(connector->pendingCount(), 1u) << "the login still waits for its answer";
+        EXPECT_FALSE(log.contains("<4321>")) << "nothing behind the answer was read";
 
         gate.open();
-        ASSERT_TRUE(answers.waitForCount(5));
-        EXPECT_EQ(answers.order(), (std::vector<std::string>{"event", "event", "event", "event", "login"}));
-        // The event behind the answer was dropped in the same flood: no line of its own.
+        ASSERT_TRUE(answers.waitForCount(6));
+        ASSERT_TRUE(log.waitFor("Answer nobody waits for, dropped <4321>"));
+        EXPECT_EQ(answers.order(), (std::vector<std::string>{"event", "event", "event", "event", "login", "event"}));
+        const Answer login = answers.answerOf("login");
+        EXPECT_EQ(login.code, 0);
+        EXPECT_TRUE(login.hasResponse);
+        EXPECT_EQ(login.detail, "201");
         EXPECT_EQ(log.count("Dispatch queue full"), 1u);
-        EXPECT_EQ(log.count("Dispatch queue back under half: 2 frames dropped while it was full"), 1u);
-        const Answer failed = answers.answerOf("login");
-        EXPECT_EQ(failed.code, 5);
-        EXPECT_FALSE(failed.hasResponse);
-
-        ASSERT_TRUE(server.sendEvent(event));
-        ASSERT_TRUE(answers.waitForCount(6)) << "delivered again once drained";
-        // Only frames were lost: the connection goes on.
+        EXPECT_TRUE(log.waitFor("Dispatch queue empty again"));
+        const StoreLimits highWater = connector->dispatchHighWater();
+        EXPECT_LE(highWater.entries, c.items);
+        EXPECT_LE(highWater.bytes, c.bytes);
         EXPECT_FALSE(connector->isStopped());
         EXPECT_TRUE(events.networkErrors().empty());
         connector.reset();
@@ -710,10 +709,10 @@ TEST_F(ConnectorRequests, OnlyAnswersThatACallerAwaitsAreKept)
     EXPECT_EQ(connector->storedAnswerCount(), 0u);
 }
 
-// The connection fails while answers wait in the dispatch queue, one of them
-// without its frame (the queue was full), and two requests have no answer
-// yet: every callback runs exactly once, with code 5, in arrival order, before
-// the NetworkError slot. The queued event is dropped.
+// The connection fails while an answer waits in the dispatch queue, which is
+// full, and three requests have no answer yet: every callback runs exactly
+// once, with code 5, in arrival order, before the NetworkError slot. The
+// queued event is dropped.
 TEST_F(ConnectorRequests, ALostConnectionAnswersEveryRequestOnceWithAnswersStillQueued)
 {
     FakeServer server;
@@ -722,7 +721,7 @@ TEST_F(ConnectorRequests, ALostConnectionAnswersEveryRequestOnceWithAnswersStill
     Gate gate;
     ASSERT_NO_FATAL_FAILURE(connectWith(server, tableHeldByFirstEvent(gate), options));
     ASSERT_EQ(login("queued"), 1);
-    ASSERT_EQ(connector->MonitorStart(L"101", answers.callback("frameless"), false), 1);
+    ASSERT_EQ(connector->MonitorStart(L"101", answers.callback("pending0"), false), 1);
     ASSERT_EQ(connector->MonitorStart(L"102", answers.callback("pending1"), false), 1);
     ASSERT_EQ(connector->MonitorStart(L"103", answers.callback("pending2"), false), 1);
     std::vector<int> ids;
@@ -733,20 +732,18 @@ TEST_F(ConnectorRequests, ALostConnectionAnswersEveryRequestOnceWithAnswersStill
     }
     ASSERT_TRUE(server.sendEvent("<UploadAllLogEvent/>"));
     ASSERT_TRUE(answers.waitForCount(1)) << "the dispatch thread is held";
+    // They fill the queue; the end behind them is still read.
     ASSERT_TRUE(server.sendRaw(FakeServer::frameBytes(ids[0], "<loginResponce ext=\"201\"/>") +
-                               FakeServer::frameBytes(9999, "<UploadAllLogEvent/>") +
-                               FakeServer::frameBytes(ids[1], "<MonitorStartResponse/>")));
-    ASSERT_TRUE(log.waitFor("frame dropped: invokeId=" + std::to_string(ids[1]) + ", its request fails"));
-
+                               FakeServer::frameBytes(9999, "<UploadAllLogEvent/>")));
     ASSERT_TRUE(server.closeClient());
     // The failure has taken the queue over before the held handler returns.
-    ASSERT_TRUE(log.waitFor("Dispatch queue finishing: 2 queued answers fail, 1 queued frames dropped"));
+    ASSERT_TRUE(log.waitFor("Dispatch queue finishing: 1 queued answers fail, 1 queued frames dropped"));
     gate.open();
     ASSERT_TRUE(answers.waitForCount(6));
     ASSERT_TRUE(log.waitFor("CSTA Connector: Disconnect ok"));
     EXPECT_EQ(answers.order(),
-              (std::vector<std::string>{"event", "queued", "frameless", "pending1", "pending2", "slot24"}));
-    for (const char* name : {"queued", "frameless", "pending1", "pending2"}) {
+              (std::vector<std::string>{"event", "queued", "pending0", "pending1", "pending2", "slot24"}));
+    for (const char* name : {"queued", "pending0", "pending1", "pending2"}) {
         EXPECT_EQ(answers.answerOf(name).code, 5) << name;
         EXPECT_FALSE(answers.answerOf(name).hasResponse) << name;
     }

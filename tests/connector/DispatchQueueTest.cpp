@@ -1,5 +1,6 @@
 // The dispatch queue is bounded: a server that floods faster than the
-// handlers run loses frames with a log line instead of growing the process.
+// handlers run is held back (the reader waits for room) instead of growing
+// the process or losing frames.
 #include "protocol/connector/Frame.h"
 #include "protocol/connector/ThreadQueue.h"
 
@@ -9,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <future>
@@ -127,112 +129,95 @@ ThreadQueue::Item itemOf(int id, size_t bodySize)
 
 } // namespace
 
-TEST(DispatchQueue, AFullQueueDropsTheNewFrameWithALogLineAndKeepsTheRestInOrder)
+// Full by its frames or by their bytes, the queue admits no frame until the
+// dispatch thread has brought it back under half; then the reader is told
+// once, and everything pushed is handled in order. An empty queue admits a
+// frame of any size, so a reader never waits for nothing. Each flood costs
+// the log one line when reading is first held and one once the queue is
+// empty again.
+TEST(DispatchQueue, AFullQueueAdmitsNoFrameUntilItIsBackUnderHalf)
 {
-    ProtocolLogCapture log;
-    HeldDispatch held;
-    ThreadQueue queue([&](ThreadQueue::Item& item) { held(item); });
-    ASSERT_TRUE(queue.push(itemWithId(1)));
-    ASSERT_TRUE(held.waitForCount(1)); // the thread holds item 1, the queue is empty
+    const size_t frameSize = itemOf(1, 100).frame.size();
+    const struct
+    {
+        const char* name;
+        size_t items;
+        size_t bytes;
+        std::string full;
+    } cases[] = {
+        {"frames", 10, ThreadQueue::DefaultMaxBytes, "Dispatch queue full (10 frames)"},
+        {"bytes", ThreadQueue::DefaultMaxItems, 10 * frameSize,
+         "Dispatch queue full (" + std::to_string(10 * frameSize) + " bytes)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ProtocolLogCapture log;
+        Turnstile turnstile;
+        std::atomic<int> roomAgain{0};
+        ThreadQueue queue([&](ThreadQueue::Item& item) { turnstile(item); }, c.items, c.bytes,
+                          platform::HeapTrimWatermark::Trim(), [&] { ++roomAgain; });
+        EXPECT_TRUE(queue.admits(c.bytes + 1)) << "an empty queue admits any frame";
+        std::vector<std::string> expected;
+        for (int flood = 1; flood <= 2; ++flood) {
+            ASSERT_TRUE(queue.push(itemOf(Turnstile::HoldId, 100)));
+            expected.push_back("d" + std::to_string(Turnstile::HoldId));
+            ASSERT_TRUE(turnstile.waitHeld());
+            // Ten frames fill it; the dispatch thread holds again in the
+            // fourth (six left) and in the sixth (four left).
+            for (int i = 0; i < 10; ++i) {
+                ASSERT_TRUE(queue.admits(frameSize)) << i;
+                const int id = i == 3 || i == 5 ? Turnstile::HoldId : i;
+                ASSERT_TRUE(queue.push(itemOf(id, 100)));
+                expected.push_back("d" + std::to_string(id));
+            }
+            EXPECT_FALSE(queue.admits(frameSize));
+            EXPECT_FALSE(queue.admits(1)) << "refused once, none until under half";
+            EXPECT_EQ(queue.highWater().entries, 10u);
+            EXPECT_EQ(queue.highWater().bytes, 10 * frameSize);
+            EXPECT_EQ(log.sink().count(c.full + ": reading from the server waits until it is back under half"),
+                      size_t(flood));
 
-    const int bound = static_cast<int>(ThreadQueue::DefaultMaxItems);
-    for (int i = 0; i < bound; ++i)
-        ASSERT_TRUE(queue.push(itemWithId(i % 9000)));
-    EXPECT_EQ(queue.size(), ThreadQueue::DefaultMaxItems);
-    EXPECT_FALSE(log.sink().contains("Dispatch queue full"));
-
-    EXPECT_FALSE(queue.push(itemWithId(9999)));
-    EXPECT_FALSE(queue.push(itemWithId(4321)));
-    EXPECT_EQ(queue.size(), ThreadQueue::DefaultMaxItems);
-    EXPECT_EQ(log.sink().count("Dispatch queue full (10000 frames), frame dropped: invokeId=9999"), 1u);
-    EXPECT_EQ(log.sink().count("Dispatch queue full"), 1u) << "one line per flood";
-
-    held.release();
-    ASSERT_TRUE(held.waitForCount(1 + ThreadQueue::DefaultMaxItems));
-    EXPECT_EQ(log.sink().count("Dispatch queue back under half: 2 frames dropped while it was full"), 1u);
-    // Room again once drained.
-    EXPECT_TRUE(queue.push(itemWithId(77)));
-    ASSERT_TRUE(held.waitForCount(2 + ThreadQueue::DefaultMaxItems));
-
-    const std::vector<int> ids = held.ids();
-    ASSERT_EQ(ids.size(), 2 + ThreadQueue::DefaultMaxItems);
-    EXPECT_EQ(ids.front(), 1);
-    for (int i = 0; i < bound; ++i)
-        ASSERT_EQ(ids[1 + i], i % 9000) << "at " << i;
-    EXPECT_EQ(ids.back(), 77);
+            turnstile.pass();
+            ASSERT_TRUE(turnstile.waitHeld());
+            EXPECT_EQ(queue.size(), 6u);
+            EXPECT_FALSE(queue.admits(frameSize)) << "six of ten is not under half";
+            EXPECT_EQ(roomAgain.load(), flood - 1);
+            turnstile.pass();
+            ASSERT_TRUE(turnstile.waitHeld());
+            EXPECT_EQ(queue.size(), 4u);
+            EXPECT_EQ(roomAgain.load(), flood) << "told once";
+            EXPECT_TRUE(queue.admits(frameSize));
+            turnstile.pass();
+            ASSERT_TRUE(turnstile.waitFor(expected.size()));
+            // Logged as the last frame was taken, before it was handled.
+            EXPECT_EQ(log.sink().count("Dispatch queue empty again: reading from the server waited 1 times for it, "
+                                       "no frame dropped"),
+                      size_t(flood));
+        }
+        EXPECT_EQ(turnstile.record(), expected) << "nothing dropped, in order";
+        EXPECT_EQ(log.sink().count("Dispatch queue full"), 2u);
+        EXPECT_EQ(roomAgain.load(), 2);
+    }
 }
 
-// Someone waits for an answer: dropping it silently would leave the request
-// unanswered for good. It goes in past the bound without its frame, in its
-// arrival place, and the dispatch fails the request there.
-TEST(DispatchQueue, AnAnswerThatFindsTheQueueFullStillReachesItsRequestWithoutItsFrame)
+// Items without frame (answers that fail their request) go in whatever the
+// bound says: there is at most one per request in flight.
+TEST(DispatchQueue, AnAnswerWithoutItsFrameGoesInPastTheBound)
 {
-    ProtocolLogCapture log;
     HeldDispatch held;
     ThreadQueue queue([&](ThreadQueue::Item& item) { held(item); }, 2);
     ASSERT_TRUE(queue.push(itemWithId(1)));
     ASSERT_TRUE(held.waitForCount(1));
     ASSERT_TRUE(queue.push(itemWithId(2)));
     ASSERT_TRUE(queue.push(itemWithId(3)));
-
-    ThreadQueue::Item answer = itemWithId(42);
-    answer.info.callback = [](_AsyncResponseParams&) {};
-    EXPECT_FALSE(queue.push(std::move(answer))) << "its frame is dropped";
-    EXPECT_FALSE(queue.push(itemWithId(43))) << "an event is dropped whole";
-    ThreadQueue::Item unawaited = itemWithId(44);
-    unawaited.info.handler = [](AsyncPacketInfo&, const std::string&) {};
-    EXPECT_FALSE(queue.push(std::move(unawaited))) << "nobody waits for it";
-    ThreadQueue::Item second = itemWithId(45);
-    second.info.callback = [](_AsyncResponseParams&) {};
-    EXPECT_FALSE(queue.push(std::move(second)));
-    EXPECT_EQ(queue.size(), 4u);
-    EXPECT_EQ(log.sink().count("Dispatch queue full (2 frames), frame dropped: invokeId=42, its request fails"), 1u);
-    EXPECT_EQ(log.sink().count("Dispatch queue full (2 frames), frame dropped: invokeId=45, its request fails"), 1u)
-        << "every failed request has its line";
-    EXPECT_FALSE(log.sink().contains("invokeId=43")) << "the flood has begun";
-    EXPECT_FALSE(log.sink().contains("invokeId=44"));
-    EXPECT_EQ(log.sink().count("its request fails"), 2u);
-
+    EXPECT_FALSE(queue.admits(0));
+    ThreadQueue::Item failed;
+    failed.info.callback = [](_AsyncResponseParams&) {};
+    EXPECT_TRUE(queue.push(std::move(failed)));
+    EXPECT_EQ(queue.size(), 3u);
     held.release();
-    ASSERT_TRUE(held.waitForCount(5));
-    EXPECT_EQ(held.ids(), (std::vector<int>{1, 2, 3, -1, -1}));
-    EXPECT_EQ(log.sink().count("Dispatch queue back under half: 4 frames dropped while it was full"), 1u);
-}
-
-// The bytes of the frames held are bounded as well: a frame that would pass
-// the bound is dropped, a smaller one that still fits goes in, and an answer
-// goes in without its frame.
-TEST(DispatchQueue, PastItsByteBoundTheQueueDropsFramesThatDoNotFit)
-{
-    ProtocolLogCapture log;
-    HeldDispatch held;
-    const std::string body(1000, 'b');
-    const size_t frameSize = MakeFrame(body, 1).size();
-    const size_t bound = 2 * frameSize + 20;
-    ThreadQueue queue([&](ThreadQueue::Item& item) { held(item); }, ThreadQueue::DefaultMaxItems, bound);
-    ASSERT_TRUE(queue.push(itemWithId(1)));
-    ASSERT_TRUE(held.waitForCount(1)); // held, and no longer counted
-    ThreadQueue::Item item;
-    item.frame = MakeFrame(body, 2);
-    ASSERT_TRUE(queue.push(std::move(item)));
-    item.frame = MakeFrame(body, 3);
-    ASSERT_TRUE(queue.push(std::move(item)));
-    item.frame = MakeFrame(body, 4);
-    EXPECT_FALSE(queue.push(std::move(item)));
-    EXPECT_TRUE(queue.push(itemWithId(5))) << "12 bytes still fit";
-    ThreadQueue::Item answer;
-    answer.frame = MakeFrame(body, 6);
-    answer.info.callback = [](_AsyncResponseParams&) {};
-    EXPECT_FALSE(queue.push(std::move(answer)));
-    EXPECT_EQ(queue.bytes(), 2 * frameSize + 12);
-    const std::string full = "Dispatch queue full (" + std::to_string(bound) + " bytes), frame dropped: invokeId=";
-    EXPECT_EQ(log.sink().count(full + "4; until it is back under half, frames are dropped without a line"), 1u);
-    EXPECT_EQ(log.sink().count(full + "6, its request fails"), 1u);
-
-    held.release();
-    ASSERT_TRUE(held.waitForCount(5));
-    EXPECT_EQ(held.ids(), (std::vector<int>{1, 2, 3, 5, -1}));
-    EXPECT_EQ(queue.bytes(), 0u);
+    ASSERT_TRUE(held.waitForCount(4));
+    EXPECT_EQ(held.ids(), (std::vector<int>{1, 2, 3, -1}));
 }
 
 // The connection failed while the thread handles a frame: queued answers stay
@@ -267,7 +252,7 @@ TEST(DispatchQueue, FinishingKeepsEveryQueuedAnswerAndDropsEvents)
     ASSERT_TRUE(held.waitForCount(1));
     ASSERT_TRUE(queue.push(tagged(2, true, true)));  // an answer
     ASSERT_TRUE(queue.push(tagged(3, false, true))); // an event
-    ASSERT_FALSE(queue.push(tagged(4, true, true))); // an answer past the bound: in, without its frame
+    ASSERT_TRUE(queue.push(tagged(4, true, true)));  // an answer
     std::deque<ThreadQueue::Item> last;
     last.push_back(tagged(5, true, false)); // a request in flight
     auto finished = std::async(std::launch::async, [&] { queue.finishWith(std::move(last)); });
@@ -300,46 +285,6 @@ TEST(DispatchQueue, AStopDropsTheQueueAtOnce)
         held.release();
     }
     EXPECT_EQ(held.ids(), std::vector<int>{1});
-}
-
-// A flood past the bound, in frames or in bytes, costs the log one line when
-// dropping starts and one count once the queue is back under half; the next
-// flood writes its own pair.
-TEST(DispatchQueue, EachFloodWritesOneLineAndOneCountOnceTheQueueIsBackUnderHalf)
-{
-    const size_t frameSize = itemOf(1, 100).frame.size();
-    const struct
-    {
-        const char* name;
-        size_t items;
-        size_t bytes;
-        std::string full;
-    } cases[] = {
-        {"frames", 10, ThreadQueue::DefaultMaxBytes, "Dispatch queue full (10 frames)"},
-        {"bytes", ThreadQueue::DefaultMaxItems, 10 * frameSize,
-         "Dispatch queue full (" + std::to_string(10 * frameSize) + " bytes)"},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        ProtocolLogCapture log;
-        Turnstile turnstile;
-        ThreadQueue queue([&](ThreadQueue::Item& item) { turnstile(item); }, c.items, c.bytes);
-        size_t dispatched = 0;
-        for (size_t flood = 1; flood <= 2; ++flood) {
-            ASSERT_TRUE(queue.push(itemOf(Turnstile::HoldId, 100)));
-            ASSERT_TRUE(turnstile.waitHeld());
-            for (int i = 0; i < 10; ++i)
-                ASSERT_TRUE(queue.push(itemOf(i, 100)));
-            for (int i = 0; i < 500; ++i)
-                ASSERT_FALSE(queue.push(itemOf(100 + i, 100)));
-            EXPECT_EQ(log.sink().count(c.full + ", frame dropped: invokeId=100;"), flood);
-            EXPECT_EQ(log.sink().count("Dispatch queue full"), flood);
-            turnstile.pass();
-            dispatched += 11;
-            ASSERT_TRUE(turnstile.waitFor(dispatched));
-            EXPECT_EQ(log.sink().count("Dispatch queue back under half: 500 frames dropped while it was full"), flood);
-        }
-    }
 }
 
 // Frames each too small to be given back on their own: once a queue that

@@ -1,6 +1,7 @@
 #include "support/RecordingLogSink.h"
 
 #include <algorithm>
+#include <cstddef>
 
 RecordingLogSink& RecordingLogSink::operator<<(const std::string& message)
 {
@@ -34,8 +35,15 @@ bool RecordingLogSink::contains(const std::string& fragment) const
 bool RecordingLogSink::waitFor(const std::string& fragment, std::chrono::milliseconds timeout) const
 {
     std::unique_lock<std::mutex> lock(m_mutex);
+    // Only the lines added since the last look are read again: a burst of
+    // thousands of lines costs one pass, and the writers are not held up.
+    size_t scanned = 0;
     return m_changed.wait_for(lock, timeout, [&] {
-        return std::any_of(m_messages.begin(), m_messages.end(),
+        if (scanned > m_messages.size())
+            scanned = 0; // cleared meanwhile
+        const auto from = m_messages.begin() + static_cast<std::ptrdiff_t>(scanned);
+        scanned = m_messages.size();
+        return std::any_of(from, m_messages.end(),
                            [&](const std::string& m) { return m.find(fragment) != std::string::npos; });
     });
 }

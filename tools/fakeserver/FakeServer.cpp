@@ -379,9 +379,16 @@ bool FakeServer::runOperations(platform::TcpSocket& client)
 
 bool FakeServer::writeAll(platform::TcpSocket& client, const char* data, size_t size)
 {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(IoTimeoutMs);
+    // A client that takes its bytes slowly is still taking them: the time
+    // allowed runs from the last progress.
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(IoTimeoutMs);
     size_t written = 0;
+    size_t writtenBefore = 0;
     while (written < size) {
+        if (written > writtenBefore) {
+            writtenBefore = written;
+            deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(IoTimeoutMs);
+        }
         bool wantRead = false;
         if (m_ssl->session) {
             size_t done = 0;

@@ -5,6 +5,7 @@
 #include "ui/QtCallNotification.h"
 #include "ui/QtPhones.h"
 
+#include <QEvent>
 #include <QMetaObject>
 #include <QTimer>
 
@@ -16,11 +17,14 @@ PopupPresenter::~PopupPresenter()
 {
     if (m_phonesDialog)
         delete m_phonesDialog.data();
-    if (m_callWindow)
-        delete m_callWindow.data();
+    // Out of reach first: the other window is not placed again as one goes.
+    QWidget* const call = m_callWindow.data();
+    QWidget* const alert = m_alertWindow.data();
+    m_callWindow = nullptr;
+    m_alertWindow = nullptr;
+    delete call;
     m_callInfo.reset();
-    if (m_alertWindow)
-        delete m_alertWindow.data();
+    delete alert;
     m_alertInfo.reset();
 }
 
@@ -68,7 +72,7 @@ void PopupPresenter::callCleared(const CallLeg& leg)
         m_pendingCall.reset();
     if (m_callWindow && m_callWindowLeg.sameLeg(leg)) {
         // Not built anew here, so deferred: whatever handler of the window
-        // may run now ends first.
+        // may run now ends first. Hidden, it gives its place back.
         m_callWindow->hide();
         m_callWindow->deleteLater();
         m_callWindow = nullptr;
@@ -112,17 +116,39 @@ QVector<QRect> PopupPresenter::shownBesides(const QWidget* window) const
     return shown;
 }
 
+void PopupPresenter::placeAgain()
+{
+    for (Orva::OrvaNotificationWindow* window : {static_cast<Orva::OrvaNotificationWindow*>(m_alertWindow.data()),
+                                                 static_cast<Orva::OrvaNotificationWindow*>(m_callWindow.data())}) {
+        if (window && window->isVisible())
+            window->place(shownBesides(window));
+    }
+}
+
+bool PopupPresenter::eventFilter(QObject* watched, QEvent* event)
+{
+    // Only the windows in use: one being replaced leaves its place to the
+    // new one, and the other stays where it is.
+    if (event->type() == QEvent::Hide && watched && (watched == m_alertWindow.data() || watched == m_callWindow.data()))
+        placeAgain();
+    return QObject::eventFilter(watched, event);
+}
+
 void PopupPresenter::buildAlert(const AlertRequest& request)
 {
     // The window goes before its notice: it reads the notice while it lives.
-    if (m_alertWindow)
-        delete m_alertWindow.data();
+    if (m_alertWindow) {
+        QWidget* const replaced = m_alertWindow.data();
+        m_alertWindow = nullptr;
+        delete replaced;
+    }
     m_alertInfo.reset(new Orva::OrvaNotificationInfoBase(request.caption, request.severity,
                                                          Orva::OrvaNotificationInfoBase::LogoIcon, request.text,
                                                          request.caption),
                       false);
     auto* window = new Orva::OrvaNotificationWindow(m_alertInfo.get(), nullptr);
     m_alertWindow = window;
+    window->installEventFilter(this);
     window->placeAndPaint(shownBesides(window));
     window->setAttribute(Qt::WA_ShowWithoutActivating);
     window->show();
@@ -132,8 +158,11 @@ void PopupPresenter::buildAlert(const AlertRequest& request)
 
 void PopupPresenter::buildCall(const CallRequest& request)
 {
-    if (m_callWindow)
-        delete m_callWindow.data();
+    if (m_callWindow) {
+        QWidget* const replaced = m_callWindow.data();
+        m_callWindow = nullptr;
+        delete replaced;
+    }
     const CallActions::StartAction& action = request.action;
     const QString caption = tr("Tavo Notification");
     m_callInfo.reset(new Orva::OrvaNotificationInfoBase(
@@ -144,6 +173,7 @@ void PopupPresenter::buildCall(const CallRequest& request)
                                                 action.callerName, action.calledNumber, action.appIndex, action.appPath,
                                                 action.cmdLine, action.cad);
     m_callWindow = window;
+    window->installEventFilter(this);
     m_callWindowLeg = request.leg;
     QTUTIL_CHECK(connect(window, &QtCallNotificationWindow::acceptTriggerSignal, this, &PopupPresenter::accepted),
                  "PopupPresenter::buildCall");

@@ -24,7 +24,9 @@ class OrvaNotificationWindow;
 // The controller's windows that come up by themselves: the error and alert
 // pop-up, the call pop-up and the chooser of a contact's numbers. One of
 // each is on screen at a time; a new one replaces the one before, and a
-// pop-up stacks clear of the other kind's on screen. GUI thread.
+// pop-up stacks clear of the other kind's on screen, a small gap apart. When
+// one goes, the other goes back to the place it would have by itself. GUI
+// thread.
 //
 // A burst of events asks for many pop-ups at once, and each window costs
 // hundreds of kilobytes to build. So the error and alert pop-up and the call
@@ -71,6 +73,11 @@ signals:
                   const QString& calledNumber, int appIndex, const QString& appPath, const QString& cmdLine,
                   const CadVelkCollection& cad);
 
+protected:
+    // A pop-up hidden (closed, timed out, its call cleared) gives its place
+    // back: the other one moves to where it goes alone.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     struct AlertRequest
     {
@@ -94,6 +101,8 @@ private:
     // Where the pop-ups other than window are on screen: a new one stacks
     // clear of them.
     QVector<QRect> shownBesides(const QWidget* window) const;
+    // Places each pop-up on screen again, clear of the others still there.
+    void placeAgain();
 
     std::optional<AlertRequest> m_pendingAlert;
     std::optional<CallRequest> m_pendingCall;

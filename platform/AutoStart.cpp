@@ -88,6 +88,12 @@ std::string AutoStart::execValue(const std::vector<std::string>& command)
     // Each argument in double quotes: inside them ", `, $ and \ take a
     // backslash; % is a field code unless doubled.
     std::string quoted;
+    // GLib and KDE look the first word up as a program before they turn
+    // %% into % (GLib refuses the entry, KDE the start): a program whose path
+    // holds a % is started by env, found on every PATH, which runs it in its
+    // place with the same arguments and environment.
+    if (!command.empty() && command.front().find('%') != std::string::npos)
+        quoted = "env";
     for (const std::string& argument : command) {
         if (!quoted.empty())
             quoted += ' ';

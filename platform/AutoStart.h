@@ -20,7 +20,9 @@ public:
     static bool disable(const std::string& name, std::string* error = nullptr);
     static bool isEnabled(const std::string& name);
     // The value of the Exec key that runs command: each argument quoted,
-    // then the whole escaped as a string value.
+    // then the whole escaped as a string value. A program whose path holds
+    // a % is started through env (GLib's and KDE's loaders look the first
+    // word up before they expand %%).
     static std::string execValue(const std::vector<std::string>& command);
 };
 

@@ -41,7 +41,7 @@ QPoint TrayGeometry::clearOf(const QRect& placed, const QVector<QRect>& shown, c
     // Each turn steps past at least one shown pop-up: a column takes at most
     // one turn per pop-up, and one more column than there are pop-ups is enough.
     for (int column = 0; column <= shown.size(); ++column) {
-        const int dx = (leftwards ? -1 : 1) * column * placed.width();
+        const int dx = (leftwards ? -1 : 1) * column * (placed.width() + StackGap);
         QRect rect = placed.translated(dx, 0);
         if (column > 0 && !fits(rect))
             break;
@@ -50,7 +50,7 @@ QPoint TrayGeometry::clearOf(const QRect& placed, const QVector<QRect>& shown, c
             // The top of the highest pop-up it covers, or the bottom of the lowest.
             int edge = upwards ? std::numeric_limits<int>::max() : std::numeric_limits<int>::min();
             for (const QRect& other : shown) {
-                if (!other.intersects(rect))
+                if (!other.adjusted(-StackGap, -StackGap, StackGap, StackGap).intersects(rect))
                     continue;
                 covers = true;
                 edge = upwards ? std::min(edge, other.top()) : std::max(edge, other.bottom());
@@ -58,9 +58,9 @@ QPoint TrayGeometry::clearOf(const QRect& placed, const QVector<QRect>& shown, c
             if (!covers)
                 return rect.topLeft();
             if (upwards)
-                rect.moveBottom(edge - 1);
+                rect.moveBottom(edge - 1 - StackGap);
             else
-                rect.moveTop(edge + 1);
+                rect.moveTop(edge + 1 + StackGap);
             if (!fits(rect))
                 break;
         }

@@ -16,6 +16,8 @@ packages=(
   fonts-dejavu-core fonts-noto-core fonts-liberation2
   # the pop-up tests show a window under X11 on a private display
   xvfb
+  # the autostart tests load and start the entry with GLib's loader (gio)
+  libglib2.0-bin
 )
 
 missing=()

@@ -169,8 +169,10 @@ void OrvaNotificationWindow::setupLayout()
     pictureLabel = new QLabel(this);
     pictureLabel->setObjectName(QStringLiteral("pictureLabel"));
     pictureLabel->setBackgroundRole(QPalette::NoRole);
-    if (info)
-        pictureLabel->setPixmap(info->pixmap());
+    if (info) {
+        pictureLabel->setPixmap(scaledPicture(info->pixmap()));
+        badgePicture = scaledPicture(info->iconPixmap());
+    }
     pictureLabel->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     headerLayout->addWidget(pictureLabel);
 
@@ -189,7 +191,7 @@ void OrvaNotificationWindow::setupLayout()
     closeLabel->setObjectName(QStringLiteral("closeLabel"));
     closeLabel->setBackgroundRole(QPalette::NoRole);
     if (info) {
-        const QPixmap closePicture = info->closeButtonPixmap();
+        const QPixmap closePicture = scaledPicture(info->closeButtonPixmap());
         closeLabel->setPixmap(closePicture);
         closeLabel->resize(closePicture.size());
     }
@@ -235,12 +237,26 @@ QString OrvaNotificationWindow::withLinkColour(const QString& html)
     return coloured.replace(QLatin1String("<a "), QStringLiteral("<a style='color: %1' ").arg(linkColour.name()));
 }
 
-QSize OrvaNotificationWindow::designedSize() const
+qreal OrvaNotificationWindow::designScale() const
 {
     // In the quarter steps desktops scale by: a screen a little above the
     // designed resolution keeps the designed size.
-    const qreal scale = std::max<qreal>(1, std::round(logicalDpiY() / DesignedDpi * 4) / 4);
+    return std::max<qreal>(1, std::round(logicalDpiY() / DesignedDpi * 4) / 4);
+}
+
+QSize OrvaNotificationWindow::designedSize() const
+{
+    const qreal scale = designScale();
     return QSize(qRound(Width * scale), qRound(Height * scale));
+}
+
+QPixmap OrvaNotificationWindow::scaledPicture(const QPixmap& picture) const
+{
+    const qreal scale = designScale();
+    if (picture.isNull() || scale == 1)
+        return picture;
+    return picture.scaled(qRound(picture.width() * scale), qRound(picture.height() * scale), Qt::KeepAspectRatio,
+                          Qt::SmoothTransformation);
 }
 
 int OrvaNotificationWindow::tallestHeight() const
@@ -271,7 +287,7 @@ bool OrvaNotificationWindow::fitsWhenTallest(const QString& text)
 
 QRect OrvaNotificationWindow::badgeRect() const
 {
-    const QPixmap icon = info ? info->iconPixmap() : QPixmap();
+    const QPixmap& icon = badgePicture;
     if (icon.isNull())
         return QRect();
     const QRect inside = contentsRect();
@@ -409,7 +425,11 @@ void OrvaNotificationWindow::placeAndPaint(const QVector<QRect>& shown)
     paintBackground();
     // After the background, so that the copies keep its pictures.
     useActiveColours(this);
+    place(shown);
+}
 
+void OrvaNotificationWindow::place(const QVector<QRect>& shown)
+{
     const QRect trayArea = WinUtil::GetTrayWindowPos();
     const QRect availableArea = availableAreaAround(trayArea);
     const QRect placed(popupPosition(size(), trayArea, availableArea), size());
@@ -450,9 +470,8 @@ void OrvaNotificationWindow::paintBackground()
                                   blend(top.blue(), bottom.blue(), row, last)));
             painter.drawLine(0, row, w - 1, row);
         }
-        const QPixmap icon = info ? info->iconPixmap() : QPixmap();
-        if (!icon.isNull())
-            painter.drawPixmap(badgeRect().topLeft(), icon);
+        if (!badgePicture.isNull())
+            painter.drawPixmap(badgeRect().topLeft(), badgePicture);
     }
 
     QPalette windowPalette = palette();

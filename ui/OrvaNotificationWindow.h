@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QFrame>
+#include <QPixmap>
 #include <QPoint>
 #include <QRect>
 #include <QSize>
@@ -70,11 +71,17 @@ public:
     // Sizes, paints and places the window, clear of the pop-ups on screen at
     // shown; the creator calls it once before show().
     void placeAndPaint(const QVector<QRect>& shown = {});
+    // Places the window again by the tray, clear of the pop-ups on screen at
+    // shown: where it would have gone had they been there alone.
+    void place(const QVector<QRect>& shown);
 
     // The window's size for the present resolution before its text is
     // fitted, and the height it may grow to.
     QSize designedSize() const;
     int tallestHeight() const;
+    // How much larger than designed the window is drawn here: 1, or the
+    // quarter step of the screen's resolution above the designed one.
+    qreal designScale() const;
 
     // Where the severity badge is painted: the bottom-right corner inside
     // the frame, so the border never covers it.
@@ -117,6 +124,8 @@ protected:
     CompactBrowser* browser = nullptr;
 
 private:
+    // The severity badge at the window's scale.
+    QPixmap badgePicture;
     // How a text is laid out whole: at which size, the empty paragraphs
     // halved and the paragraphs narrowed beside the badge, by their numbers.
     struct TextFit
@@ -128,6 +137,8 @@ private:
     };
 
     void setupLayout();
+    // A picture drawn for the designed size, grown with the window.
+    QPixmap scaledPicture(const QPixmap& picture) const;
     void fitTitle();
     // Fixes the window's height, at its designed width, and lays it out.
     void setHeight(int height);

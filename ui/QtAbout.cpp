@@ -6,12 +6,28 @@
 #include "ui/AppResources.h"
 #include "ui_about.h"
 
+#include <QFont>
+#include <QFontMetrics>
 #include <QUrl>
+
+#include <algorithm>
 
 namespace {
 
 // The dialog without the plug-in's lines.
 constexpr int HeightWithoutPlugins = 200;
+
+// The width a desktop's title bar needs to show title whole in face.
+int titleBarWidth(const QString& title, const QFont& face)
+{
+    // Title bars draw the title bold in the desktop's face, beside the
+    // window's icon and its three buttons, each about a line and a half
+    // wide, and a line's width of margins: seven lines besides the title.
+    QFont bold = face;
+    bold.setBold(true);
+    const QFontMetrics metrics(bold);
+    return metrics.horizontalAdvance(title) + 7 * metrics.height();
+}
 
 } // namespace
 
@@ -38,6 +54,8 @@ QtAbout::QtAbout(const DialogContext& context, QWidget* parent)
         ui->lblLync->hide();
         designedSize.setHeight(HeightWithoutPlugins);
     }
+    // Room for the title, which the window manager cuts short otherwise.
+    designedSize.setWidth(std::max(designedSize.width(), titleBarWidth(windowTitle(), font())));
     setDesignedSize(designedSize);
 
     QTUTIL_CHECK(connect(ui->urlLabel, &QLabel::linkActivated, this, &QtAbout::linkClicked), "QtAbout::QtAbout");

@@ -716,19 +716,47 @@ bool QtOptions::eventFilter(QObject* watched, QEvent* event)
     return QDialog::eventFilter(watched, event);
 }
 
-QSize QtOptions::screenRoom() const
+QRect QtOptions::screenArea() const
 {
     QRect area;
     if (context.screenArea)
         area = context.screenArea();
     else if (const QScreen* shown = screen())
         area = shown->availableGeometry();
-    if (area.isEmpty())
-        return QSize();
+    return area;
+}
+
+int QtOptions::frameHeight() const
+{
     // The desktop draws the title bar: at least what Qt allows for it when it
     // places a dialog, so the room is the same before and after it has.
-    const int frame = std::max(frameGeometry().height() - height(), 40);
-    return QSize(area.width(), std::max(area.height() - frame, 0));
+    return std::max(frameGeometry().height() - height(), 40);
+}
+
+QSize QtOptions::screenRoom() const
+{
+    const QRect area = screenArea();
+    if (area.isEmpty())
+        return QSize();
+    return QSize(area.width(), std::max(area.height() - frameHeight(), 0));
+}
+
+void QtOptions::setVisible(bool visible)
+{
+    // Qt would place the window's inside where it means its frame to go (at
+    // the top of the area, the title bar under a top panel): the frame is
+    // placed within the area here, centred where there is room, the title
+    // bar above the dialog.
+    const QRect area = screenArea();
+    if (visible && !isVisible() && !testAttribute(Qt::WA_Moved) && !area.isEmpty()) {
+        const int below = frameGeometry().bottom() - geometry().bottom();
+        const int above = frameHeight() - below;
+        const int sides = geometry().left() - frameGeometry().left();
+        const int x = area.left() + sides + std::max(0, (area.width() - 2 * sides - width()) / 2);
+        const int y = area.top() + above + std::max(0, (area.height() - frameHeight() - height()) / 2);
+        setGeometry(QRect(QPoint(x, y), size()));
+    }
+    QDialog::setVisible(visible);
 }
 
 void QtOptions::done(int result)

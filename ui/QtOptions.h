@@ -78,6 +78,10 @@ public slots:
     // shows that it waits.
     void setBindingInProgress(bool busy);
 
+    // Shown the first time, the dialog and its frame lie within the
+    // screen's available area.
+    void setVisible(bool visible) override;
+
     // Cancel: the edits are dropped and the saved settings shown again.
     void reject() override;
     // Every way of closing (OK, Cancel, Escape, the close button) ends here:
@@ -94,6 +98,10 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Its screen's available area (the desktop's panels left out).
+    QRect screenArea() const;
+    // The window frame's height, title bar included.
+    int frameHeight() const;
     // The most the dialog may take: its screen's available area less the
     // window's frame.
     QSize screenRoom() const;

@@ -7,6 +7,7 @@
 #include <QtGui/QFont>
 #include <QtGui/QIcon>
 #include <QtGui/QKeySequence>
+#include <QtWidgets/QScrollBar>
 #include <QtWidgets/QStyle>
 #include <QtWidgets/QStyleOption>
 
@@ -67,6 +68,29 @@ void forgetHiddenSums(QStackedWidget* pages)
 void raiseMinimumToContents(QWidget* widget, const QSize& designed)
 {
     setMinimum(widget, designed.expandedTo(widget->minimumSizeHint()));
+}
+
+// The least size of the largest page, whichever page shows.
+QSize largestPage(const QStackedWidget* pages)
+{
+    QSize largest(0, 0);
+    for (int i = 0; i < pages->count(); ++i)
+        largest = largest.expandedTo(pages->widget(i)->minimumSizeHint());
+    return largest;
+}
+
+// A stack is as large as its largest page; in the scroll area, only the page
+// that shows counts, so a short page does not scroll into the blank room a
+// taller one would need. Each page opens at its top.
+void showOnlyCurrentPage(QStackedWidget* pages, QScrollArea* scroller)
+{
+    const int current = pages->currentIndex();
+    for (int i = 0; i < pages->count(); ++i) {
+        const auto policy = i == current ? QSizePolicy::Preferred : QSizePolicy::Ignored;
+        pages->widget(i)->setSizePolicy(policy, policy);
+    }
+    scroller->verticalScrollBar()->setValue(0);
+    scroller->horizontalScrollBar()->setValue(0);
 }
 
 // The width at which a combo box shows each of its items in full: the
@@ -428,6 +452,9 @@ void Ui_Options::setupUi(QDialog* Options)
     QObject::connect(buttonBox, &QDialogButtonBox::rejected, Options, &QDialog::reject);
 
     stackedWidget->setCurrentIndex(2);
+    showOnlyCurrentPage(stackedWidget, pageScrollArea);
+    QObject::connect(stackedWidget, &QStackedWidget::currentChanged, pageScrollArea,
+                     [this] { showOnlyCurrentPage(stackedWidget, pageScrollArea); });
 
     QMetaObject::connectSlotsByName(Options);
 
@@ -447,9 +474,12 @@ void Ui_Options::fitToText(QDialog* Options, const QSize& room)
     forgetHiddenSums(stackedWidget);
     // Minimums of the design that would otherwise let the layout squeeze a
     // page or the digits box below what their texts need.
-    raiseMinimumToContents(stackedWidget, DesignedPagesSize);
     raiseMinimumToContents(groupDigits, DesignedDigitsSize);
-    const QSize pages = stackedWidget->minimumSize();
+    // The dialog has room for the largest page whichever page shows; the
+    // stack's own height follows the page that shows (its minimum height
+    // would override that page's).
+    const QSize pages = DesignedPagesSize.expandedTo(largestPage(stackedWidget));
+    setMinimum(stackedWidget, QSize(pages.width(), 0));
     // The page area's least height, which its row then takes: the dialog's
     // height with whole pages follows from it exactly, without setting (and
     // so laying out) anything that a later fit would set back.

@@ -307,8 +307,16 @@ TEST(OrvaNotificationWindowTest, OwnNoticesFitBesideTheBadgeWithEachDesktopFont)
                 OrvaNotificationWindow window(info.get(), nullptr);
                 window.placeAndPaint();
                 window.show();
-                // The designed window for this resolution holds them.
-                EXPECT_EQ(window.size(), window.designedSize());
+                // The designed window holds them; above the designed
+                // resolution, where the pictures grow with the window and
+                // the faces' lines round differently, a long one may make
+                // it a little taller.
+                if (window.designScale() == 1) {
+                    EXPECT_EQ(window.size(), window.designedSize());
+                } else {
+                    EXPECT_EQ(window.width(), window.designedSize().width());
+                    EXPECT_LE(window.height(), window.designedSize().height() * 105 / 100);
+                }
 
                 auto* browser = part<QTextBrowser>(window, "browser");
                 ASSERT_NE(browser, nullptr);
@@ -321,12 +329,17 @@ TEST(OrvaNotificationWindowTest, OwnNoticesFitBesideTheBadgeWithEachDesktopFont)
                 EXPECT_LE(browser->document()->size().height(), browser->viewport()->height());
 
                 const QRect badge = window.badgeRect();
-                ASSERT_EQ(badge.size(), info->iconPixmap().size());
+                // Grown with the window.
+                const QPixmap drawn = info->iconPixmap();
+                const QPixmap grown = drawn.scaled(qRound(drawn.width() * window.designScale()),
+                                                   qRound(drawn.height() * window.designScale()), Qt::KeepAspectRatio,
+                                                   Qt::SmoothTransformation);
+                ASSERT_EQ(badge.size(), grown.size());
                 EXPECT_TRUE(window.contentsRect().contains(badge))
                     << badge.x() << "," << badge.y() << " outside the frame's inside";
                 // Painted where it is said to be.
                 const QImage background = window.palette().brush(window.backgroundRole()).texture().toImage();
-                const QImage icon = info->iconPixmap().toImage();
+                const QImage icon = grown.toImage();
                 const QPoint opaque(icon.width() / 2, icon.height() / 2);
                 ASSERT_EQ(qAlpha(icon.pixel(opaque)), 255);
                 EXPECT_EQ(background.pixel(badge.topLeft() + opaque), icon.pixel(opaque));
@@ -350,6 +363,45 @@ TEST_P(OrvaNotificationWindowAtResolution, OwnNoticesFitBesideTheBadgeWithEachDe
 }
 
 INSTANTIATE_TEST_SUITE_P(Dpi, OrvaNotificationWindowAtResolution, testing::Values(96, 120));
+
+// The logo, the close picture and the badge grow with the window, which
+// grows with the resolution (see below): each keeps its share of it.
+TEST(OrvaNotificationWindowTest, PicturesGrowWithTheWindow)
+{
+    for (int severity = 0; severity <= 2; ++severity) {
+        SCOPED_TRACE(severity);
+        auto info = makeInfo(severity, OrvaNotificationInfoBase::LogoIcon, "A notice", "VELK Error");
+        OrvaNotificationWindow window(info.get(), nullptr);
+        window.placeAndPaint();
+        window.show();
+        const qreal grown = window.width() / qreal(OrvaNotificationWindow::Width);
+        const auto expectGrown = [grown](const QSize& shown, const QPixmap& drawn, const char* what) {
+            ASSERT_FALSE(drawn.isNull()) << what;
+            EXPECT_EQ(shown, QSize(qRound(drawn.width() * grown), qRound(drawn.height() * grown))) << what;
+        };
+        auto* logo = part<QLabel>(window, "pictureLabel");
+        auto* close = part<QLabel>(window, "closeLabel");
+        ASSERT_TRUE(logo && close);
+        expectGrown(logo->pixmap(Qt::ReturnByValue).size(), info->pixmap(), "logo");
+        expectGrown(close->pixmap(Qt::ReturnByValue).size(), info->closeButtonPixmap(), "close picture");
+        expectGrown(window.badgeRect().size(), info->iconPixmap(), "badge");
+        // Shown whole.
+        EXPECT_GE(close->width(), close->pixmap(Qt::ReturnByValue).width());
+        EXPECT_GE(close->height(), close->pixmap(Qt::ReturnByValue).height());
+        EXPECT_TRUE(window.contentsRect().contains(window.badgeRect()));
+    }
+}
+
+class PicturesAtResolution : public testing::TestWithParam<int>
+{
+};
+
+TEST_P(PicturesAtResolution, PicturesGrowWithTheWindow)
+{
+    EXPECT_TRUE(passesAtResolution("OrvaNotificationWindowTest.PicturesGrowWithTheWindow", GetParam()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Dpi, PicturesAtResolution, testing::Values(96, 120, 144));
 
 TEST(OrvaNotificationWindowTest, OnlyALeftReleaseOnTheClosePictureCloses)
 {

@@ -1,4 +1,5 @@
 #include "app/PopupPresenter.h"
+#include "platform/TrayGeometry.h"
 #include "ui/OrvaNotificationWindow.h"
 #include "ui/QtCallNotification.h"
 #include "ui/QtPhones.h"
@@ -302,7 +303,59 @@ TEST(PopupPresenterTest, AnErrorAndACallStackInsteadOfCoveringEachOther)
         const QRect lower = c.callByTheTray ? call : error;
         const QRect upper = c.callByTheTray ? error : call;
         EXPECT_EQ(lower.bottomRight(), trayCorner());
-        EXPECT_EQ(upper.bottom() + 1, lower.top());
+        // Apart by a small gap, so that their frames do not run together.
+        EXPECT_EQ(upper.bottom() + 1 + platform::TrayGeometry::StackGap, lower.top());
+    }
+}
+
+// When the pop-up by the tray goes (closed, timed out, its call cleared),
+// the one stacked above it moves down to the tray; when the upper one goes,
+// the lower stays.
+TEST(PopupPresenterTest, APopupThatGoesGivesTheOtherItsPlaceBack)
+{
+    const struct
+    {
+        const char* name;
+        bool callByTheTray;
+        bool lowerGoes;
+    } cases[] = {
+        {"the error by the tray closes", false, true},
+        {"the call by the tray is cleared", true, true},
+        {"the upper call is cleared", false, false},
+        {"the upper error closes", true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PopupPresenter popups;
+        if (c.callByTheTray)
+            popups.showAlert(leg("7", "201"), action());
+        else
+            popups.showErrorPopup("error", -1);
+        runQueued();
+        if (c.callByTheTray)
+            popups.showErrorPopup("error", -1);
+        else
+            popups.showAlert(leg("7", "201"), action());
+        runQueued();
+        ASSERT_TRUE(popups.alertWindow() && popups.callWindow());
+        QWidget* const error = popups.alertWindow();
+        QWidget* const call = popups.callWindow();
+        QWidget* const lower = c.callByTheTray ? call : error;
+        QWidget* const upper = c.callByTheTray ? error : call;
+        ASSERT_EQ(lower->frameGeometry().bottomRight(), trayCorner());
+        const QRect upperWas = upper->frameGeometry();
+        ASSERT_LT(upperWas.bottom(), lower->frameGeometry().top());
+
+        QWidget* const going = c.lowerGoes ? lower : upper;
+        QWidget* const staying = c.lowerGoes ? upper : lower;
+        if (going == call)
+            popups.callCleared(leg("7", "201"));
+        else
+            error->close();
+        EXPECT_FALSE(going->isVisible());
+        ASSERT_TRUE(staying->isVisible());
+        EXPECT_EQ(staying->frameGeometry().bottomRight(), trayCorner());
+        runDeferredDeletes();
     }
 }
 

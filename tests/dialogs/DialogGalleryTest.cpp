@@ -72,6 +72,8 @@ TEST_P(DialogGalleryRun, WritesEachDialogAtItsSize)
         {"options-credentials", {566, 635}, false},
         {"options-parameters", {566, 635}, false},
         {"options-lync", {566, 635}, false},
+        {"options-general-after-scrolled-parameters", {566, 635}, false},
+        {"options-credentials-after-scrolled-parameters", {566, 635}, false},
         {"options-credentials-admin-connected", {566, 635}, false},
         // At 96 dpi; a text that scrolls makes its pop-up the tallest.
         {"popup-error", {200, 145}, true},

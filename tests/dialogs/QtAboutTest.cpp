@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QFont>
 #include <QFontInfo>
+#include <QFontMetrics>
 #include <QGridLayout>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -148,6 +149,40 @@ TEST(QtAbout, EveryLineAndTheLogoFitInEachDesktopFont)
         }
     }
 }
+
+// The window manager shows the whole title: the box is as wide as a title
+// bar needs for it, the title bold in the desktop's face beside the window's
+// icon and three buttons, each about a line and a half wide, and a line of
+// margins. At this process's resolution (see below for others).
+TEST(QtAbout, TheTitleHasRoomInTheTitleBar)
+{
+    const int dpi = static_cast<int>(QGuiApplication::primaryScreen()->logicalDotsPerInch());
+    for (const auto& face : DesktopFont::common) {
+        const DesktopFont desktop(QFont(QString::fromLatin1(face.family), face.points));
+        for (const bool plugin : {true, false}) {
+            QtAbout dialog(contextWith(plugin, "10.20.30.40"));
+            dialog.show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+            QFont bold = QApplication::font();
+            bold.setBold(true);
+            const QFontMetrics metrics(bold);
+            const int titleBar = metrics.horizontalAdvance(dialog.windowTitle()) + 7 * metrics.height();
+            EXPECT_GE(dialog.width(), titleBar) << face.family << " " << face.points << " pt at " << dpi << " dpi";
+            EXPECT_EQ(dialog.minimumSize(), dialog.size());
+        }
+    }
+}
+
+class QtAboutTitleAtResolution : public testing::TestWithParam<int>
+{
+};
+
+TEST_P(QtAboutTitleAtResolution, TheTitleHasRoomInTheTitleBar)
+{
+    EXPECT_TRUE(passesAtResolution("QtAbout.TheTitleHasRoomInTheTitleBar", GetParam()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Dpi, QtAboutTitleAtResolution, testing::Values(96, 120, 144));
 
 // The same at 96 and 120 dots per inch, each in a process of its own.
 class QtAboutAtResolution : public testing::TestWithParam<int>

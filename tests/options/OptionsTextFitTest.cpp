@@ -20,8 +20,10 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStackedWidget>
 #include <QTest>
 
+#include <cstdlib>
 #include <map>
 #include <string>
 #include <tuple>
@@ -168,6 +170,89 @@ TEST_F(OptionsTextFit, KeepsToTheScreensHeightInEachDesktopFont)
     }
 }
 
+// On a laptop's 1366x768 screen the pages scroll one by one: a page scrolls
+// only when it is taller than the room, and each opens at its top, its first
+// control in sight, also after the Parameters page was scrolled to its end.
+TEST_F(OptionsTextFit, EachPageScrollsOnItsOwnAndOpensAtItsTop)
+{
+    // Each page's first control, by the page list's rows.
+    const char* const firstControls[] = {"groupBox_2", "groupBox", "checkIgnoreInb", "groupBox_7"};
+    bool parametersScrolled = false;
+    for (const auto& face : DesktopFont::common) {
+        const DesktopFont desktop(QFont(QString::fromLatin1(face.family), face.points));
+        SCOPED_TRACE(std::string(face.family) + " " + std::to_string(face.points) + " pt at " + std::to_string(dpi()) +
+                     " dpi");
+        screenArea = QRect(0, 0, 1366, 768);
+        openShown();
+        auto* list = widget<QListWidget>("listWidget");
+        auto* pages = widget<QStackedWidget>("stackedWidget");
+        auto* scroller = widget<QScrollArea>("pageScrollArea");
+        QScrollBar* bar = scroller->verticalScrollBar();
+        const auto settle = [] {
+            QCoreApplication::sendPostedEvents();
+            QApplication::processEvents();
+        };
+        for (const int page : {0, 1, 3}) {
+            list->setCurrentRow(2);
+            settle();
+            parametersScrolled = parametersScrolled || bar->isVisible();
+            bar->setValue(bar->maximum());
+            list->setCurrentRow(page);
+            settle();
+            const std::string where = "page " + std::to_string(page);
+            const bool taller =
+                pages->widget(page)->minimumSizeHint().height() > scroller->maximumViewportSize().height();
+            EXPECT_EQ(bar->isVisible(), taller) << where;
+            // General and Credentials always fit.
+            if (page == 0 || page == 1) {
+                EXPECT_FALSE(bar->isVisible()) << where;
+            }
+            EXPECT_EQ(bar->value(), 0) << where;
+            const QWidget* first = widget<QWidget>(firstControls[page]);
+            EXPECT_EQ(text_fit::inSight(first, first->rect(), *dialog),
+                      QRect(first->mapTo(dialog.get(), QPoint(0, 0)), first->size()))
+                << where << ": " << firstControls[page] << " is not wholly in sight";
+        }
+        // Back to Parameters, scrolled when it was left: at its top again.
+        list->setCurrentRow(2);
+        settle();
+        EXPECT_EQ(bar->value(), 0);
+        const QWidget* first = widget<QWidget>(firstControls[2]);
+        EXPECT_EQ(text_fit::inSight(first, first->rect(), *dialog),
+                  QRect(first->mapTo(dialog.get(), QPoint(0, 0)), first->size()));
+        dialog.reset();
+    }
+    // At 120 dpi, Parameters does not fit beside the list in the larger faces.
+    if (dpi() >= 120) {
+        EXPECT_TRUE(parametersScrolled);
+    }
+}
+
+// Below a top panel, the dialog is placed with its frame inside the
+// available area: its title bar has room above it, and the dialog ends
+// inside the area, whether it takes the whole height or less.
+TEST_F(OptionsTextFit, ItsFrameLiesWithinTheAvailableArea)
+{
+    const QRect screens[] = {QRect(0, 30, 1366, 738), QRect(0, 30, 1920, 1050)};
+    for (const QRect& screen : screens) {
+        for (const auto& face : DesktopFont::common) {
+            const DesktopFont desktop(QFont(QString::fromLatin1(face.family), face.points));
+            SCOPED_TRACE(std::string(face.family) + " " + std::to_string(face.points) + " pt on " +
+                         std::to_string(screen.width()) + "x" + std::to_string(screen.height()));
+            screenArea = screen;
+            openShown();
+            const QRect inside = dialog->geometry();
+            EXPECT_GE(inside.top() - TitleBar, screen.top());
+            EXPECT_LE(inside.bottom(), screen.bottom());
+            EXPECT_GE(inside.left(), screen.left());
+            EXPECT_LE(inside.right(), screen.right());
+            // Centred across.
+            EXPECT_LE(std::abs(inside.center().x() - screen.center().x()), 1);
+            dialog.reset();
+        }
+    }
+}
+
 // The same at 96 and 120 dots per inch, each in a process of its own.
 class OptionsTextFitAtResolution : public testing::TestWithParam<std::tuple<std::string, int>>
 {
@@ -180,7 +265,9 @@ TEST_P(OptionsTextFitAtResolution, Passes)
 
 INSTANTIATE_TEST_SUITE_P(Dpi, OptionsTextFitAtResolution,
                          testing::Combine(testing::Values("OptionsTextFit.EveryTextFitsInEachDesktopFont",
-                                                          "OptionsTextFit.KeepsToTheScreensHeightInEachDesktopFont"),
+                                                          "OptionsTextFit.KeepsToTheScreensHeightInEachDesktopFont",
+                                                          "OptionsTextFit.EachPageScrollsOnItsOwnAndOpensAtItsTop",
+                                                          "OptionsTextFit.ItsFrameLiesWithinTheAvailableArea"),
                                           testing::Values(96, 120)),
                          [](const testing::TestParamInfo<std::tuple<std::string, int>>& run) {
                              const std::string& test = std::get<0>(run.param);

@@ -5,11 +5,21 @@
 
 #include <gtest/gtest.h>
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
+#include <QProcessEnvironment>
 #include <QSettings>
+#include <QStandardPaths>
 #include <QTemporaryDir>
+
+#include <cctype>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -39,9 +49,10 @@ protected:
 };
 
 // Undoes the two levels of escaping a desktop environment applies to Exec:
-// the string value's, then the argument quoting's (with %% for %). Each
-// argument must be quoted.
-std::vector<std::string> unquoteExec(const std::string& value)
+// the string value's, then the argument quoting's (with %% for %, unless
+// raw: the words as KDE and GLib look the program up, before they expand
+// field codes). Each argument must be quoted, but for a leading plain word.
+std::vector<std::string> unquoteExec(const std::string& value, bool raw = false)
 {
     std::string unescaped;
     for (std::size_t i = 0; i < value.size(); ++i) {
@@ -53,7 +64,12 @@ std::vector<std::string> unquoteExec(const std::string& value)
         }
     }
     std::vector<std::string> arguments;
-    for (std::size_t i = 0; i < unescaped.size(); ++i) {
+    std::size_t plain = 0;
+    while (plain < unescaped.size() && (std::isalnum(static_cast<unsigned char>(unescaped[plain])) != 0))
+        ++plain;
+    if (plain > 0)
+        arguments.push_back(unescaped.substr(0, plain));
+    for (std::size_t i = plain; i < unescaped.size(); ++i) {
         if (!arguments.empty() && unescaped[i++] != ' ')
             return {"<arguments not apart>"};
         if (i >= unescaped.size() || unescaped[i] != '"')
@@ -66,7 +82,7 @@ std::vector<std::string> unquoteExec(const std::string& value)
             } else if (c == '%') {
                 if (unescaped[++i] != '%')
                     return {"<field code>"};
-                argument += '%';
+                argument += raw ? "%%" : "%";
             } else if (c == '`' || c == '$') {
                 return {"<unescaped reserved character>"};
             } else {
@@ -78,6 +94,44 @@ std::vector<std::string> unquoteExec(const std::string& value)
         arguments.push_back(argument);
     }
     return arguments;
+}
+
+// What the entry's Exec runs: command, through env where the program's
+// path holds a %.
+std::vector<std::string> startedBy(const std::vector<std::string>& command)
+{
+    std::vector<std::string> words = command;
+    if (!command.empty() && command.front().find('%') != std::string::npos)
+        words.insert(words.begin(), "env");
+    return words;
+}
+
+// The arguments a program started by gio writes into the FIFO at path, each
+// ended by a NUL, read until it closes the FIFO or time runs out.
+std::string readRecord(const QString& path, int timeoutMs)
+{
+    const int fd = open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return "<cannot open the record>";
+    std::string record;
+    const QDeadlineTimer deadline(timeoutMs);
+    for (;;) {
+        pollfd watched{fd, POLLIN, 0};
+        const int remaining = static_cast<int>(deadline.remainingTime());
+        if (remaining <= 0 || poll(&watched, 1, remaining) <= 0) {
+            record += "<timed out>";
+            break;
+        }
+        char buffer[4096];
+        const ssize_t got = read(fd, buffer, sizeof buffer);
+        if (got > 0)
+            record.append(buffer, static_cast<std::size_t>(got));
+        // Closed by its writer once it has written.
+        else if (got == 0 || (watched.revents & POLLHUP) != 0)
+            break;
+    }
+    close(fd);
+    return record;
 }
 
 } // namespace
@@ -119,13 +173,14 @@ TEST_F(AutoStartTest, ExecQuotesHostilePaths)
         for (const std::vector<std::string>& command :
              {std::vector<std::string>{path}, std::vector<std::string>{path, "--library-path", "", path}}) {
             const std::string value = AutoStart::execValue(command);
-            EXPECT_EQ(unquoteExec(value), command) << value;
+            EXPECT_EQ(unquoteExec(value), startedBy(command)) << value;
             EXPECT_EQ(value.find('\n'), std::string::npos) << value;
         }
     }
     // The documented form of a backslash inside a quoted argument.
     EXPECT_EQ(AutoStart::execValue({"/a\\b"}), "\"/a\\\\\\\\b\"");
-    EXPECT_EQ(AutoStart::execValue({"/100%"}), "\"/100%%\"");
+    EXPECT_EQ(AutoStart::execValue({"/100%"}), "env \"/100%%\"");
+    EXPECT_EQ(AutoStart::execValue({"/opt/prog", "100%"}), "\"/opt/prog\" \"100%%\"");
     EXPECT_EQ(AutoStart::execValue({"/lib/ld copy", "/opt/prog"}), "\"/lib/ld copy\" \"/opt/prog\"");
 }
 
@@ -165,4 +220,67 @@ TEST_F(AutoStartTest, UnwritableFolderIsReported)
     EXPECT_FALSE(AutoStart::enable("Prog", {"/opt/Prog"}, &error));
     EXPECT_NE(error.find("autostart"), std::string::npos) << error;
     EXPECT_FALSE(AutoStart::isEnabled("Prog"));
+}
+
+// GLib's loader (the one GNOME's session reads autostart entries with) loads
+// the entry and starts the program with its arguments, wherever it lies; and
+// the word KDE looks the program up by, the first without a '=' before field
+// codes are expanded, names a program too.
+TEST_F(AutoStartTest, GLibAndKdeStartTheProgramFromAnyFolder)
+{
+    const QString gio = QStandardPaths::findExecutable("gio");
+    ASSERT_FALSE(gio.isEmpty()) << "gio is not installed (tools/install-deps.sh installs libglib2.0-bin)";
+    QTemporaryDir root;
+    ASSERT_TRUE(root.isValid());
+    const QString record = root.filePath("record");
+    const std::string folders[] = {"100%", "50%d %f",         "two words",  "$HOME",
+                                   "a&b",  "it's \"quoted\"", "semi;colon", "all % $ & ' \" ; of them"};
+    for (const std::string& name : folders) {
+        SCOPED_TRACE(name);
+        const QString folder = root.filePath(QString::fromStdString(name));
+        ASSERT_TRUE(QDir().mkpath(folder));
+        const QString program = folder + "/Prog";
+        QFile script(program);
+        ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+        script.write("#!/bin/sh\nprintf '%s\\0' \"$0\" \"$@\" > \"$AUTOSTART_RECORD\"\n");
+        script.close();
+        ASSERT_TRUE(script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        const std::vector<std::string> command{program.toStdString(), "--at", name + "/100%"};
+        std::string error;
+        ASSERT_TRUE(AutoStart::enable("Prog", command, &error)) << error;
+
+        const QByteArray text = entryText();
+        const int exec = text.indexOf("\nExec=");
+        ASSERT_GE(exec, 0) << text.constData();
+        const std::string value = text.mid(exec + 6, text.indexOf('\n', exec + 1) - exec - 6).toStdString();
+        std::string kdeLooksUp;
+        for (const std::string& word : unquoteExec(value, true))
+            if (word.find('=') == std::string::npos) {
+                kdeLooksUp = word;
+                break;
+            }
+        EXPECT_FALSE(QStandardPaths::findExecutable(QString::fromStdString(kdeLooksUp)).isEmpty())
+            << kdeLooksUp << " in " << value;
+        EXPECT_EQ(unquoteExec(value), startedBy(command)) << value;
+
+        ASSERT_EQ(mkfifo(QFile::encodeName(record).constData(), 0600), 0);
+        QProcess launch;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("AUTOSTART_RECORD", record);
+        launch.setProcessEnvironment(environment);
+        launch.setProcessChannelMode(QProcess::MergedChannels);
+        launch.start(gio, {"launch", entryFile()});
+        // gio ends once it has started the program, which then writes to
+        // the FIFO that waits for it.
+        ASSERT_TRUE(launch.waitForFinished(20000));
+        const QByteArray said = launch.readAll();
+        EXPECT_EQ(launch.exitCode(), 0) << said.constData();
+        if (launch.exitCode() == 0) {
+            std::string expected;
+            for (const std::string& argument : command)
+                expected += argument + '\0';
+            EXPECT_EQ(readRecord(record, 20000), expected) << said.constData();
+        }
+        ASSERT_TRUE(QFile::remove(record));
+    }
 }

@@ -28,6 +28,8 @@ TEST(TrayGeometryTest, APopupStacksClearOfThoseShown)
 {
     const QRect area(0, 0, 1920, 1050);
     const QSize size(200, 145);
+    // Pop-ups stay this far apart.
+    const int gap = TrayGeometry::StackGap;
     const auto at = [size](int x, int y) { return QRect(QPoint(x, y), size); };
     const struct
     {
@@ -39,23 +41,25 @@ TEST(TrayGeometryTest, APopupStacksClearOfThoseShown)
     } cases[] = {
         {"nothing shown", at(1720, 905), {}, area, QPoint(1720, 905)},
         {"one elsewhere", at(1720, 905), {at(0, 0)}, area, QPoint(1720, 905)},
-        {"bottom panel: above", at(1720, 905), {at(1720, 905)}, area, QPoint(1720, 760)},
-        {"above the highest it covers", at(1720, 905), {at(1720, 905), at(1700, 800)}, area, QPoint(1720, 655)},
-        {"a taller one", at(1720, 905), {QRect(1720, 705, 200, 345)}, area, QPoint(1720, 560)},
-        {"top panel: below", at(1674, 30), {at(1674, 30)}, QRect(0, 30, 1920, 1050), QPoint(1674, 175)},
-        {"left panel: above", at(40, 855), {at(40, 855)}, QRect(40, 0, 1880, 1080), QPoint(40, 710)},
+        {"bottom panel: above", at(1720, 905), {at(1720, 905)}, area, QPoint(1720, 760 - gap)},
+        {"above the highest it covers", at(1720, 905), {at(1720, 905), at(1700, 800)}, area, QPoint(1720, 655 - gap)},
+        {"a taller one", at(1720, 905), {QRect(1720, 705, 200, 345)}, area, QPoint(1720, 560 - gap)},
+        {"one just above: kept apart", at(1720, 905), {at(1720, 758)}, area, QPoint(1720, 613 - gap)},
+        {"one just beside: kept apart", at(1720, 905), {at(1518, 905)}, area, QPoint(1720, 760 - gap)},
+        {"top panel: below", at(1674, 30), {at(1674, 30)}, QRect(0, 30, 1920, 1050), QPoint(1674, 175 + gap)},
+        {"left panel: above", at(40, 855), {at(40, 855)}, QRect(40, 0, 1880, 1080), QPoint(40, 710 - gap)},
         {"column full: the next one left",
          at(1720, 305),
          {at(1720, 305), at(1720, 150), at(1720, 0)},
          QRect(0, 0, 1920, 450),
-         QPoint(1520, 305)},
+         QPoint(1520 - gap, 305)},
         {"left panel, column full: the next one right",
          at(40, 305),
          {at(40, 305), at(40, 150), at(40, 0)},
          QRect(40, 0, 1880, 450),
-         QPoint(240, 305)},
+         QPoint(240 + gap, 305)},
         {"no room anywhere: as placed", at(0, 0), {at(0, 0)}, QRect(0, 0, 200, 145), QPoint(0, 0)},
-        {"no area known: above", at(1720, 905), {at(1720, 905)}, QRect(), QPoint(1720, 760)},
+        {"no area known: above", at(1720, 905), {at(1720, 905)}, QRect(), QPoint(1720, 760 - gap)},
     };
     for (const auto& c : cases)
         EXPECT_EQ(TrayGeometry::clearOf(c.placed, c.shown, c.area), c.expected) << c.what;

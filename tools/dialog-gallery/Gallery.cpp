@@ -22,6 +22,8 @@
 #include <QListWidget>
 #include <QPixmap>
 #include <QRect>
+#include <QScrollArea>
+#include <QScrollBar>
 
 #include <cstdio>
 
@@ -127,6 +129,26 @@ std::vector<GalleryShot> optionsShots()
             list->setCurrentRow(row);
         shots.push_back({QString::fromLatin1(pages[row]), owned(dialog)});
     }
+    // General and Credentials opened after Parameters was scrolled to its
+    // end (on a screen too low for it): each at its own top.
+    const char* const afterScrolled[] = {"options-general-after-scrolled-parameters",
+                                         "options-credentials-after-scrolled-parameters"};
+    for (int row = 0; row < 2; ++row) {
+        const auto scrollParametersThenOpen = [row](QWidget* dialog) {
+            auto* list = dialog->findChild<QListWidget*>(QStringLiteral("listWidget"));
+            auto* scroller = dialog->findChild<QScrollArea*>(QStringLiteral("pageScrollArea"));
+            if (!list || !scroller)
+                return;
+            list->setCurrentRow(2);
+            QApplication::processEvents();
+            scroller->verticalScrollBar()->setValue(scroller->verticalScrollBar()->maximum());
+            QApplication::processEvents();
+            list->setCurrentRow(row);
+            QApplication::processEvents();
+        };
+        shots.push_back(
+            {QString::fromLatin1(afterScrolled[row]), owned(new QtOptions(false, user)), scrollParametersThenOpen});
+    }
     DialogContext admin;
     admin.isAdmin = [] { return true; };
     admin.screenArea = screenArea;
@@ -216,6 +238,10 @@ bool renderGallery(const QString& folder)
         for (GalleryShot& shot : page()) {
             shot.dialog->show();
             QApplication::processEvents();
+            if (shot.afterShown) {
+                shot.afterShown(shot.dialog.get());
+                QApplication::processEvents();
+            }
             const QString path = QDir(folder).filePath(shot.name + QStringLiteral(".png"));
             if (!shot.dialog->grab().save(path)) {
                 std::fprintf(stderr, "dialog-gallery: cannot write %s\n", qPrintable(path));

@@ -6,13 +6,22 @@
 
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 // One picture of the gallery: a dialog built in one state, saved as <name>.png.
 struct GalleryShot
 {
+    GalleryShot(QString shotName, std::unique_ptr<QWidget> shown, std::function<void(QWidget*)> done = {})
+        : name(std::move(shotName))
+        , dialog(std::move(shown))
+        , afterShown(std::move(done))
+    {}
+
     QString name;
     std::unique_ptr<QWidget> dialog;
+    // What a user does once the dialog shows, before the picture; may be empty.
+    std::function<void(QWidget*)> afterShown;
 };
 
 // A dialog's page: builds its shots. Each dialog has one such function.

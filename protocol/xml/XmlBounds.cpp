@@ -4,9 +4,11 @@
 #include <libxml/parserInternals.h>
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cstring>
 #include <memory>
+#include <random>
 #include <string>
 
 static_assert(XmlBounds::MaxNameBytes == XML_MAX_NAME_LENGTH, "libxml2's name limit");
@@ -174,6 +176,19 @@ private:
     bool m_inCdata = false;
 };
 
+// Expat asks the system for a salt of its hash tables at every parse, which
+// costs more than reading a small frame: one drawn once, varied per parse,
+// keeps the tables as unpredictable to a sender of names.
+unsigned long hashSalt()
+{
+    static const unsigned long base = [] {
+        std::random_device device;
+        return (static_cast<unsigned long>(device()) << 32) ^ device();
+    }();
+    static std::atomic<unsigned long> parses{0};
+    return base ^ (0x9E3779B97F4A7C15UL * ++parses);
+}
+
 } // namespace
 
 XmlBounds::Result XmlBounds::check(const char* data, size_t size)
@@ -183,6 +198,7 @@ XmlBounds::Result XmlBounds::check(const char* data, size_t size)
     const Parser parser(XML_ParserCreate("UTF-8"));
     if (!parser)
         return Result{Verdict::NotWellFormed, 0, XML_ErrorString(XML_ERROR_NO_MEMORY)};
+    XML_SetHashSalt(parser.get(), hashSalt());
     Scan scan(parser.get());
     // Given whole, in pieces expat takes as an int: it reads each token once.
     size_t at = 0;
@@ -209,8 +225,7 @@ const char* XmlBounds::describe(Verdict verdict)
         "the document holds more than " + std::to_string(MaxNodes) + " elements, attributes and other nodes";
     static const std::string section =
         "a comment, CDATA section or processing instruction is longer than " + std::to_string(MaxTextBytes) + " bytes";
-    static const std::string text =
-        "a text or a start tag is longer than " + std::to_string(MaxTextBytes) + " bytes";
+    static const std::string text = "a text or a start tag is longer than " + std::to_string(MaxTextBytes) + " bytes";
     static const std::string name = "a name is longer than " + std::to_string(MaxNameBytes) + " bytes";
     static const std::string depth = "elements are nested more than " + std::to_string(MaxDepth) + " deep";
     static const std::string namespaces =

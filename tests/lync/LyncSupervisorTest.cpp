@@ -18,7 +18,7 @@
 
 #include <algorithm>
 #include <atomic>
-#include <functional>
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <string>
@@ -50,8 +50,6 @@ protected:
         LyncSupervisor::Callbacks callbacks;
         callbacks.alert = [this](int severity, const QString& text, int ms) {
             m_alerts.put({severity, text, ms, QThread::currentThread() == QCoreApplication::instance()->thread()});
-            if (m_onAlert)
-                m_onAlert();
         };
         callbacks.callRequested = [](const PhoneCollection&) {};
         callbacks.setStatus = [](const QString&) {};
@@ -83,8 +81,6 @@ protected:
     std::optional<AppLogRecorder> m_log;
     std::atomic<int> m_process{-1};
     Mailbox<Alert> m_alerts;
-    // Runs within each alert, where the supervisor raised it.
-    std::function<void()> m_onAlert;
     Mailbox<Step> m_steps;
     PluginManager m_plugins;
     std::unique_ptr<LyncSupervisor> m_supervisor;

@@ -35,12 +35,17 @@ test: format-check test-build
 	$(MAKE) test-plain
 
 # AddressSanitizer's heap hides a read of input that libxml2 has freed and
-# glibc has given back: the XML reading tests run on glibc's own allocator too.
+# glibc has given back: the tests that read XML (answers, events, the
+# connection, the configuration file, the latter's start-up tests with the
+# program) run on glibc's own allocator too.
 test-plain: deps
 	cmake -S . -B $(BUILD_DIR)/plain $(GENERATOR) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-	      -DQUORVAN_BUILD_APP=OFF -DQUORVAN_BUILD_TESTS=ON
-	cmake --build $(BUILD_DIR)/plain -j $(JOBS) --target test_requests
-	JOBS=$(JOBS) REPEAT=$(REPEAT) tools/run-tests.sh $(BUILD_DIR)/plain -L requests
+	      -DQUORVAN_BUILD_APP=ON -DQUORVAN_BUILD_TESTS=ON
+	cmake --build $(BUILD_DIR)/plain -j $(JOBS) --target test_requests test_events test_connector test_core
+	status=0; \
+	JOBS=$(JOBS) REPEAT=$(REPEAT) tools/run-tests.sh $(BUILD_DIR)/plain -L '^(requests|events|connector)$$' || status=1; \
+	JOBS=$(JOBS) REPEAT=$(REPEAT) tools/run-tests.sh $(BUILD_DIR)/plain -R '^Config(Reader|WriterTest|StartupTest)\.' || status=1; \
+	exit $$status
 
 format: deps
 	git ls-files '*.cpp' '*.h' | xargs clang-format -i

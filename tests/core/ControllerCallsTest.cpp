@@ -1,4 +1,9 @@
+#include "app/core/AppConstants.h"
+#include "app/core/LyncHandover.h"
+#include "app/core/LyncLink.h"
+#include "app/core/PluginManager.h"
 #include "app/QtUiThread.h"
+#include "platform/NamedEvent.h"
 #include "protocol/connector/AsyncResponseParams.h"
 #include "protocol/connector/CstaClient.h"
 #include "Shared/Util/AppLogger.h"
@@ -9,9 +14,11 @@
 
 #include "core/ErrorReportMarkers.h"
 #include "login/LoginTestSupport.h"
+#include "lync/LyncTestSupport.h"
 #include "support/AppLogRecorder.h"
 #include "support/FakeServer.h"
 #include "support/FixtureFile.h"
+#include "support/Mailbox.h"
 #include "support/PopupCensus.h"
 #include "support/RecordingLauncher.h"
 #include "support/WaitUntil.h"
@@ -31,6 +38,7 @@
 #include <cstring>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 namespace {
@@ -45,8 +53,13 @@ public:
     Result startProgram(const QString& program, const QStringList& arguments) override
     {
         APP_LOG << "test launcher; started " << program.toStdString();
-        return RecordingLauncher::startProgram(program, arguments);
+        const Result outcome = RecordingLauncher::startProgram(program, arguments);
+        started.put(arguments);
+        return outcome;
     }
+
+    // Each start's arguments, for a thread other than the GUI thread.
+    Mailbox<QStringList> started;
 };
 
 // Counts one of the controller's signals as it reaches this (the GUI) thread:
@@ -173,6 +186,8 @@ protected:
     bool m_promptSet = false;
     LoggingLauncher m_launcher;
     FakeServer m_server;
+    // The chat-client plug-in, for the tests of calls it hands over.
+    std::optional<PluginManager> m_plugins;
     std::unique_ptr<QtUiThread> m_controller;
 };
 
@@ -455,9 +470,15 @@ TEST_F(ControllerCallsTest, ACallRingingWhileTheDeviceIsBeingBoundWaitsForTheBin
 // A call handed over by the chat client whose binding, or the call itself,
 // the server does not answer: both wait on a thread of their own, binding
 // first, and a call that rings meanwhile is handled at once. The program's
-// end stops them.
+// end stops them. The hand-over comes as a second copy of the program sends
+// it; the server's side runs on a thread of the test's, which sees whether
+// the ring is handled while the GUI thread runs its events, and lets go of a
+// GUI thread that waits for the server (only a fault makes one wait).
 TEST_F(ControllerCallsTest, ACallRingsThroughWhileAHandedOverCallWaitsForTheServer)
 {
+    m_plugins.emplace();
+    m_plugins->loadPlugin(lynctest::fakePluginInfo());
+    ASSERT_TRUE(m_plugins->isPluginLoaded(1)) << lynctest::fakePluginPath().toStdString();
     const struct
     {
         const char* name;
@@ -475,14 +496,32 @@ TEST_F(ControllerCallsTest, ACallRingsThroughWhileAHandedOverCallWaitsForTheServ
             return std::nullopt;
         });
         m_launcher.launches.clear();
-        connectController();
-        m_controller->makeCall(PhoneCollection{{0, L"+4930111"}});
-        ASSERT_TRUE(m_server.waitForFrameContaining(c.withheld).has_value());
+        m_launcher.started.clear();
+        connectController([this](QtUiThread::Options& options) { options.plugins = &*m_plugins; });
+        ASSERT_TRUE(waitUntil([this] { return m_controller->lyncLink()->isListening(); }));
 
-        ASSERT_TRUE(m_server.sendEvent(ringingCall(1)));
-        ASSERT_TRUE(waitUntil([this] { return m_launcher.launches.size() == 1; }));
+        bool handedOver = false;
+        bool asked = false;
+        bool launched = false;
+        std::atomic<bool> done{false};
+        std::thread server([&] {
+            const std::unique_ptr<platform::NamedEvent> event =
+                platform::NamedEvent::open(AppConstants::HandoverEventName);
+            handedOver = event && LyncHandover::writeRequest(QStringLiteral("sip:alice@example.com"), *event);
+            asked = handedOver && m_server.waitForFrameContaining(c.withheld).has_value();
+            if (asked && m_server.sendEvent(ringingCall(1)))
+                launched = m_launcher.started.waitFor(1, 10s);
+            if (!launched)
+                m_server.closeClient();
+            done = true;
+        });
+        const bool ended = waitUntil([&done] { return done.load(); }, 60000);
+        server.join();
+        ASSERT_TRUE(ended);
+        ASSERT_TRUE(handedOver);
+        ASSERT_TRUE(asked);
+        ASSERT_TRUE(launched) << "the ring was not handled while the handed-over call waited";
         EXPECT_EQ(m_launcher.launches.front().arguments[1], "+49301");
-        EXPECT_TRUE(m_controller->isPlacingCall());
         if (!bindingAnswered) {
             EXPECT_FALSE(m_server.waitForFrameContaining("<MakeCall", 0ms).has_value());
         }

@@ -108,6 +108,8 @@ struct State
     std::condition_variable holdChanged;
     bool holdUpdates = false;
     int heldUpdates = 0;
+    bool holdReleases = false;
+    int heldReleases = 0;
 };
 
 State& state()
@@ -249,8 +251,15 @@ FAKE_EXPORT int32_t ReleasePluginInstance(int32_t instance) noexcept
     if (released->onWorkerThread())
         return LYNC_PLUGIN_FAILED; // not from inside a callback
     {
-        std::lock_guard<std::mutex> lock(state().mutex);
+        std::unique_lock<std::mutex> lock(state().mutex);
         state().instances.erase(instance);
+        if (state().holdReleases) {
+            ++state().heldReleases;
+            state().holdChanged.notify_all();
+            // Bounded, so a test that forgets to let go cannot hang.
+            state().holdChanged.wait_for(lock, std::chrono::seconds(120), [] { return !state().holdReleases; });
+            --state().heldReleases;
+        }
     }
     released->stop();
     return LYNC_PLUGIN_OK;
@@ -367,6 +376,22 @@ FAKE_EXPORT int32_t FakeLyncWaitHeldPresenceUpdate(int32_t timeoutMs) noexcept
     std::unique_lock<std::mutex> lock(state().mutex);
     return state().holdChanged.wait_for(lock, std::chrono::milliseconds(timeoutMs),
                                         [] { return state().heldUpdates > 0; })
+               ? 1
+               : 0;
+}
+
+FAKE_EXPORT void FakeLyncHoldReleases(int32_t hold) noexcept
+{
+    std::lock_guard<std::mutex> lock(state().mutex);
+    state().holdReleases = hold != 0;
+    state().holdChanged.notify_all();
+}
+
+FAKE_EXPORT int32_t FakeLyncWaitHeldRelease(int32_t timeoutMs) noexcept
+{
+    std::unique_lock<std::mutex> lock(state().mutex);
+    return state().holdChanged.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                                        [] { return state().heldReleases > 0; })
                ? 1
                : 0;
 }

@@ -36,6 +36,10 @@ typedef void (*FakeLyncSetPresenceDelayFn)(int32_t delayMs);
 // wait until a call is blocked there (1 when one is).
 typedef void (*FakeLyncHoldPresenceUpdatesFn)(int32_t hold);
 typedef int32_t (*FakeLyncWaitHeldPresenceUpdateFn)(int32_t timeoutMs);
+// While held, ReleasePluginInstance blocks (at most 120 s), its instance
+// already unknown, until let go; wait until a release is blocked there.
+typedef void (*FakeLyncHoldReleasesFn)(int32_t hold);
+typedef int32_t (*FakeLyncWaitHeldReleaseFn)(int32_t timeoutMs);
 }
 
 #define FAKE_LYNC_FAIL_NEXT_CREATE "FakeLyncFailNextCreate"
@@ -50,6 +54,8 @@ typedef int32_t (*FakeLyncWaitHeldPresenceUpdateFn)(int32_t timeoutMs);
 #define FAKE_LYNC_SET_PRESENCE_DELAY "FakeLyncSetPresenceDelay"
 #define FAKE_LYNC_HOLD_PRESENCE_UPDATES "FakeLyncHoldPresenceUpdates"
 #define FAKE_LYNC_WAIT_HELD_PRESENCE_UPDATE "FakeLyncWaitHeldPresenceUpdate"
+#define FAKE_LYNC_HOLD_RELEASES "FakeLyncHoldReleases"
+#define FAKE_LYNC_WAIT_HELD_RELEASE "FakeLyncWaitHeldRelease"
 
 // Contacts the fake knows: (type, number) in this order.
 //   "sip:alice@example.com": (0 "+4930123456")

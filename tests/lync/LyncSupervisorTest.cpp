@@ -6,20 +6,23 @@
 #include "Shared/Util/SettingsKeys.h"
 #include "support/AppLogRecorder.h"
 #include "support/DefaultPresenceMappings.h"
+#include "support/LockSleepers.h"
 #include "support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QTest>
 #include <QThread>
 
 #include <algorithm>
 #include <atomic>
-#include <functional>
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -47,8 +50,6 @@ protected:
         LyncSupervisor::Callbacks callbacks;
         callbacks.alert = [this](int severity, const QString& text, int ms) {
             m_alerts.put({severity, text, ms, QThread::currentThread() == QCoreApplication::instance()->thread()});
-            if (m_onAlert)
-                m_onAlert();
         };
         callbacks.callRequested = [](const PhoneCollection&) {};
         callbacks.setStatus = [](const QString&) {};
@@ -80,8 +81,6 @@ protected:
     std::optional<AppLogRecorder> m_log;
     std::atomic<int> m_process{-1};
     Mailbox<Alert> m_alerts;
-    // Runs within each alert, where the supervisor raised it.
-    std::function<void()> m_onAlert;
     Mailbox<Step> m_steps;
     PluginManager m_plugins;
     std::unique_ptr<LyncSupervisor> m_supervisor;
@@ -209,31 +208,52 @@ size_t lineOf(const std::vector<std::string>& lines, const std::string& fragment
 
 } // namespace
 
-// The server reports a status while the link is reloaded (here from within
-// the reload, where the new link's notice is raised): the report returns at
-// once, and its push waits for the reload and reaches the new instance.
+// The server reports a status while a reload releases the old instance (the
+// dispatch thread, here a thread of the test's): the report returns at once;
+// its push neither reaches the plug-in being unloaded nor is lost for want of
+// an instance, but waits for the reload's lock and reaches the new instance.
 TEST_F(LyncSupervisorTest, AStatusReportedDuringAReloadIsPushedToTheNewInstanceAfterIt)
 {
     QtUtil::WriteSetting(QSettings::UserScope, SettingsKeys::PresenceVelktoLync, DefaultVelkToLync);
     m_supervisor->initPlugin();
     ASSERT_NE(link().instance(), 0);
+    // The old plug-in's hooks: valid until the reload unloads it, after the release.
+    auto holdReleases = lynctest::hook<FakeLyncHoldReleasesFn>(m_plugins, FAKE_LYNC_HOLD_RELEASES);
+    auto waitHeldRelease = lynctest::hook<FakeLyncWaitHeldReleaseFn>(m_plugins, FAKE_LYNC_WAIT_HELD_RELEASE);
+    auto lastPresence = lynctest::hook<FakeLyncLastPresenceFn>(m_plugins, FAKE_LYNC_LAST_PRESENCE);
+    ASSERT_TRUE(holdReleases && waitHeldRelease && lastPresence);
     AppLogRecorder& log = recordLog();
-    bool reported = false;
-    m_onAlert = [&] {
-        if (!reported)
+
+    bool releaseHeld = false;
+    bool pushWaits = false;
+    int updatesWhileReleasing = -1;
+    holdReleases(1);
+    std::thread dispatch([&] {
+        releaseHeld = waitHeldRelease(10000) == 1;
+        if (releaseHeld) {
             m_supervisor->presenceUpdate("OnThePhone");
-        reported = true;
-    };
+            // The push is done already (lost, as no instance exists now), or it
+            // sleeps on the supervisor's one lock, the reload's.
+            const QDeadlineTimer deadline(10000);
+            while (!(pushWaits = aThreadSleepsOnALockIn(m_supervisor.get(), sizeof(LyncSupervisor))) &&
+                   m_supervisor->isPushingPresence() && !deadline.hasExpired())
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            updatesWhileReleasing = lastPresence(nullptr, nullptr, nullptr, nullptr, 0);
+        }
+        holdReleases(0);
+    });
     m_supervisor->reload();
-    m_onAlert = nullptr;
-    ASSERT_TRUE(reported);
+    dispatch.join();
+    ASSERT_TRUE(releaseHeld);
+    EXPECT_EQ(updatesWhileReleasing, 0);
+    EXPECT_TRUE(pushWaits) << "the push ran within the reload";
     ASSERT_TRUE(waitUntil([this] { return !m_supervisor->isPushingPresence(); }));
 
     const std::vector<std::string> lines = log.messages();
     const size_t unloaded = lineOf(lines, "QtUiThread::initLyncReload; try to reload plugin");
     const size_t linked = lineOf(lines, "QtUiThread::initLyncConnector; Lync init finished");
     const size_t pushed = lineOf(lines, "Set Lync Presence=Busy,deny auto lync presence=1; status=OnThePhone");
-    ASSERT_LT(pushed, lines.size());
+    ASSERT_LT(pushed, lines.size()) << testing::PrintToString(lines);
     EXPECT_LT(unloaded, linked);
     EXPECT_LT(linked, pushed);
     const lynctest::FakePresence last = lynctest::lastFakePresence(m_plugins);

@@ -12,6 +12,8 @@
 
 #include <QTest>
 
+#include <functional>
+#include <future>
 #include <string>
 
 using namespace std::chrono_literals;
@@ -53,6 +55,19 @@ protected:
     void settle()
     {
         ASSERT_TRUE(waitUntil([this] { return !mirror.isPushing(); }));
+    }
+    // Reports made on a thread of their own while the plug-in holds its
+    // calls: true when they return within seconds, as they must whatever
+    // the plug-in does. When they do not, the plug-in is let go, so that
+    // the thread ends.
+    static bool returnAtOnce(lynctest::HeldPresenceUpdates& held, const std::function<void()>& reports)
+    {
+        std::future<void> done = std::async(std::launch::async, reports);
+        if (done.wait_for(10s) == std::future_status::ready)
+            return true;
+        held.letGo();
+        done.wait();
+        return false;
     }
 
     LyncLink::Callbacks linkCallbacks()
@@ -261,13 +276,15 @@ TEST_F(MirrorFixture, ABurstOfReportsReachesTheChatClientOnceAsItsNewestStatus)
     ASSERT_TRUE(link.setUp());
     AppLogRecorder log;
     lynctest::HeldPresenceUpdates held(plugins);
-    mirror.presenceUpdate("Available");
+    ASSERT_TRUE(returnAtOnce(held, [this] { mirror.presenceUpdate("Available"); }));
     ASSERT_TRUE(held.waitForHeldCall());
 
     const int burst = 20000;
-    for (int i = 1; i < burst; ++i)
-        mirror.presenceUpdate("Status" + std::to_string(i));
-    mirror.presenceUpdate("OnThePhone");
+    ASSERT_TRUE(returnAtOnce(held, [this] {
+        for (int i = 1; i < burst; ++i)
+            mirror.presenceUpdate("Status" + std::to_string(i));
+        mirror.presenceUpdate("OnThePhone");
+    }));
     EXPECT_EQ(pushed().updates, 1);
     EXPECT_EQ(mirror.lastPresence(), QStringLiteral("OnThePhone"));
 
@@ -293,9 +310,9 @@ TEST_F(MirrorFixture, AChangeInTheChatClientDropsAPushStillWaiting)
 {
     ASSERT_TRUE(link.setUp());
     lynctest::HeldPresenceUpdates held(plugins);
-    mirror.presenceUpdate("OnThePhone");
+    ASSERT_TRUE(returnAtOnce(held, [this] { mirror.presenceUpdate("OnThePhone"); }));
     ASSERT_TRUE(held.waitForHeldCall());
-    mirror.presenceUpdate("AppearOffline");
+    ASSERT_TRUE(returnAtOnce(held, [this] { mirror.presenceUpdate("AppearOffline"); }));
     AppLogRecorder log;
     mirror.lyncPresenceChanged(PresenceInfo(12500, L"BeRightBack", 0));
     EXPECT_EQ(sent.values(), std::vector<QString>{QStringLiteral("BeRightBack")});

@@ -1,7 +1,9 @@
 #include "platform/WakeupSignal.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <poll.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
 
@@ -33,6 +35,29 @@ void WakeupSignal::clear()
         return;
     uint64_t value = 0;
     while (::read(m_fd, &value, sizeof value) < 0 && errno == EINTR) {
+    }
+}
+
+bool WakeupSignal::wait(std::chrono::milliseconds timeout) const
+{
+    if (m_fd < 0)
+        return false;
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    for (;;) {
+        int waitMs = -1;
+        if (timeout.count() >= 0) {
+            const auto left =
+                std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+            waitMs = static_cast<int>(std::max<long long>(0, std::min<long long>(left, 1 << 30)));
+        }
+        pollfd entry{m_fd, POLLIN, 0};
+        const int ready = ::poll(&entry, 1, waitMs);
+        if (ready > 0)
+            return true;
+        if (ready == 0)
+            return false;
+        if (errno != EINTR)
+            return false;
     }
 }
 

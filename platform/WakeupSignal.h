@@ -1,5 +1,7 @@
 #pragma once
 
+#include <chrono>
+
 namespace platform {
 
 // A kernel object that another thread can make readable, so that a thread
@@ -18,6 +20,9 @@ public:
     void signal();
     // Consumes every signal given so far.
     void clear();
+    // Waits until signalled or timeout has passed (a negative one: until
+    // signalled); true when signalled. Leaves the signal for clear().
+    bool wait(std::chrono::milliseconds timeout) const;
     int descriptor() const { return m_fd; }
 
 private:

@@ -388,7 +388,9 @@ TEST(ProgramShutdown, ASignalWhileAThreadWaitsWithoutBoundEndsTheProgramAtTheExi
         const int lineAt = log.indexOf(line);
         const int destroying = log.indexOf("WM_DESTROY");
         EXPECT_GE(destroying, 0) << log.toStdString();
-        EXPECT_GT(lineAt, log.indexOf(c.stoppedBefore, destroying)) << log.toStdString();
+        const int stopped = log.indexOf(c.stoppedBefore, destroying);
+        EXPECT_GE(stopped, destroying) << log.toStdString();
+        EXPECT_GT(lineAt, stopped) << log.toStdString();
         EXPECT_TRUE(log.mid(lineAt).section('\n', 0, 0).contains(c.leftRunning)) << log.toStdString();
     }
 }

@@ -70,6 +70,7 @@ void EventRouter::exitProgram()
         return;
     m_exiting = true;
     APP_LOG << "WM_DESTROY";
+    emit exitBegins();
     // The tray icon whose menu asked for this may be among what is destroyed:
     // leave its signal first.
     QMetaObject::invokeMethod(

@@ -27,6 +27,8 @@ public slots:
     void powerEvent(int event);
 
 signals:
+    // Before anything of the exit is stopped.
+    void exitBegins();
     // After the application object is gone, just before the loop is told to end.
     void exiting();
 

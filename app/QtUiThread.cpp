@@ -173,11 +173,7 @@ QtUiThread::QtUiThread(boost::function<void()> onLoggedIn, boost::function<void(
 
 QtUiThread::~QtUiThread()
 {
-    // Producers first: the chat-client link, its listener, the plug-in's
-    // callbacks and the process checker.
-    if (m_lync)
-        m_lync->stop();
-    // No handed-over call begins from here on.
+    // No handed-over call begins from here on, whoever asks for one.
     m_handoverCalls->cancel();
     // Then the connection: no handler runs after this, and a binding or a
     // call that waits inside the library returns.
@@ -196,6 +192,13 @@ QtUiThread::~QtUiThread()
         m_client->CstaDisconnect();
     m_agentState->stop();
     m_handoverCalls->stop();
+    // Then the chat-client link, its listener, the plug-in's callbacks and
+    // the process checker: each waits for the plug-in's calls that run, which
+    // a plug-in may never end, so it comes after everything that can be
+    // stopped in order. What the plug-in asks of the stopped connection
+    // meanwhile is dropped.
+    if (m_lync)
+        m_lync->stop();
     // Then the windows, and last the facade.
     if (m_loginDialog)
         delete m_loginDialog.data();

@@ -13,6 +13,7 @@
 #include "platform/TerminationSignalNotifier.h"
 #include "protocol/connector/CstaClient.h"
 #include "Shared/Util/AppLogPlace.h"
+#include "Shared/Util/ExitWatchdog.h"
 #include "Shared/Util/Log.h"
 #include "Shared/Util/QtUtilities.h"
 #include "Shared/Util/SharedMemoryImpl.h"
@@ -57,6 +58,9 @@ int runFirstCopy(int argc, char* argv[], bool admin, platform::SingleInstanceLoc
         return 1;
     }
 
+    // Outlives everything the ordered stop ends, the plug-ins included; the
+    // log outlives it.
+    ExitWatchdog watchdog;
     int exitCode = 0;
     {
         PluginManager pluginManager(expanded(AppConstants::LogPath));
@@ -68,7 +72,11 @@ int runFirstCopy(int argc, char* argv[], bool admin, platform::SingleInstanceLoc
         if (!sleepWatcher.isWatching())
             APP_LOG_AT("main") << "no sleep and resume events=" << sleepWatcher.lastError().toStdString();
         platform::TerminationSignalNotifier terminationNotifier;
+        // From the signal handler itself: a GUI thread held inside a plug-in
+        // call would never read the signal.
+        terminationNotifier.alsoWake(&watchdog.armSignal());
         EventRouter router(app->trayIcon().get(), &sleepWatcher, &terminationNotifier);
+        QObject::connect(&router, &EventRouter::exitBegins, &router, [&watchdog] { watchdog.arm(); });
 
         QtUiThread::Options options;
         options.plugins = &pluginManager;
@@ -76,6 +84,7 @@ int runFirstCopy(int argc, char* argv[], bool admin, platform::SingleInstanceLoc
         APP_LOG_AT("main") << "event loop started";
         exitCode = QApplication::exec();
         // Reached without Exit only when the loop ended some other way.
+        watchdog.arm();
         Application::destroyInstance();
         CstaSetLogSink(nullptr);
     }

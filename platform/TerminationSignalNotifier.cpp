@@ -1,11 +1,14 @@
 #include "platform/TerminationSignalNotifier.h"
 
+#include "platform/WakeupSignal.h"
+
 #include <QPointer>
 #include <QSocketNotifier>
 
 #include <atomic>
 #include <cerrno>
 #include <csignal>
+#include <cstdint>
 #include <fcntl.h>
 #include <iterator>
 #include <unistd.h>
@@ -17,6 +20,8 @@ namespace {
 const int watchedSignals[] = {SIGTERM, SIGINT};
 
 std::atomic<int> writeFd{-1};
+// An eventfd that the handler also makes readable, or -1.
+std::atomic<int> wakeupFd{-1};
 std::atomic<bool> instanceActive{false};
 struct sigaction previousActions[2];
 
@@ -30,6 +35,12 @@ extern "C" void onTerminationSignal(int signalNumber)
         const unsigned char byte = static_cast<unsigned char>(signalNumber);
         // A full pipe drops the byte; enough are queued already to end the program.
         ssize_t written = ::write(fd, &byte, 1);
+        (void)written;
+    }
+    const int wakeup = wakeupFd.load(std::memory_order_relaxed);
+    if (wakeup >= 0) {
+        const uint64_t one = 1;
+        ssize_t written = ::write(wakeup, &one, sizeof one);
         (void)written;
     }
     errno = savedErrno;
@@ -70,11 +81,18 @@ TerminationSignalNotifier::~TerminationSignalNotifier()
         return;
     for (size_t i = 0; i < std::size(watchedSignals); ++i)
         ::sigaction(watchedSignals[i], &previousActions[i], nullptr);
+    wakeupFd = -1;
     delete m_notifier;
     const int fd = writeFd.exchange(-1);
     ::close(fd);
     ::close(m_readFd);
     instanceActive = false;
+}
+
+void TerminationSignalNotifier::alsoWake(WakeupSignal* wakeup)
+{
+    if (m_active)
+        wakeupFd = wakeup ? wakeup->descriptor() : -1;
 }
 
 void TerminationSignalNotifier::readSignals()

@@ -6,6 +6,8 @@ class QSocketNotifier;
 
 namespace platform {
 
+class WakeupSignal;
+
 // Turns SIGTERM and SIGINT into a Qt signal on the thread that owns this
 // object, so that they lead to the same orderly exit as the tray's Exit. The
 // handler only writes the signal's number into a pipe; nothing else runs in
@@ -21,6 +23,10 @@ public:
 
     // False when another instance is active or the pipe or handlers could not be set up.
     bool isActive() const { return m_active; }
+    // Also signals wakeup from the handler itself, for a thread that must
+    // hear of the signal while this object's thread is busy; it must outlive
+    // this object. Null: no longer.
+    void alsoWake(WakeupSignal* wakeup);
 
 signals:
     void terminationRequested(int signalNumber);

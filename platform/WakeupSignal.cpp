@@ -1,5 +1,6 @@
 #include "platform/WakeupSignal.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
@@ -38,21 +39,26 @@ void WakeupSignal::clear()
     }
 }
 
-bool WakeupSignal::wait(int timeoutMs) const
+bool WakeupSignal::wait(std::chrono::milliseconds timeout) const
 {
     if (m_fd < 0)
         return false;
-    using Clock = std::chrono::steady_clock;
-    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs < 0 ? 0 : timeoutMs);
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
     for (;;) {
-        pollfd fd = {};
-        fd.fd = m_fd;
-        fd.events = POLLIN;
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-        const int rc = ::poll(&fd, 1, left > 0 ? static_cast<int>(left) : 0);
-        if (rc < 0 && errno == EINTR)
-            continue;
-        return rc > 0 && (fd.revents & POLLIN);
+        int waitMs = -1;
+        if (timeout.count() >= 0) {
+            const auto left =
+                std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+            waitMs = static_cast<int>(std::max<long long>(0, std::min<long long>(left, 1 << 30)));
+        }
+        pollfd entry{m_fd, POLLIN, 0};
+        const int ready = ::poll(&entry, 1, waitMs);
+        if (ready > 0)
+            return true;
+        if (ready == 0)
+            return false;
+        if (errno != EINTR)
+            return false;
     }
 }
 

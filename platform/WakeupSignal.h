@@ -1,5 +1,7 @@
 #pragma once
 
+#include <chrono>
+
 namespace platform {
 
 // A kernel object that another thread can make readable, so that a thread
@@ -18,9 +20,9 @@ public:
     void signal();
     // Consumes every signal given so far.
     void clear();
-    // Waits at most timeoutMs for a signal, without consuming it; true when
-    // one is given.
-    bool wait(int timeoutMs) const;
+    // Waits until signalled or timeout has passed (a negative one: until
+    // signalled); true when signalled. Leaves the signal for clear().
+    bool wait(std::chrono::milliseconds timeout) const;
     int descriptor() const { return m_fd; }
 
 private:

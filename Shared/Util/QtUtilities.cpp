@@ -187,10 +187,14 @@ QVariant readValue(QSettings::Scope scope, const QString& key)
     return value;
 }
 
+// Held by each write, so that the exit can let one in progress end.
+std::timed_mutex settingsWrites;
+
 void writeValue(QSettings::Scope scope, const QString& key, const QVariant& value)
 {
     // Writes are rare: each one opens the store at its current place and
     // reaches the file before it returns.
+    std::lock_guard<std::timed_mutex> writing(settingsWrites);
     QScopedPointer<QSettings> settings(CreateSettings(scope));
     if (settings->status() != QSettings::NoError) {
         // Writing now would replace a store we could not read.
@@ -204,6 +208,11 @@ void writeValue(QSettings::Scope scope, const QString& key, const QVariant& valu
 }
 
 } // namespace
+
+std::unique_lock<std::timed_mutex> HoldSettingsWrites(std::chrono::milliseconds timeout)
+{
+    return std::unique_lock<std::timed_mutex>(settingsWrites, timeout);
+}
 
 QString ReadSetting(QSettings::Scope scope, const QString& key)
 {

@@ -4,6 +4,8 @@
 #include <QSettings>
 #include <QString>
 
+#include <chrono>
+#include <mutex>
 #include <string>
 
 namespace QtUtil {
@@ -34,6 +36,12 @@ bool VerifyPath(const std::wstring& path);
 // build. Every access below opens the store anew and closes it before it
 // returns, so any thread may use them and nothing is cached.
 QScopedPointer<QSettings> CreateSettings(QSettings::Scope scope);
+
+// Waits up to timeout for a write in progress to reach the file, and keeps
+// every write from starting while the returned lock is held (one that
+// does not own its mutex: the write did not end in time). The exit holds it
+// when it ends the process without waiting for its threads.
+std::unique_lock<std::timed_mutex> HoldSettingsWrites(std::chrono::milliseconds timeout);
 
 // An absent key reads as the empty text, false or 0. Each accessor comes with
 // QString, std::string (UTF-8) and plain C string keys.

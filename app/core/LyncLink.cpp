@@ -2,6 +2,7 @@
 
 #include "platform/GuardedCall.h"
 #include "platform/ProcessList.h"
+#include "platform/UnboundedWait.h"
 #include "Shared/Util/AppLogPlace.h"
 
 #include <mutex>
@@ -129,6 +130,7 @@ std::vector<PresenceInfo> LyncLink::customPresences()
     const int instance = m_instance.load();
     if (instance == 0)
         return {};
+    const platform::UnboundedWait inside("the GUI thread, inside the chat-client plug-in's custom presences call");
     return m_plugins.getCustomPresences(instance);
 }
 
@@ -147,6 +149,8 @@ void LyncLink::handleRequest(const QString& contact)
                 dropped = true;
                 return;
             }
+            const platform::UnboundedWait inside("the hand-over listener's thread, inside the chat-client plug-in's "
+                                                 "number lookup");
             phones = m_plugins.resolvePhoneNumber(instance, contact.toStdWString());
         },
         [this](const char* failure) {

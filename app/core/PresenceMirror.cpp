@@ -3,6 +3,7 @@
 #include "app/core/LyncLink.h"
 #include "app/core/PresenceMapping.h"
 #include "platform/GuardedCall.h"
+#include "platform/UnboundedWait.h"
 #include "Shared/Util/AppLogPlace.h"
 
 namespace {
@@ -132,6 +133,9 @@ void PresenceMirror::setLyncPresence(const QString& status, const std::string& o
     }
     const PresenceInfo presence = PresenceMapping::lyncPresenceForVelk(status);
     const bool deny = PresenceMapping::isOnThePhonePresence(status);
+    // Marked before the line, so the exit names the call once the line is out.
+    const platform::UnboundedWait inside(
+        "the presence mirror's thread, inside the chat-client plug-in's presence call");
     APP_LOG << "Set Lync Presence=" << QString::fromStdWString(presence.name).toStdString()
             << ",deny auto lync presence=" << (deny ? 1 : 0) << "; " << origin;
     m_link.updatePresence(presence, deny);

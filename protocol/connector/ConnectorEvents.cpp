@@ -4,6 +4,7 @@
 #include "protocol/connector/Connector.h"
 
 #include "platform/HeapTrim.h"
+#include "platform/UnboundedWait.h"
 #include "protocol/connector/AsyncResponseParams.h"
 #include "protocol/connector/Frame.h"
 #include "protocol/connector/RunGuarded.h"
@@ -59,6 +60,9 @@ void KeepBodyOnly(std::string& frame)
 
 void Connector::DispatchItem(ThreadQueue::Item& item)
 {
+    // A large hostile document may take its parse a while; the exit does
+    // not wait for it.
+    const platform::UnboundedWait inside("the dispatch thread, inside the parse or handling of a frame");
     std::lock_guard<std::recursive_mutex> lock(m_handlerMutex);
     if (stopRequested()) {
         if (!item.frame.empty())

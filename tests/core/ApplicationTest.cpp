@@ -18,6 +18,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QLineEdit>
 #include <QScopedPointer>
@@ -27,6 +28,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <functional>
 #include <optional>
 #include <thread>
 
@@ -152,12 +154,17 @@ TEST_F(ApplicationTest, ExitDestroysTheApplicationAndEndsTheLoop)
 {
     AppLogRecorder log;
     EventRouter router(m_app->trayIcon().get(), nullptr, nullptr);
+    // What arms the exit's deadline, before anything is stopped.
+    bool appAtExitBegins = false;
+    QObject::connect(&router, &EventRouter::exitBegins,
+                     [&appAtExitBegins] { appAtExitBegins = Application::instance() != nullptr; });
     QTimer::singleShot(0, m_app->trayIcon().get(),
                        [this] { m_app->trayIcon()->action(SystemTrayIcon::ExitCommand)->trigger(); });
     // A loop that does not end in time fails the test instead of hanging it.
     QTimer::singleShot(10000, [] { QCoreApplication::exit(3); });
     EXPECT_EQ(QCoreApplication::exec(), 0);
     EXPECT_EQ(Application::instance(), nullptr);
+    EXPECT_TRUE(appAtExitBegins);
     EXPECT_TRUE(log.contains("WM_DESTROY"));
 }
 
@@ -304,6 +311,91 @@ TEST(ProgramShutdown, SigtermWhileAHandedOverCallWaitsForTheServerEndsInOrder)
     expectSigtermEndsInOrder(*program);
 }
 
+#ifdef SLOW_XML_PARSE_PATH
+
+// A termination signal while a thread is inside a wait the program cannot
+// bound, a stand-in of 60 s: the exit stops what it can in order and, at its
+// deadline, ends the process with exit code 0, long before the wait would
+// end, with one line naming what was left running.
+TEST(ProgramShutdown, ASignalWhileAThreadWaitsWithoutBoundEndsTheProgramAtTheExitsDeadline)
+{
+    writeAutoLogin();
+    {
+        QScopedPointer<QSettings> settings(QtUtil::CreateSettings(QSettings::UserScope));
+        settings->setValue("Plugins/lync/Id", "1");
+        settings->setValue("Plugins/lync/Path", FAKE_LYNC_PLUGIN_PATH);
+    }
+    QProcessEnvironment slowPresenceCall;
+    slowPresenceCall.insert("FAKE_LYNC_PRESENCE_DELAY_MS", "60000");
+    const QString parseStarted = QDir(qEnvironmentVariable("HOME")).filePath("slow-parse-started");
+    QProcessEnvironment slowParse;
+    slowParse.insert("LD_PRELOAD", SLOW_XML_PARSE_PATH);
+    // The sanitisers' runtime then comes after the stand-in.
+    slowParse.insert("ASAN_OPTIONS", "detect_leaks=0:verify_asan_link_order=0");
+    slowParse.insert("SLOW_XML_PARSE_MS", "60000");
+    slowParse.insert("SLOW_XML_PARSE_STARTED", parseStarted);
+    const struct
+    {
+        const char* name;
+        QProcessEnvironment environment;
+        int signal;
+        const char* event;
+        std::function<bool()> waitInside;
+        const char* leftRunning;
+        // What the exit stopped in order before it reached the wait.
+        const char* stoppedBefore;
+    } cases[] = {
+        {"a presence call into the chat-client plug-in", slowPresenceCall, SIGTERM,
+         "<presence from=\"0\" status=\"Busy\"/>", [] { return ProgramProcess::waitForLog("Set Lync Presence="); },
+         "the presence mirror's thread, inside the chat-client plug-in's presence call",
+         "CSTA connector Disconnect Done"},
+        {"a parse of a frame", slowParse, SIGINT, "<slow-parse-stand-in/>",
+         [&parseStarted] { return waitUntil([&parseStarted] { return QFile::exists(parseStarted); }, 30000); },
+         "the dispatch thread, inside the parse or handling of a frame", "WM_DESTROY"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(ProgramProcess::logPath());
+        // The program always dials the server's port 7778.
+        FakeServer::Options serverOptions;
+        serverOptions.port = 7778;
+        login_test::LoginServer server(serverOptions);
+        ASSERT_TRUE(server.server.isListening()) << "port 7778 is taken by another program";
+
+        const auto program = ProgramProcess::start({}, QProcess::ForwardedChannels, c.environment);
+        ASSERT_TRUE(program->waitForStarted(10000));
+        const bool inside =
+            ProgramProcess::waitForLog("QtUiThread::initLyncConnector; Lync init finished") &&
+            server.server.waitForFrameContaining("<GetAgentState", std::chrono::seconds(30)).has_value() &&
+            server.server.sendEvent(c.event) && c.waitInside();
+        if (!inside)
+            program->kill();
+        ASSERT_TRUE(inside) << ProgramProcess::logText().toStdString();
+
+        ::kill(static_cast<pid_t>(program->processId()), c.signal);
+        // Far less than the stand-in's 60 s.
+        const bool ended = program->waitForFinished(20000);
+        if (!ended)
+            program->kill();
+        ASSERT_TRUE(ended) << ProgramProcess::logText().toStdString();
+        EXPECT_EQ(program->exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(program->exitCode(), 0);
+
+        const QString log = ProgramProcess::logText();
+        const QString line = QStringLiteral("ExitWatchdog; the exit did not end within 4000 ms; the process ends "
+                                            "now, leaving running: ");
+        EXPECT_EQ(log.count(line), 1) << log.toStdString();
+        const int lineAt = log.indexOf(line);
+        const int destroying = log.indexOf("WM_DESTROY");
+        EXPECT_GE(destroying, 0) << log.toStdString();
+        const int stopped = log.indexOf(c.stoppedBefore, destroying);
+        EXPECT_GE(stopped, destroying) << log.toStdString();
+        EXPECT_GT(lineAt, stopped) << log.toStdString();
+        EXPECT_TRUE(log.mid(lineAt).section('\n', 0, 0).contains(c.leftRunning)) << log.toStdString();
+    }
+}
+
+#endif
 #endif
 #endif
 

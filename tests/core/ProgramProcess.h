@@ -40,9 +40,11 @@ inline bool waitForLog(const QString& text, int timeoutMs = 30000)
 }
 
 // The test's own private HOME and XDG folders are inherited, so the program
-// sees the settings the test wrote.
+// sees the settings the test wrote. extra adds to the environment, or
+// replaces its variables.
 inline std::unique_ptr<QProcess> start(const QStringList& arguments = {},
-                                       QProcess::ProcessChannelMode channels = QProcess::ForwardedChannels)
+                                       QProcess::ProcessChannelMode channels = QProcess::ForwardedChannels,
+                                       const QProcessEnvironment& extra = QProcessEnvironment())
 {
     auto process = std::make_unique<QProcess>();
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -50,6 +52,7 @@ inline std::unique_ptr<QProcess> start(const QStringList& arguments = {},
     // Qt's offscreen platform leaks its screen at exit in every program;
     // the components' own tests check for leaks.
     environment.insert("ASAN_OPTIONS", "detect_leaks=0");
+    environment.insert(extra);
     process->setProcessEnvironment(environment);
     process->setProcessChannelMode(channels);
     process->start(QUORVAN_PROGRAM_PATH, arguments);

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <functional>
@@ -80,6 +81,14 @@ private:
     std::thread m_worker; // last: starts when everything else is ready
 };
 
+// A program started by a test takes the delay of its presence calls from
+// its environment (FAKE_LYNC_PRESENCE_DELAY_MS).
+int32_t presenceDelayFromEnvironment()
+{
+    const char* text = std::getenv("FAKE_LYNC_PRESENCE_DELAY_MS");
+    return text ? static_cast<int32_t>(std::strtol(text, nullptr, 10)) : 0;
+}
+
 struct Number
 {
     int32_t type;
@@ -104,7 +113,7 @@ struct State
     bool slowRunning = false;
     bool slowFinished = false;
 
-    int32_t presenceDelayMs = 0;
+    int32_t presenceDelayMs = presenceDelayFromEnvironment();
     std::condition_variable holdChanged;
     bool holdUpdates = false;
     int heldUpdates = 0;

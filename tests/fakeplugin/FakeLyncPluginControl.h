@@ -30,7 +30,8 @@ typedef int32_t (*FakeLyncOpenInstancesFn)(void);
 // until such a call runs (1 when it does), then let it finish.
 typedef int32_t (*FakeLyncWaitSlowCallFn)(int32_t timeoutMs);
 typedef void (*FakeLyncFinishSlowCallFn)(void);
-// UpdateLyncPresence answers as over IPC: each call takes delayMs.
+// UpdateLyncPresence answers as over IPC: each call takes delayMs (at first
+// FAKE_LYNC_PRESENCE_DELAY_MS of the environment, for a program a test starts).
 typedef void (*FakeLyncSetPresenceDelayFn)(int32_t delayMs);
 // While held, UpdateLyncPresence blocks (counted, at most 120 s) until let go;
 // wait until a call is blocked there (1 when one is).

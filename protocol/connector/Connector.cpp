@@ -351,7 +351,7 @@ bool Connector::RunPass()
         if (m_troubleWhileHeld) {
             // poll() would report the socket's error at once, again and
             // again: only the dispatch thread's wake-up (or a timer) ends it.
-            if (m_wakeup.wait(static_cast<int>(timeoutMs)))
+            if (m_wakeup.wait(std::chrono::milliseconds(timeoutMs)))
                 m_wakeup.clear();
             return true;
         }

@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <mutex>
 #include <optional>
+#include <string_view>
 #include <type_traits>
 
 namespace {
@@ -241,7 +242,10 @@ xmlDocPtr parseXml(const char* data, size_t size, const char* encoding, bool* de
     const XmlBounds::Result bounds = XmlBounds::check(input->data(), input->size());
     if (bounds.refused()) {
         std::string what = XmlBounds::describe(bounds.verdict);
-        if (bounds.fault)
+        // Expat's words often say it already: "not well-formed (invalid token)".
+        if (bounds.fault && std::string_view(bounds.fault).rfind("not well-formed (", 0) == 0)
+            what = std::string("the document is ") + bounds.fault;
+        else if (bounds.fault)
             what += std::string(" (") + bounds.fault + ")";
         refuseUnread(input->data(), bounds.offset, what);
         if (declaresType && bounds.verdict == XmlBounds::Verdict::DocumentType)

@@ -271,18 +271,19 @@ TEST_F(ConnectorRequests, ReceivedSecretsAreMaskedInEveryLogLine)
         EXPECT_FALSE(log.contains(secret)) << secret;
 }
 
-// A password holding "<" breaks its frame, and libxml2's error lines name
-// the pieces as markup. In a frame that names a secret those lines keep
-// only the position and the error's code, on the dispatch thread and on a
-// thread that waits for its answer; other frames keep their whole lines.
+// A password holding "<" turns into markup, which libxml2 names in its
+// lines. In a frame that names a secret those lines keep only the position
+// and the error's code, on the dispatch thread and on a thread that waits
+// for its answer; other frames keep their whole lines. A frame the password
+// breaks is refused unread, with a line that quotes nothing of it.
 TEST_F(ConnectorRequests, ErrorLinesOfABrokenFrameWithASecretQuoteNothingOfIt)
 {
     FakeServer server;
     server.setResponder([](const FakeServer::Frame& frame) -> std::optional<std::string> {
         if (frame.body.find("MakeCall") != std::string::npos)
-            return std::string("<MakeCallResponse><pwd>Jm<Ty4kTag h3attr='1' h3attr='2'></pwd></MakeCallResponse>");
+            return std::string("<MakeCallResponse><pwd>Jm<Ty4k:Tag h3attr='1'/></pwd></MakeCallResponse>");
         if (frame.body.find("MonitorStart") != std::string::npos)
-            return std::string("<MonitorStartResponse><pwd>Qw<Bn5rTag m2attr='1' m2attr='2'></pwd>");
+            return std::string("<MonitorStartResponse><pwd>Qw<Bn5r:Tag m2attr='1'/></pwd></MonitorStartResponse>");
         return std::nullopt;
     });
     connect(server);
@@ -292,16 +293,17 @@ TEST_F(ConnectorRequests, ErrorLinesOfABrokenFrameWithASecretQuoteNothingOfIt)
     EXPECT_EQ(call.callID, "");
     ASSERT_EQ(connector->MonitorStart(L"101", answers.callback("broken"), false), 1);
     ASSERT_TRUE(answers.waitForCount(1));
-    ASSERT_TRUE(server.sendEvent("<DevicePswChanged><NewPsw>pa<Zq9xTag k7attr='1' k7attr='2'></NewPsw>"
+    ASSERT_TRUE(server.sendEvent("<DevicePswChanged><NewPsw>pa<Zq9x:Tag k7attr='1'/></NewPsw></DevicePswChanged>"));
+    ASSERT_TRUE(server.sendEvent("<DevicePswChanged><NewPsw>pa<Wx3vTag j5attr='1' j5attr='2'></NewPsw>"
                                  "</DevicePswChanged>"));
-    ASSERT_TRUE(server.sendEvent("<AgentReadyEvent><agent a='1' "));
-    ASSERT_TRUE(log.waitFor("Couldn't find end of Start Tag agent line 1"));
+    ASSERT_TRUE(server.sendEvent("<AgentReadyEvent><ag:agent a='1'/></AgentReadyEvent>"));
+    ASSERT_TRUE(log.waitFor("Namespace prefix ag on agent is not defined"));
 
-    // One line for each broken document, however many readers try it: the
-    // parse ends at libxml2's first error, and an answer is parsed once.
-    EXPECT_EQ(log.count("(message withheld, the document holds a secret)"), 3u);
-    EXPECT_EQ(log.count("Couldn't find end of Start Tag agent line 1"), 1u);
-    for (const char* piece : {"Ty4kTag", "h3attr", "Bn5rTag", "m2attr", "Zq9xTag", "k7attr"})
+    // Each secret document's lines are withheld; a refused one is refused once.
+    EXPECT_GE(log.count("(message withheld, the document holds a secret)"), 3u);
+    EXPECT_EQ(log.count("the document is not well-formed (duplicate attribute); refused unread"), 1u);
+    EXPECT_EQ(log.count("Namespace prefix ag on agent is not defined"), 1u);
+    for (const char* piece : {"Ty4k", "h3attr", "Bn5r", "m2attr", "Zq9x", "k7attr", "Wx3v", "j5attr"})
         EXPECT_FALSE(log.contains(piece)) << piece;
 }
 

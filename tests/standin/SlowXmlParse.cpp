@@ -13,8 +13,7 @@
 namespace {
 
 // libxml2's own, with its types left opaque: a C name is all that binds.
-using ReadMemory = void* (*)(void* context, const char* buffer, int size, const char* url, const char* encoding,
-                             int options);
+using ReadDoc = void* (*)(void* context, const unsigned char* text, const char* url, const char* encoding, int options);
 
 bool holdsMarker(const char* buffer, int size)
 {
@@ -31,10 +30,11 @@ bool holdsMarker(const char* buffer, int size)
 } // namespace
 
 extern "C" __attribute__((visibility("default"))) void*
-xmlCtxtReadMemory(void* context, const char* buffer, int size, const char* url, const char* encoding, int options)
+xmlCtxtReadDoc(void* context, const unsigned char* text, const char* url, const char* encoding, int options)
 {
-    static const auto real = reinterpret_cast<ReadMemory>(dlsym(RTLD_NEXT, "xmlCtxtReadMemory"));
-    if (holdsMarker(buffer, size)) {
+    static const auto real = reinterpret_cast<ReadDoc>(dlsym(RTLD_NEXT, "xmlCtxtReadDoc"));
+    const char* buffer = reinterpret_cast<const char*>(text);
+    if (buffer && holdsMarker(buffer, static_cast<int>(std::strlen(buffer)))) {
         if (const char* started = std::getenv("SLOW_XML_PARSE_STARTED")) {
             if (std::FILE* file = std::fopen(started, "w"))
                 std::fclose(file);
@@ -42,5 +42,5 @@ xmlCtxtReadMemory(void* context, const char* buffer, int size, const char* url, 
         const char* delay = std::getenv("SLOW_XML_PARSE_MS");
         std::this_thread::sleep_for(std::chrono::milliseconds(delay ? std::strtol(delay, nullptr, 10) : 0));
     }
-    return real ? real(context, buffer, size, url, encoding, options) : nullptr;
+    return real ? real(context, text, url, encoding, options) : nullptr;
 }

@@ -503,11 +503,6 @@ bool QtUiThread::isBinding() const
     return m_binder->isBusy();
 }
 
-bool QtUiThread::isPlacingCall() const
-{
-    return m_handoverCalls->isBusy();
-}
-
 bool QtUiThread::isPushingPresence() const
 {
     return m_lync && m_lync->isPushingPresence();

@@ -158,8 +158,6 @@ public:
     QtOptions* optionsDialog() const;
     // Whether a device binding asked for by the options dialog still runs.
     bool isBinding() const;
-    // Whether a handed-over call waits or is being placed.
-    bool isPlacingCall() const;
     // Whether a presence push to the chat client is pending or running.
     bool isPushingPresence() const;
     // Custom presences of the chat client, for the options dialog.

@@ -3,6 +3,7 @@
 // so reading is held while the queue drains. Time per frame from the
 // server's write to the call's handler, beside one report on an idle
 // connection.
+#include "Arrivals.h"
 #include "LoopbackTlsServer.h"
 
 #include "protocol/connector/Connector.h"
@@ -32,36 +33,14 @@ const std::string CallFrame = MakeFrame("<DeliveredEvent><monitorCrossRefID>17</
                                         "<callID>4711</callID></connection></DeliveredEvent>",
                                         9999);
 
-// Counts the handled frames of one kind; a wait is bounded, so a lost frame
-// ends the run.
-class Handled
-{
-public:
-    void arrived()
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        ++m_count;
-        m_changed.notify_all();
-    }
-    bool waitFor(long count)
-    {
-        std::unique_lock<std::mutex> lock(m_mutex);
-        return m_changed.wait_for(lock, std::chrono::minutes(2), [&] { return m_count >= count; });
-    }
-
-private:
-    std::mutex m_mutex;
-    std::condition_variable m_changed;
-    long m_count = 0;
-};
-
 // burst: the reports and the call in one write, timed until the call is
 // handled; else one report, timed until it is handled.
 void presenceRun(benchmark::State& state, bool burst)
 {
     LoopbackTlsServer server;
-    Handled reports;
-    Handled calls;
+    // A burst takes longer than one frame: a lost frame still ends the run.
+    Arrivals reports(std::chrono::minutes(2));
+    Arrivals calls(std::chrono::minutes(2));
     CstaHandlerTable table;
     table.slot<EventSlot::Presence>() = [&](const StatusMsgParams&) { reports.arrived(); };
     table.slot<EventSlot::Delivered>() = [&](const CallParams&) { calls.arrived(); };

@@ -1,5 +1,6 @@
 #include "ConnectorTestSupport.h"
 #include "support/FastConnectorOptions.h"
+#include "support/Gate.h"
 
 #include "protocol/connector/AsyncResponseParams.h"
 #include "protocol/connector/CstaClient.h"
@@ -94,26 +95,6 @@ private:
     std::condition_variable m_changed;
     std::vector<std::pair<std::string, Answer>> m_answers;
     std::vector<std::string> m_order;
-};
-
-// Holds the dispatch thread in an event handler until the test opens it;
-// opened at the latest when the test ends.
-class Gate
-{
-public:
-    void open()
-    {
-        if (!m_opened)
-            m_promise.set_value();
-        m_opened = true;
-    }
-    ~Gate() { open(); }
-    std::shared_future<void> future() const { return m_future; }
-
-private:
-    std::promise<void> m_promise;
-    std::shared_future<void> m_future = m_promise.get_future().share();
-    bool m_opened = false;
 };
 
 class ConnectorRequests : public ConnectorTest

@@ -6,31 +6,13 @@
 #include "ConnectorTestSupport.h"
 #include "support/FastConnectorOptions.h"
 #include "support/FixtureFile.h"
+#include "support/Gate.h"
 
 #include "protocol/connector/MakeCallResponse.h"
 
 #include <future>
 
 namespace {
-
-// Opened at the latest when the test ends.
-class Gate
-{
-public:
-    void open()
-    {
-        if (!m_opened)
-            m_promise.set_value();
-        m_opened = true;
-    }
-    ~Gate() { open(); }
-    std::shared_future<void> future() const { return m_future; }
-
-private:
-    std::promise<void> m_promise;
-    std::shared_future<void> m_future = m_promise.get_future().share();
-    bool m_opened = false;
-};
 
 const char* const HeldLine = ": reading from the server waits until it is back under half";
 

@@ -2,6 +2,7 @@
 #include "protocol/xml/XmlDocHolder.h"
 #include "protocol/xml/XmlHelpers.h"
 #include "support/ChildProcess.h"
+#include "support/MarkupVolume.h"
 #include "support/ProtocolLogCapture.h"
 
 #include <gtest/gtest.h>
@@ -43,16 +44,6 @@ std::string repeated(const std::string& piece, size_t count)
     for (size_t i = 0; i < count; ++i)
         text += piece;
     return text;
-}
-
-// " a0='' a1='' ...".
-std::string emptyAttributes(size_t count)
-{
-    std::string list;
-    list.reserve(count * 11);
-    for (size_t i = 0; i < count; ++i)
-        list += " a" + std::to_string(i) + "=''";
-    return list;
 }
 
 struct Shape

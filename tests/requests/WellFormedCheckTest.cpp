@@ -19,16 +19,6 @@
 
 namespace {
 
-// " a0='' a1='' ...".
-std::string emptyAttributes(size_t count)
-{
-    std::string list;
-    list.reserve(count * 10);
-    for (size_t i = 0; i < count; ++i)
-        list += " a" + std::to_string(i) + "=''";
-    return list;
-}
-
 // The number of fatal reports libxml2 made in this thread's last read.
 unsigned long fatalReports()
 {

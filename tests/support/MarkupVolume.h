@@ -21,6 +21,17 @@ inline std::string attributeList(size_t count, const std::string& value = std::s
     return list;
 }
 
+// " a0='' a1='' ...": single-quoted, so that the list fits in a value
+// quoted with '"'.
+inline std::string emptyAttributes(size_t count)
+{
+    std::string list;
+    list.reserve(count * 11);
+    for (size_t i = 0; i < count; ++i)
+        list += " a" + std::to_string(i) + "=''";
+    return list;
+}
+
 // "<root a0="" a1="" .../>".
 inline std::string elementWithAttributes(const std::string& root, size_t count)
 {

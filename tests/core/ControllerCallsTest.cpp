@@ -339,8 +339,10 @@ TEST_F(ControllerCallsTest, ABurstOfErrorsAndPromptedCallsBuildsOnePopupOfEachKi
                                             "</operation></CSTAErrorCode>"));
     }
     {
+        // Bounded for a loaded machine running many suites side by side under
+        // the sanitizers: 3,000 frames, each parsed and checked.
         std::unique_lock<std::mutex> lock(mutex);
-        ASSERT_TRUE(arrived.wait_for(lock, 60s, [&] { return errors == burst && calls == 2 * burst; }));
+        ASSERT_TRUE(arrived.wait_for(lock, 150s, [&] { return errors == burst && calls == 2 * burst; }));
     }
     EXPECT_EQ(census.shown, 0);
 

@@ -159,6 +159,13 @@ protected:
         if (adjust)
             adjust(options);
         m_controller = std::make_unique<QtUiThread>(boost::function<void()>(), boost::function<void()>(), options);
+        connectClient();
+    }
+
+    // The controller's connection to the test's server, made again after a
+    // logout too.
+    void connectClient()
+    {
         std::atomic<int> code{-1};
         ASSERT_EQ(
             m_controller->client()->CstaAsyncConnect(
@@ -614,13 +621,8 @@ TEST_F(ControllerCallsTest, HandedOverCallsWaitingAtLogoutAreDroppedWithOneLine)
 
     m_controller->logoutSlot();
     ASSERT_TRUE(m_server.waitForDisconnect());
-    std::atomic<int> code{-1};
-    ASSERT_EQ(
-        m_controller->client()->CstaAsyncConnect(
-            m_server.address().c_str(), true, [&code](_AsyncResponseParams& result) { code = result.code; }, false),
-        0);
-    ASSERT_TRUE(m_server.waitForClient());
-    ASSERT_TRUE(waitUntil([&code] { return code.load() == 0; }));
+    connectClient();
+    ASSERT_FALSE(HasFatalFailure());
     m_controller->makeCallPhone(number(9));
     // The calls are placed one after another: once this one is asked for,
     // every one before it has ended.

@@ -16,6 +16,8 @@ packages=(
   fonts-dejavu-core fonts-noto-core fonts-liberation2
   # the pop-up tests show a window under X11 on a private display
   xvfb
+  # the title-bar and wheel tests run a real window manager on that display
+  openbox x11-utils xdotool
   # the autostart tests load and start the entry with GLib's loader (gio)
   libglib2.0-bin
 )

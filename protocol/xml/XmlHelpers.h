@@ -18,7 +18,10 @@
 //    elements, attributes and other nodes (libxml2's time and memory follow
 //    them), more than XmlBounds::MaxNamespaceDeclarations namespace
 //    declarations or a prefix past XmlBounds::MaxNamespacePrefixBytes, and
-//    libxml2's own limits on names, text and depth. A document in another
+//    libxml2's own limits on names, text (CDATA sections with nothing
+//    between them together) and depth, past XmlBounds::MaxDictionaryBytes
+//    of names, a NUL, and a name of three parts libxml2 reads only in part
+//    ("a:b:1"). A document in another
 //    encoding than UTF-8 is decoded first and read as UTF-8 (XmlInputText),
 //    so the check sees what libxml2 reads; one whose bytes are not valid in
 //    its encoding, or that would take more than XmlInputText::MaxDecodedBytes

@@ -343,7 +343,7 @@ TEST(XmlReaders, MarkupPastItsBoundsIsRefusedUnread)
     for (size_t i = 0; i <= bound; ++i)
         blanks += "\n a" + std::to_string(i) + " =\t\"" + std::to_string(i) + "\"";
     std::string namespaces;
-    for (size_t i = 0; i <= bound; ++i)
+    for (size_t i = 0; i <= XmlBounds::MaxNamespaceDeclarations; ++i)
         namespaces += " xmlns:p" + std::to_string(i) + "=\"urn:" + std::to_string(i) + "\"";
     const struct
     {
@@ -367,6 +367,11 @@ TEST(XmlReaders, MarkupPastItsBoundsIsRefusedUnread)
         {"a tag in a comment", "<r><!-- <x" + attributeList(4 * bound) + "/> --></r>", nullptr},
         {"a tag in a CDATA section", "<r><![CDATA[<x" + attributeList(4 * bound) + "/>]]></r>", nullptr},
         {"a tag in a processing instruction", "<?pi <x" + attributeList(4 * bound) + "/> ?><r/>", nullptr},
+        // Quotes and markup characters outside tags open no value.
+        {"quotes in a comment, a CDATA section, an instruction and text",
+         "<?xml version=\"1.0\"?><r><!-- \" --><![CDATA[ ' <x a=\"]]><?pi ' a=\"?>\"'= > <x" + attributeList(bound) +
+             "/></r>",
+         nullptr},
         {"a tag after an end tag", "<r>" + repeated("<x></x>", 10) + "<x" + manyAttributes + "/></r>", tooMany},
         // Cases libxml2 reported and then read on as markup: not well-formed.
         {"a tag after a broken end tag", "<r><x></x <y" + manyAttributes + "/></r>", notWellFormed},

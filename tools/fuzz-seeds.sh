@@ -12,6 +12,12 @@
 #                by one (the bounds agreement target)
 #   DIR/resumption/  markup after libxml2's first fatal error in a value
 #                past its limit (the bounds agreement target)
+#   DIR/small/TARGET/  small seeds, at most 64 KiB each, one folder per
+#                target (frames, events, answers, config, bounds): the
+#                fixtures and hostile documents of tests/data that fit, and
+#                small documents near the bounds made here. At this size a
+#                target runs about a thousand inputs a second, where the
+#                large seeds take a second each.
 # They are made here rather than kept in the repository; the small hostile
 # seeds live in tests/data/hostile. libFuzzer does not grow an input to
 # these sizes. Every seed is at most 10 MiB, the -max_len that
@@ -126,6 +132,42 @@ printf '<presence from="0" status="Available"/>' >"$small"
 for seed in "$xml"/*.xml; do
     { frame "$seed"; frame "$small"; } >"$out/frames/$(basename "$seed" .xml)-then-presence.frame"
 done
+
+# Small seeds: each target's folders of tests/data, as tests/fuzz/CMakeLists.txt
+# lists them, without what passes 64 KiB.
+seeds="$out/small"
+data="$here/../tests/data"
+most=$((64 * 1024))
+rm -rf "$seeds"
+mkdir -p "$seeds/frames" "$seeds/events" "$seeds/answers" "$seeds/config" "$seeds/bounds" "$seeds/xml"
+pick() {
+    local target=$1 folder file
+    shift
+    for folder in "$@"; do
+        for file in "$folder"/*; do
+            [ -f "$file" ] && [ "$(stat -c %s "$file")" -le "$most" ] || continue
+            cp "$file" "$seeds/$target/$(basename "$folder")-$(basename "$file")"
+        done
+    done
+}
+# Near the bounds, small: nesting at and past libxml2's depth, a tag at the
+# attribute bound, CDATA sections, prefixed names, blank text.
+{ many '<a>' 256; many '</a>' 256; } >"$seeds/xml/depth-256.xml"
+{ many '<a>' 258; many '</a>' 258; } >"$seeds/xml/depth-258.xml"
+{ printf '<DeliveredEvent'; for i in $(seq 0 255); do printf ' a%d=""' "$i"; done; printf '/>'; } \
+    >"$seeds/xml/attributes-256.xml"
+printf '<message><![CDATA[a]]><text><![CDATA[<b/>]]>t</text><![CDATA[]]></message>' >"$seeds/xml/cdata-sections.xml"
+printf '<p:presence xmlns:p="urn:p" p:from="0" status="x"><p:note>n</p:note></p:presence>' >"$seeds/xml/prefixed.xml"
+printf '<contactList>\n  <contact id="1"/>\n\t<contact id="2">  </contact>\r\n</contactList>' >"$seeds/xml/blank-text.xml"
+cp "$seeds/xml/"* "$seeds/events/"
+cp "$seeds/xml/"* "$seeds/bounds/"
+rm -r "$seeds/xml"
+pick frames "$data/events" "$data/hostile/frames" "$data/hostile/events"
+pick events "$data/events" "$data/hostile/events" "$data/hostile/resumption"
+pick answers "$data/requests" "$data/hostile/requests"
+pick config "$data/hostile/config"
+cp "$sample" "$seeds/config/sample.xml"
+pick bounds "$data/events" "$data/hostile/events" "$data/hostile/requests" "$data/hostile/resumption"
 
 largest=$(find "$out" -type f -printf '%s\n' | sort -n | tail -n 1)
 if [ "$largest" -gt $((10 * MiB)) ]; then

@@ -8,7 +8,8 @@
 //  - the tree it builds holds no document type, no attribute the text did
 //    not carry (a default of a document type), no more nodes, attributes on
 //    one tag or namespace declarations than the bounds;
-//  - it finishes, decoding included, within a small budget of CPU time;
+//  - it finishes, decoding included, within a budget of CPU time that grows
+//    with the text's size;
 //  - a text that libxml2 read plainly (its own handling of errors, no mark)
 //    finds not well-formed is one the check refuses.
 // The last two compare the check with libxml2 on the same bytes, so they
@@ -108,8 +109,12 @@ double cpuSeconds()
 
 // libxml2's slowest reads of a text within the bounds (many attributes on
 // each tag, many nodes, megabytes of text) take a few hundred milliseconds
-// here, sanitised.
-constexpr double kBudgetSeconds = 2.0;
+// here, sanitised; the check and libxml2 are linear, so the budget grows
+// with the text, with room for a loaded machine.
+double budgetSeconds(size_t size)
+{
+    return 1.0 + static_cast<double>(size) / (1024.0 * 1024.0);
+}
 
 // True when the bytes are read as UTF-8 by libxml2 on its own as well: no
 // other encoding told by the first bytes (UTF-16, UCS-4, EBCDIC) or declared.
@@ -276,7 +281,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         xmlFreeDoc(tree);
     }
     expectWithinBounds(inTree);
-    if (spent > kBudgetSeconds)
+    if (spent > budgetSeconds(size))
         fail("milliseconds of CPU time in parseXml", static_cast<size_t>(spent * 1000));
 
     if (!readAsUtf8(text))

@@ -58,7 +58,9 @@ void HandoverCallPlacer::cancel()
 size_t HandoverCallPlacer::dropWaiting()
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    const size_t dropped = m_queue.size();
+    // The one being placed is left out when it asks next, before its request.
+    const size_t dropped = m_queue.size() + (m_beforeCallRequest ? 1 : 0);
+    m_beforeCallRequest = false;
     m_queue.clear();
     m_bound.clear();
     ++m_drops;
@@ -76,9 +78,10 @@ bool HandoverCallPlacer::isBusy() const
     return m_worker.isBusy();
 }
 
-bool HandoverCallPlacer::stopped(unsigned long drops) const
+bool HandoverCallPlacer::stopped(unsigned long drops)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
+    m_beforeCallRequest = false;
     return m_stopping || m_drops != drops;
 }
 
@@ -94,6 +97,7 @@ void HandoverCallPlacer::placeWaiting()
         const Call next = std::move(m_queue.front());
         m_queue.pop_front();
         drops = m_drops;
+        m_beforeCallRequest = true;
         const size_t lost = m_bound.removed(footprint(next));
         lock.unlock();
         if (lost > 0)
@@ -101,5 +105,6 @@ void HandoverCallPlacer::placeWaiting()
                                                   << " were dropped while it was full";
         platform::guardedCall([&] { m_place(next, isStopped); }, logFailure);
         lock.lock();
+        m_beforeCallRequest = false;
     }
 }

@@ -31,6 +31,8 @@ public:
     };
     // Places one call on the placer's thread. stopped() turns true once
     // stop(), cancel() or dropWaiting() began: no request should follow then.
+    // Place asks it first right before its call request: a call told to stop
+    // until then is left out, and dropWaiting() counts it as dropped.
     using Place = std::function<void(const Call& call, const std::function<bool()>& stopped)>;
 
     HandoverCallPlacer(Place place, StoreLimits limits);
@@ -47,7 +49,9 @@ public:
     // placed goes on until its requests return.
     void cancel();
     // The calls waiting are dropped and the one being placed is told to stop;
-    // later requests are placed as usual. Returns how many were waiting.
+    // later requests are placed as usual. Returns how many were dropped: those
+    // waiting, and the one being placed while it has not yet come to its call
+    // request (its binding, say, still waits for its answer).
     size_t dropWaiting();
     // cancel(), then waits for the call being placed, which returns once its
     // connection is stopped (stop that in between).
@@ -59,7 +63,7 @@ private:
     // One run of the worker: places the calls waiting, in order.
     void placeWaiting();
     // Whether the call taken at drop count drops is to stop.
-    bool stopped(unsigned long drops) const;
+    bool stopped(unsigned long drops);
     static size_t footprint(const Call& call);
 
     const Place m_place;
@@ -69,5 +73,7 @@ private:
     bool m_stopping = false;
     // dropWaiting() calls so far.
     unsigned long m_drops = 0;
+    // A call is being placed and has not yet asked whether to stop.
+    bool m_beforeCallRequest = false;
     CoalescingWorker m_worker; // last: its thread uses the members above
 };

@@ -528,12 +528,16 @@ void QtCstaSessionThread::bindAgent(CstaClient* client)
 
 bool QtCstaSessionThread::bindDevice(CstaClient* client, const QString& type, const QString& device, QString* failure)
 {
+    const CstaClient::ConnectionId connection = client->currentConnection();
     CSTAGeneralResponse answer;
     // An error answer is an answer to the facade, and a refusal all the same.
     if (client->CstaAssignDevice(type.toUtf8().constData(), device.toUtf8().constData(), "", &answer) == 0 &&
         !answer.isError)
         return true;
-    APP_LOG << "Error set agent due to=" << answer.errorText;
+    // Unanswered because its connection was closed or lost: nobody refused
+    // it, and whoever closed it (a logout, the exit) or lost it says so.
+    if (answer.isError || !client->isConnectionStopped(connection))
+        APP_LOG << "Error set agent due to=" << answer.errorText;
     if (failure)
         *failure =
             answer.errorText.empty() ? tr("No error response provided") : QString::fromStdString(answer.errorText);

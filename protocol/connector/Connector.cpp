@@ -22,14 +22,6 @@ constexpr size_t ReadChunk = 16384;
 constexpr size_t ReadBudgetPerPass = 256 * 1024;
 const char* const LogoutBody = "<logout/>";
 
-long long millisecondsUntil(std::chrono::steady_clock::time_point then, std::chrono::steady_clock::time_point now)
-{
-    if (then <= now)
-        return 0;
-    // Rounded up, so the thread never wakes just before the moment and spins.
-    return std::chrono::duration_cast<std::chrono::milliseconds>(then - now).count() + 1;
-}
-
 } // namespace
 
 Connector::Connector(const std::string& address, bool useTls, const CstaHandlerTable& handlers, bool chunkMode,
@@ -39,6 +31,7 @@ Connector::Connector(const std::string& address, bool useTls, const CstaHandlerT
     , m_sender(
           m_writeQueue, chunkMode, [this] { return Now(); },
           [this](const std::string& frame, bool keepalive) { FrameSent(frame, keepalive); })
+    , m_readHold([this] { return Now(); }, [this](size_t frameBytes) { return DispatchAdmits(frameBytes); })
     , m_timeoutMs(static_cast<int>(options.answerTimeout.count()))
     , m_assembler(options.beforeFrameAllocation)
     , m_useTls(useTls)
@@ -48,7 +41,6 @@ Connector::Connector(const std::string& address, bool useTls, const CstaHandlerT
 {
     ParseAddress(address);
     m_lastKeepalive = Now();
-    m_lastReceived = m_lastKeepalive;
     m_dispatch.reset(new ThreadQueue([this](ThreadQueue::Item& item) { DispatchItem(item); },
                                      options.dispatchQueueLimit, options.dispatchQueueByteLimit,
                                      options.dispatchQueueTrim, [this] { m_wakeup.signal(); }));
@@ -269,127 +261,8 @@ void Connector::Detach()
 }
 
 // ---------------------------------------------------------------------------
-// The connector thread
-
-void Connector::RunLoop()
-{
-    for (;;) {
-        bool goOn = false;
-        // Nothing the server sends may end the process. What fails here
-        // outside a frame's own handling (FrameAssembler::Dropped) leaves the
-        // stream or the queues in a state nobody can vouch for: the
-        // connection ends as a lost one.
-        try {
-            goOn = RunPass();
-        } catch (const std::exception& error) {
-            LogLine(3) << "Connector thread failed: " << error.what();
-            FailurePath("The connection to VELK is not available.");
-        } catch (...) {
-            LogLine(3) << "Connector thread failed: unknown exception";
-            FailurePath("The connection to VELK is not available.");
-        }
-        if (!goOn)
-            return;
-    }
-}
-
-bool Connector::RunPass()
-{
-    const auto period = m_options.keepalivePeriod;
-    const auto silenceLimit = m_options.silenceLimit();
-    if (isStopped()) {
-        DisconnectPath();
-        return false;
-    }
-
-    // Frames assembled before reading was held go on first, once the
-    // dispatch queue has room again.
-    if (m_readHeld && !DeliverAssembled())
-        return false;
-
-    const auto now = Now();
-    // Every keepalive is answered: this much silence means a dead path,
-    // which TCP alone would notice only after many minutes. While reading is
-    // held the server's frames wait in the socket, unread: no silence.
-    if (!m_readHeld && now - m_lastReceived >= silenceLimit) {
-        LogLine(3) << "Nothing received from the server for " << silenceLimit.count() << " s";
-        LogLine(3) << "Socket error during read data " << ETIMEDOUT;
-        FailurePath("The connection to VELK is not available.");
-        return false;
-    }
-    if (!m_sender.keepaliveQueued() &&
-        std::chrono::duration_cast<std::chrono::seconds>(now - m_lastKeepalive).count() > period.count()) {
-        m_lastKeepalive = now;
-        m_sender.queueKeepalive(MakeFrame("<keepalive/>", NextInvokeId()));
-    }
-
-    if (m_sender.step(*m_transport) == FrameSender::Failed) {
-        LogLine(3) << "Socket error during sending data " << m_sender.errorCode();
-        FailurePath("Socket error during sending data <" + std::to_string(m_sender.errorCode()) + ">.");
-        return false;
-    }
-    if (m_sender.stalled() && Now() - m_sender.stalledSince() >= m_options.sendTimeout) {
-        LogLine(3) << "Send timed out: the server took no data for " << m_options.sendTimeout.count() << " ms";
-        LogLine(3) << "Socket error during sending data " << ETIMEDOUT;
-        FailurePath("Socket error during sending data <" + std::to_string(ETIMEDOUT) + ">.");
-        return false;
-    }
-
-    bool readable = false;
-    if (!m_readHeld && m_transport->hasPendingBytes()) {
-        readable = true;
-    } else {
-        const auto waitNow = Now();
-        long long timeoutMs = millisecondsUntil(m_lastKeepalive + period + std::chrono::seconds(1), waitNow);
-        if (!m_readHeld)
-            timeoutMs = std::min(timeoutMs, millisecondsUntil(m_lastReceived + silenceLimit, waitNow));
-        if (m_sender.stalled())
-            timeoutMs =
-                std::min(timeoutMs, millisecondsUntil(m_sender.stalledSince() + m_options.sendTimeout, waitNow));
-        if (timeoutMs > 24LL * 3600 * 1000)
-            timeoutMs = 24LL * 3600 * 1000;
-        if (m_troubleWhileHeld) {
-            // poll() would report the socket's error at once, again and
-            // again: only the dispatch thread's wake-up (or a timer) ends it.
-            if (m_wakeup.wait(std::chrono::milliseconds(timeoutMs)))
-                m_wakeup.clear();
-            return true;
-        }
-        const bool waitWritable = m_sender.waitsForWritable();
-        const platform::SocketWait waited =
-            m_socket.wait(!m_readHeld, waitWritable, static_cast<int>(timeoutMs), &m_wakeup);
-        switch (waited.outcome) {
-        case platform::SocketWait::Failed:
-            LogLine(2) << "Probably network error";
-            if (waited.errorCode == EINTR || waited.errorCode == EAGAIN)
-                return true;
-            LogLine(3) << "Socket error " << waited.errorCode;
-            FailurePath("Socket error <" + std::to_string(waited.errorCode) + ">.");
-            return false;
-        case platform::SocketWait::Woken:
-            m_wakeup.clear();
-            return true;
-        case platform::SocketWait::TimedOut:
-            return true;
-        case platform::SocketWait::Ready:
-            readable = waited.readable;
-            break;
-        }
-    }
-    if (readable && m_readHeld) {
-        m_troubleWhileHeld = true;
-        return true;
-    }
-    if (readable) {
-        if (isStopped()) {
-            DisconnectPath();
-            return false;
-        }
-        if (!ReadAvailable())
-            return false;
-    }
-    return true;
-}
+// The connector thread: what was sent, what is read (its loop is in
+// ConnectorConnect.cpp)
 
 void Connector::FrameSent(const std::string& frame, bool keepalive)
 {
@@ -438,7 +311,7 @@ bool Connector::ReadAvailable()
 {
     char buffer[ReadChunk];
     size_t total = 0;
-    while (!m_readHeld && total < ReadBudgetPerPass) {
+    while (!m_readHold.held() && total < ReadBudgetPerPass) {
         const Transport::Result got = m_transport->read(buffer, sizeof buffer);
         if (got.status == Transport::WouldBlock)
             break;
@@ -455,7 +328,7 @@ bool Connector::ReadAvailable()
             FailurePath("The connection to VELK is not available.");
             return false;
         }
-        m_lastReceived = Now();
+        m_readHold.received();
         m_assembler.append(buffer, static_cast<size_t>(got.bytes));
         total += static_cast<size_t>(got.bytes);
         if (!DeliverAssembled())
@@ -472,20 +345,10 @@ bool Connector::DeliverAssembled()
             DisconnectPath();
             return false;
         }
-        const size_t ready = m_assembler.readyLength();
-        if (ready > 0 && !DispatchAdmits(ready)) {
-            // The rest waits in the assembler, in the TLS layer and in the
-            // socket; the dispatch thread wakes this one once there is room.
-            if (!m_readHeld)
-                m_heldSince = Now();
-            m_readHeld = true;
+        // Held: the rest waits in the assembler, in the TLS layer and in the
+        // socket; the dispatch thread wakes this one once there is room.
+        if (!m_readHold.admit(m_assembler.readyLength()))
             return true;
-        }
-        if (m_readHeld) {
-            m_readHeld = false;
-            m_troubleWhileHeld = false;
-            m_lastReceived += Now() - m_heldSince;
-        }
         switch (m_assembler.next(frame)) {
         case FrameAssembler::NeedMore:
             return true;

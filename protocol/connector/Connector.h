@@ -7,6 +7,7 @@
 #include "protocol/connector/CstaHandlerTable.h"
 #include "protocol/connector/FrameAssembler.h"
 #include "protocol/connector/FrameSender.h"
+#include "protocol/connector/ReadHold.h"
 #include "protocol/connector/RequestsInFlight.h"
 #include "protocol/connector/ServerAddress.h"
 #include "protocol/connector/ThreadQueue.h"
@@ -184,6 +185,15 @@ private:
     void RunLoop();
     // One pass of the loop: send, keepalive, wait, read. false: the thread ends.
     bool RunPass();
+    // false (the connection failed) once the server has been silent too long.
+    bool CheckSilence();
+    // Queues a keepalive when due and sends what the transport takes; false
+    // (the connection failed) on a send error or time-out.
+    bool SendStep();
+    // Waits for the socket, the wake-up or the next timer; readable: the
+    // socket has something to read (or, while reading is held, to report).
+    // false: the thread ends.
+    bool WaitForSocket(bool& readable);
     bool ReadAvailable();
     // Hands the assembled frames on while the dispatch queue admits them;
     // else holds reading.
@@ -266,6 +276,7 @@ private:
 
     WriteQueue m_writeQueue;
     FrameSender m_sender; // connector thread only
+    ReadHold m_readHold;  // connector thread only
     RequestsInFlight m_requests;
 
     std::atomic<int> m_lastError{0};
@@ -279,16 +290,7 @@ private:
     // Plain or TLS, chosen once at construction.
     std::unique_ptr<Transport> m_transport;
     std::chrono::steady_clock::time_point m_lastKeepalive;
-    // When bytes last arrived from the server (or the connection was made).
-    std::chrono::steady_clock::time_point m_lastReceived;
     bool m_failing = false; // FailurePath() has begun
-    // The dispatch queue is full: nothing is read or assembled until it
-    // admits the next frame again. Time held does not count as silence.
-    bool m_readHeld = false;
-    std::chrono::steady_clock::time_point m_heldSince;
-    // While held, the socket reported an error or hang-up: wait on the
-    // wake-up alone until reading resumes and finds it.
-    bool m_troubleWhileHeld = false;
     // Frames dropped for want of memory since one was last stored.
     size_t m_framesWithoutMemory = 0;
 

@@ -117,7 +117,12 @@ void ThreadQueue::stop()
         holds = endFlood();
     }
     m_changed.notify_all();
-    logFloodEnd(holds);
+    if (!dropped.empty() || holds > 0) {
+        LogLine line(holds > 0 ? 2 : 1);
+        line << "Dispatch queue stopped: " << dropped.size() << " queued frames left unhandled";
+        if (holds > 0)
+            line << ", reading from the server had waited " << holds << " times for it";
+    }
     release(dropped);
 }
 
@@ -148,9 +153,13 @@ void ThreadQueue::finishWith(std::deque<Item> last)
         m_draining = true;
     }
     m_changed.notify_all();
-    logFloodEnd(holds);
-    LogLine(1) << "Dispatch queue finishing: " << failed << " queued answers fail, " << dropped
-               << " queued frames dropped";
+    {
+        LogLine line(holds > 0 ? 2 : 1);
+        line << "Dispatch queue finishing: " << failed << " queued answers fail, " << dropped
+             << " queued frames dropped";
+        if (holds > 0)
+            line << ", reading from the server had waited " << holds << " times for it";
+    }
     release(last);
     if (m_thread.joinable())
         m_thread.join();

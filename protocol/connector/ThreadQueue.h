@@ -52,19 +52,22 @@ public:
     // empty queue admits any frame, so a reader never waits for nothing.
     // Once one is refused, none is admitted until the queue is back under
     // half its bounds; then roomAgain runs. The log gets one line when
-    // refusing starts and one once the queue has emptied, whatever the flood.
+    // refusing starts and one once the queue has emptied, whatever the flood:
+    // handled to the end, no frame was dropped; emptied by stop() or
+    // finishWith(), their line counts the frames left.
     bool admits(size_t frameBytes);
     // Appends item (false only once stopped). The reader asks admits() first;
     // an item without frame (an answer that failed its request) goes in
     // always: there is at most one per request in flight.
     bool push(Item item);
     // Drops what is queued and makes the thread end without taking another
-    // item; the item in progress finishes. Does not wait.
+    // item; the item in progress finishes. Does not wait. One line tells how
+    // many frames were left unhandled.
     void stop();
     // The connection failed: every queued answer with a callback stays, in
     // its place but without its frame (its request fails); events are
-    // dropped. Then last, then the thread ends and is joined. Must not run on
-    // the dispatch thread itself.
+    // dropped, counted in one line. Then last, then the thread ends and is
+    // joined. Must not run on the dispatch thread itself.
     void finishWith(std::deque<Item> last);
     std::thread::id threadId() const { return m_threadId; }
     size_t size() const;

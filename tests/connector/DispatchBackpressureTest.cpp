@@ -15,6 +15,27 @@
 namespace {
 
 const char* const HeldLine = ": reading from the server waits until it is back under half";
+// How long the reports may stand still before a wait behind them fails: a
+// burst that stops short (frames dropped, reading never resumed) fails by an
+// assertion, whatever the machine's load.
+constexpr std::chrono::seconds Standstill{10};
+
+// Stops the connection when the test leaves the scope, before the futures
+// declared ahead of it wait for their threads: a failed assertion ends a held
+// write or a waiting call at once.
+class StopOnExit
+{
+public:
+    explicit StopOnExit(Connector& connection)
+        : m_connection(connection)
+    {}
+    ~StopOnExit() { m_connection.Stop(); }
+    StopOnExit(const StopOnExit&) = delete;
+    StopOnExit& operator=(const StopOnExit&) = delete;
+
+private:
+    Connector& m_connection;
+};
 
 class DispatchBackpressure : public ConnectorTest
 {
@@ -31,7 +52,30 @@ protected:
         handlers.slot<EventSlot::Delivered>() = [this](const CallParams& call) {
             calls.put(call.callID + " after " + std::to_string(presences.load()));
         };
+        // A lost connection ends a wait for the calls at once.
+        handlers.slot<EventSlot::NetworkError>() = [this](const _NetworkErrParams& params) {
+            events.networkError(params.reason);
+            calls.put("network error: " + params.reason);
+        };
         return handlers;
+    }
+
+    // wait(limit) until it returns true, for as long as presence reports are
+    // handled meanwhile; false once they stood still for Standstill.
+    template <typename Wait> bool whileReportsMove(Wait wait)
+    {
+        for (int seen = -1;;) {
+            if (wait(Standstill))
+                return true;
+            const int now = presences.load();
+            if (now == seen)
+                return false;
+            seen = now;
+        }
+    }
+    bool callsCome(size_t count)
+    {
+        return whileReportsMove([&](std::chrono::seconds limit) { return calls.waitFor(count, limit); });
     }
 
     void connectTo(FakeServer& server, const Gate& gate, ConnectorOptions options)
@@ -78,6 +122,7 @@ TEST_F(DispatchBackpressure, TwentyThousandEventsThenACallInOneWriteAreAllHandle
     const int burst = 20000;
     auto written = sendInOneWrite(server, presenceReports(burst) +
                                               FakeServer::frameBytes(9999, fixtureFile("events/DeliveredEvent.xml")));
+    const StopOnExit stopFirst(*connector);
 
     ASSERT_TRUE(log.waitFor(std::string("Dispatch queue full (10000 frames)") + HeldLine, std::chrono::seconds(60)));
     StoreLimits highWater = connector->dispatchHighWater();
@@ -85,7 +130,7 @@ TEST_F(DispatchBackpressure, TwentyThousandEventsThenACallInOneWriteAreAllHandle
     EXPECT_TRUE(calls.values().empty());
 
     gate.open();
-    ASSERT_TRUE(calls.waitFor(1, std::chrono::seconds(120)));
+    ASSERT_TRUE(callsCome(1)) << presences.load() << " reports handled, no call";
     EXPECT_EQ(calls.values(), std::vector<std::string>{"4711 after " + std::to_string(burst)});
     EXPECT_TRUE(written.get());
     highWater = connector->dispatchHighWater();
@@ -108,13 +153,15 @@ TEST_F(DispatchBackpressure, ASynchronousAnswerBehindTheBurstComesWithinItsTimeO
     options.answerTimeout = std::chrono::seconds(120);
     ASSERT_NO_FATAL_FAILURE(connectTo(server, gate, options));
     MakeCallResponse answer;
+    std::future<bool> written;
     auto result = std::async(std::launch::async, [&] {
         return connector->MakeCall(nullptr, L"0301234", nullptr, nullptr, nullptr, &answer);
     });
+    const StopOnExit stopFirst(*connector);
     const auto request = server.waitForFrameContaining("<MakeCall");
     ASSERT_TRUE(request);
     const int burst = 20000;
-    auto written = sendInOneWrite(
+    written = sendInOneWrite(
         server,
         presenceReports(burst) +
             FakeServer::frameBytes(request->invokeId,
@@ -127,10 +174,13 @@ TEST_F(DispatchBackpressure, ASynchronousAnswerBehindTheBurstComesWithinItsTimeO
     EXPECT_EQ(result.wait_for(std::chrono::seconds(0)), std::future_status::timeout) << "its answer is still unread";
 
     gate.open();
-    ASSERT_EQ(result.wait_for(std::chrono::seconds(120)), std::future_status::ready);
+    ASSERT_TRUE(whileReportsMove([&](std::chrono::seconds limit) {
+        return result.wait_for(limit) == std::future_status::ready;
+    })) << presences.load()
+        << " reports handled, no answer";
     EXPECT_EQ(result.get(), 1);
     EXPECT_EQ(answer.callID, "c1");
-    ASSERT_TRUE(calls.waitFor(1, std::chrono::seconds(120)));
+    ASSERT_TRUE(callsCome(1)) << presences.load() << " reports handled, no call";
     EXPECT_EQ(calls.values(), std::vector<std::string>{"4711 after " + std::to_string(burst)});
     EXPECT_TRUE(written.get());
     EXPECT_TRUE(events.networkErrors().empty());
@@ -160,7 +210,7 @@ TEST_F(DispatchBackpressure, TimeReadingIsHeldIsNotTakenForASilentServer)
     EXPECT_FALSE(log.contains("Nothing received from the server"));
 
     gate.open();
-    ASSERT_TRUE(calls.waitFor(1, std::chrono::seconds(60))) << log.contains("Nothing received from the server");
+    ASSERT_TRUE(callsCome(1)) << presences.load() << " reports handled, no call";
     EXPECT_EQ(calls.values(), std::vector<std::string>{"4711 after " + std::to_string(burst)});
     EXPECT_TRUE(written.get());
     EXPECT_TRUE(server.waitForFrameContaining("<keepalive/>").has_value());

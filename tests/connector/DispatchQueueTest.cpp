@@ -220,9 +220,9 @@ TEST(DispatchQueue, AnAnswerWithoutItsFrameGoesInPastTheBound)
     EXPECT_EQ(held.ids(), (std::vector<int>{1, 2, 3, -1}));
 }
 
-// The connection failed while the thread handles a frame: queued answers stay
-// in their place without their frames, so their requests fail; queued events
-// go; the failures handed over follow.
+// The connection failed while the thread handles a frame and reading waits:
+// queued answers stay in their place without their frames, so their requests
+// fail; queued events go, counted; the failures handed over follow.
 TEST(DispatchQueue, FinishingKeepsEveryQueuedAnswerAndDropsEvents)
 {
     ProtocolLogCapture log;
@@ -253,38 +253,62 @@ TEST(DispatchQueue, FinishingKeepsEveryQueuedAnswerAndDropsEvents)
     ASSERT_TRUE(queue.push(tagged(2, true, true)));  // an answer
     ASSERT_TRUE(queue.push(tagged(3, false, true))); // an event
     ASSERT_TRUE(queue.push(tagged(4, true, true)));  // an answer
+    EXPECT_FALSE(queue.admits(1)) << "reading waits for it";
     std::deque<ThreadQueue::Item> last;
     last.push_back(tagged(5, true, false)); // a request in flight
     auto finished = std::async(std::launch::async, [&] { queue.finishWith(std::move(last)); });
-    const bool takenOver =
-        log.sink().waitFor("Dispatch queue finishing: 2 queued answers fail, 1 queued frames dropped");
+    const bool takenOver = log.sink().waitFor("Dispatch queue finishing: 2 queued answers fail, 1 queued frames "
+                                              "dropped, reading from the server had waited 1 times for it");
     const size_t bytesThen = queue.bytes();
     held.release();
     finished.wait();
     ASSERT_TRUE(takenOver);
+    EXPECT_FALSE(log.sink().contains("no frame dropped"));
     EXPECT_EQ(bytesThen, 0u);
     std::lock_guard<std::mutex> lock(mutex);
     EXPECT_EQ(dispatched, (std::vector<std::pair<time_t, bool>>{{1, true}, {2, false}, {4, false}, {5, false}}));
 }
 
 // A stop drops what is queued at once; the item in progress finishes, nothing
-// after it runs, and nothing more is taken in.
-TEST(DispatchQueue, AStopDropsTheQueueAtOnce)
+// after it runs, and nothing more is taken in. One line counts the frames
+// left unhandled, also after reading has waited for the queue, where no line
+// may claim that no frame was dropped.
+TEST(DispatchQueue, AStopDropsTheQueueAtOnceAndSaysHowManyItLeft)
 {
-    HeldDispatch held;
+    const std::string left = "Dispatch queue stopped: 98 queued frames left unhandled";
+    const struct
     {
-        ThreadQueue queue([&](ThreadQueue::Item& item) { held(item); });
-        ASSERT_TRUE(queue.push(itemWithId(1)));
-        ASSERT_TRUE(held.waitForCount(1));
-        for (int id = 2; id < 100; ++id)
-            ASSERT_TRUE(queue.push(itemWithId(id)));
-        queue.stop();
-        EXPECT_EQ(queue.size(), 0u);
-        EXPECT_EQ(queue.bytes(), 0u);
-        EXPECT_FALSE(queue.push(itemWithId(100)));
-        held.release();
+        const char* name;
+        size_t limit;
+        std::string line;
+    } cases[] = {
+        {"within the bound", ThreadQueue::DefaultMaxItems, left},
+        {"reading waited", 98, left + ", reading from the server had waited 1 times for it"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ProtocolLogCapture log;
+        HeldDispatch held;
+        {
+            ThreadQueue queue([&](ThreadQueue::Item& item) { held(item); }, c.limit);
+            ASSERT_TRUE(queue.push(itemWithId(1)));
+            ASSERT_TRUE(held.waitForCount(1));
+            for (int id = 2; id < 100; ++id)
+                ASSERT_TRUE(queue.push(itemWithId(id)));
+            EXPECT_EQ(queue.admits(1), c.limit == ThreadQueue::DefaultMaxItems);
+            queue.stop();
+            EXPECT_EQ(queue.size(), 0u);
+            EXPECT_EQ(queue.bytes(), 0u);
+            EXPECT_FALSE(queue.push(itemWithId(100)));
+            held.release();
+        }
+        EXPECT_EQ(held.ids(), std::vector<int>{1});
+        EXPECT_EQ(log.sink().count(left), 1u);
+        EXPECT_TRUE(log.sink().contains(c.line));
+        EXPECT_EQ(log.sink().contains("had waited"), c.limit != ThreadQueue::DefaultMaxItems);
+        EXPECT_FALSE(log.sink().contains("no frame dropped"));
+        EXPECT_FALSE(log.sink().contains("empty again"));
     }
-    EXPECT_EQ(held.ids(), std::vector<int>{1});
 }
 
 // Frames each too small to be given back on their own: once a queue that

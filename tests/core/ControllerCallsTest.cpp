@@ -37,6 +37,7 @@
 #include <condition_variable>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -601,45 +602,67 @@ TEST_F(ControllerCallsTest, HandedOverCallsArePlacedInTheOrderTheyCameWithinThei
 
 // Handed-over calls still waiting at logout would each run against the
 // closed connection, its binding failing without a reason: they are dropped
-// with one line, the one being placed ends with the connection, and after the
-// next login a call is placed as usual, alone.
+// with one line. The one being placed ends with the connection: counted in
+// that line when the logout cut off its binding (its call is never asked
+// for), with no error line of its own; not when its call was asked for.
+// After the next login a call is placed as usual, alone.
 TEST_F(ControllerCallsTest, HandedOverCallsWaitingAtLogoutAreDroppedWithOneLine)
 {
-    AppLogRecorder log;
-    // Bindings are answered, calls never.
-    m_server.setResponder([](const FakeServer::Frame& frame) -> std::optional<std::string> {
-        if (frame.body.find("<AssignDevice") != std::string::npos)
-            return std::string(login_test::BindAccepted);
-        return std::nullopt;
-    });
-    connectController();
-    const auto number = [](int i) { return QStringLiteral("+4930%1").arg(i); };
-    m_controller->makeCallPhone(number(0));
-    ASSERT_TRUE(m_server.waitForFrameContaining("<MakeCall").has_value());
-    for (int i = 1; i <= 5; ++i)
-        m_controller->makeCallPhone(number(i));
+    const struct
+    {
+        const char* name;
+        const char* withheld; // the request of the first call left unanswered
+        const char* dropped;
+    } cases[] = {
+        {"the call's answer withheld", "<MakeCall", "QtUiThread::logoutSlot; 5 handed-over calls dropped at logout"},
+        {"the binding's answer withheld", "<AssignDevice",
+         "QtUiThread::logoutSlot; 6 handed-over calls dropped at logout"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        AppLogRecorder log;
+        // Calls are never answered; bindings are, except before the logout
+        // when the binding's answer is withheld.
+        auto loggedOut = std::make_shared<std::atomic<bool>>(false);
+        const bool withholdBinding = std::string(c.withheld) == "<AssignDevice";
+        m_server.setResponder([=](const FakeServer::Frame& frame) -> std::optional<std::string> {
+            if (frame.body.find("<AssignDevice") != std::string::npos && (!withholdBinding || loggedOut->load()))
+                return std::string(login_test::BindAccepted);
+            return std::nullopt;
+        });
+        connectController();
+        ASSERT_FALSE(HasFatalFailure());
+        const auto number = [](int i) { return QStringLiteral("+4930%1").arg(i); };
+        m_controller->makeCallPhone(number(0));
+        ASSERT_TRUE(m_server.waitForFrameContaining(c.withheld).has_value());
+        for (int i = 1; i <= 5; ++i)
+            m_controller->makeCallPhone(number(i));
 
-    m_controller->logoutSlot();
-    ASSERT_TRUE(m_server.waitForDisconnect());
-    connectClient();
-    ASSERT_FALSE(HasFatalFailure());
-    m_controller->makeCallPhone(number(9));
-    // The calls are placed one after another: once this one is asked for,
-    // every one before it has ended.
-    std::vector<std::string> requests;
-    while (const std::optional<FakeServer::Frame> frame = m_server.waitForFrame()) {
-        if (frame->body.find("<AssignDevice") != std::string::npos)
-            requests.push_back("bind");
-        const std::string called = calledNumberOf(frame->body);
-        if (!called.empty())
-            requests.push_back(called);
-        if (called == number(9).toStdString())
-            break;
+        loggedOut->store(true);
+        m_controller->logoutSlot();
+        ASSERT_TRUE(m_server.waitForDisconnect());
+        connectClient();
+        ASSERT_FALSE(HasFatalFailure());
+        m_controller->makeCallPhone(number(9));
+        // The calls are placed one after another: once this one is asked for,
+        // every one before it has ended.
+        std::vector<std::string> requests;
+        while (const std::optional<FakeServer::Frame> frame = m_server.waitForFrame()) {
+            if (frame->body.find("<AssignDevice") != std::string::npos)
+                requests.push_back("bind");
+            const std::string called = calledNumberOf(frame->body);
+            if (!called.empty())
+                requests.push_back(called);
+            if (called == number(9).toStdString())
+                break;
+        }
+        EXPECT_EQ(requests, (std::vector<std::string>{"bind", number(9).toStdString()}));
+        EXPECT_EQ(log.count(c.dropped), 1u);
+        EXPECT_EQ(log.count("handed-over calls dropped"), 1u);
+        EXPECT_EQ(log.count("Error set agent due to="), 0u);
+        m_controller.reset();
+        ASSERT_TRUE(m_server.waitForDisconnect());
     }
-    EXPECT_EQ(requests, (std::vector<std::string>{"bind", number(9).toStdString()}));
-    EXPECT_EQ(log.count("QtUiThread::logoutSlot; 5 handed-over calls dropped at logout"), 1u);
-    EXPECT_EQ(log.count("handed-over calls dropped"), 1u);
-    EXPECT_EQ(log.count("Error set agent due to="), 0u);
 }
 
 // A burst of call events that waited for the GUI thread and held more than

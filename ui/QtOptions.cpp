@@ -7,6 +7,7 @@
 #include "Shared/Util/AppLogger.h"
 #include "Shared/Util/QtUtilities.h"
 #include "Shared/Util/SettingsKeys.h"
+#include "Shared/Util/SettingsWriteBatch.h"
 #include "Shared/Util/WinUtilities.h"
 #include "ui/AppResources.h"
 #include "ui/QtCad.h"
@@ -367,6 +368,8 @@ void QtOptions::refreshCadParams(const QVector<CadDefinition>& definitions)
 
 void QtOptions::saveOptions()
 {
+    // The whole set reaches the store or none of it.
+    const SettingsWriteBatch batch;
     saveCredentials();
     saveGeneral();
     saveParameters();
@@ -376,6 +379,7 @@ void QtOptions::saveOptions()
 
 void QtOptions::saveVelkCredentials()
 {
+    const SettingsWriteBatch batch;
     if (!ui->checkAd->isChecked()) {
         writeText(SettingsKeys::VelkLogin, ui->editVelkLogin->text());
         writeSecret(SettingsKeys::VelkPassword, ui->editVelkPassword->text());

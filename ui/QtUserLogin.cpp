@@ -5,6 +5,7 @@
 #include "app/core/QtCstaSessionThread.h"
 #include "Shared/Util/QtUtilities.h"
 #include "Shared/Util/SettingsKeys.h"
+#include "Shared/Util/SettingsWriteBatch.h"
 #include "Shared/Util/WinUtilities.h"
 #include "ui/AppResources.h"
 
@@ -74,6 +75,7 @@ void QtUserLogin::loadCredentials()
 
 void QtUserLogin::saveCredentials()
 {
+    const SettingsWriteBatch batch;
     if (!ui->checkAd->isChecked()) {
         QtUtil::WriteSetting(QSettings::UserScope, SettingsKeys::VelkLogin, ui->editVelkLogin->text());
         QtUtil::WriteEncryptedSetting(QSettings::UserScope, SettingsKeys::VelkPassword, ui->editVelkPassword->text(),

@@ -4,18 +4,11 @@
 #include "platform/UnboundedWait.h"
 #include "Shared/Util/AppLogPlace.h"
 #include "Shared/Util/QtUtilities.h"
+#include "Shared/Util/SettingsWriteGate.h"
 
 #include <boost/log/core/core.hpp>
 
 #include <cstdlib>
-
-namespace {
-
-// A settings write is a few file operations; one that takes longer is not
-// waited for either.
-constexpr std::chrono::milliseconds SettingsWriteWait{500};
-
-} // namespace
 
 ExitWatchdog::ExitWatchdog()
     : ExitWatchdog(Options())
@@ -31,11 +24,23 @@ ExitWatchdog::~ExitWatchdog()
     m_finished = true;
     m_wakeup.signal();
     m_thread.join();
+    // The process goes on (a test): its settings take writes again.
+    if (m_refusedWrites)
+        SettingsWriteGate::instance().reopen();
 }
 
 void ExitWatchdog::arm()
 {
+    // At once, not when the thread wakes: a write the caller begins next is
+    // refused.
+    refuseWrites();
     m_wakeup.signal();
+}
+
+void ExitWatchdog::refuseWrites()
+{
+    SettingsWriteGate::instance().close();
+    m_refusedWrites = true;
 }
 
 std::string ExitWatchdog::leftRunningLine(std::chrono::milliseconds deadline, const std::string& held)
@@ -52,6 +57,9 @@ void ExitWatchdog::run()
     m_wakeup.wait(std::chrono::milliseconds(-1));
     if (m_finished)
         return;
+    // Armed by a signal: a write begun from now on could still run at the
+    // deadline; the one in progress may end.
+    refuseWrites();
     // Only the end of the ordered stop clears the deadline: further arming
     // signals are left as they are.
     const auto deadline = std::chrono::steady_clock::now() + m_options.deadline;
@@ -71,9 +79,12 @@ void ExitWatchdog::run()
 
 void ExitWatchdog::endProcess()
 {
-    // Whatever thread writes the settings, its write is on disk, and no
-    // other begins before the process is gone.
-    const std::unique_lock<std::timed_mutex> settings = QtUtil::HoldSettingsWrites(SettingsWriteWait);
+    // A settings write in progress reaches the file whole; one that takes
+    // longer than any store we write should leaves the old file (the store
+    // replaces it whole).
+    if (!SettingsWriteGate::instance().waitIdle(QtUtil::SettingsWriteBound))
+        APP_LOG_AT("ExitWatchdog") << "a settings write did not end within " << QtUtil::SettingsWriteBound.count()
+                                   << " ms; the settings store keeps its file as it was before it";
     APP_LOG_AT("ExitWatchdog") << leftRunningLine(m_options.deadline, platform::UnboundedWait::held());
     // Each record is written whole as it comes; this empties what a sink
     // may still hold.

@@ -10,11 +10,13 @@
 
 // Bounds the program's exit. Armed when the exit begins (by the exit itself,
 // or by a termination signal straight from its handler, so a busy event loop
-// cannot hold it); if the ordered stop has not finished by the deadline, it
-// lets a settings write in progress end, writes one log line naming the
-// threads still inside a wait the program cannot bound
-// (platform::UnboundedWait), flushes the log and ends the process with exit
-// code 0, without the destructors that would join those threads.
+// cannot hold it); from then on no settings write begins
+// (SettingsWriteGate). If the ordered stop has not finished by the deadline,
+// it lets a settings write in progress end (up to QtUtil::SettingsWriteBound),
+// writes one log line naming the threads still inside a wait the program
+// cannot bound (platform::UnboundedWait), flushes the log and ends the
+// process with exit code 0, without the destructors that would join those
+// threads.
 //
 // Its thread sleeps until armed or destroyed: no wake-ups at rest.
 class ExitWatchdog
@@ -45,10 +47,12 @@ public:
 
 private:
     void run();
+    void refuseWrites();
     void endProcess();
 
     const Options m_options;
     platform::WakeupSignal m_wakeup;
     std::atomic<bool> m_finished{false};
+    std::atomic<bool> m_refusedWrites{false};
     std::thread m_thread; // last: it uses the members above
 };

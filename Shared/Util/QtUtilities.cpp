@@ -5,6 +5,8 @@
 #include "Shared/Util/AppLogPlace.h"
 #include "Shared/Util/PasswordCipher.h"
 #include "Shared/Util/ProxySelector.h"
+#include "Shared/Util/SettingsWriteBatch.h"
+#include "Shared/Util/SettingsWriteGate.h"
 #include "Shared/Util/TextConvert.h"
 #include "Shared/Util/WinUtilities.h"
 #include "Version.h"
@@ -187,31 +189,81 @@ QVariant readValue(QSettings::Scope scope, const QString& key)
     return value;
 }
 
-// Held by each write, so that the exit can let one in progress end.
-std::timed_mutex settingsWrites;
+// The size of the store's file now; 0 when there is none.
+qint64 storeBytes(QSettings::Scope scope)
+{
+    OpenStore& store = openStore(scope);
+    std::lock_guard<std::mutex> lock(store.mutex);
+    // Its place is known once the store was opened at it.
+    if (!store.settings)
+        currentSettings(store, scope);
+    const FileStamp stamp = stampOf(store.file);
+    return stamp.exists ? static_cast<qint64>(stamp.size) : 0;
+}
 
 void writeValue(QSettings::Scope scope, const QString& key, const QVariant& value)
 {
-    // Writes are rare: each one opens the store at its current place and
-    // reaches the file before it returns.
-    std::lock_guard<std::timed_mutex> writing(settingsWrites);
-    QScopedPointer<QSettings> settings(CreateSettings(scope));
-    if (settings->status() != QSettings::NoError) {
-        // Writing now would replace a store we could not read.
-        APP_LOG_AT("QtUtil::WriteSetting") << "settings store unreadable, not written, key=" << key.toStdString();
+    if (SettingsWriteBatch* batch = SettingsWriteBatch::current()) {
+        batch->add(scope, key, value);
         return;
     }
-    settings->setValue(key, value);
-    settings->sync();
-    if (settings->status() != QSettings::NoError)
-        APP_LOG_AT("QtUtil::WriteSetting") << "settings store not written, key=" << key.toStdString();
+    WriteSettings(scope, {qMakePair(key, value)});
+}
+
+// The keys of a write, for its log lines.
+std::string keysOf(const QVector<QPair<QString, QVariant>>& values)
+{
+    std::string keys = values.front().first.toStdString();
+    if (values.size() > 1)
+        keys += " and " + std::to_string(values.size() - 1) + " more";
+    return keys;
 }
 
 } // namespace
 
-std::unique_lock<std::timed_mutex> HoldSettingsWrites(std::chrono::milliseconds timeout)
+void WriteSettings(QSettings::Scope scope, const QVector<QPair<QString, QVariant>>& values)
 {
-    return std::unique_lock<std::timed_mutex>(settingsWrites, timeout);
+    if (values.isEmpty())
+        return;
+    const char* const where = "QtUtil::WriteSetting";
+    // Checked before the write begins: a larger file could outlast the exit's
+    // wait for it.
+    const qint64 bytes = storeBytes(scope);
+    if (bytes > MaxSettingsStoreBytes) {
+        APP_LOG_AT(where) << "settings store of " << bytes << " bytes is larger than " << MaxSettingsStoreBytes
+                          << ", not written, key=" << keysOf(values);
+        return;
+    }
+    struct Turn
+    {
+        SettingsWriteGate& gate = SettingsWriteGate::instance();
+        const bool taken = gate.begin();
+        ~Turn()
+        {
+            if (taken)
+                gate.end();
+        }
+    } turn;
+    if (!turn.taken) {
+        APP_LOG_AT(where) << "the program is ending, settings not written, key=" << keysOf(values);
+        return;
+    }
+    // Writes are rare: each one opens the store at its current place and
+    // reaches the file before it returns.
+    QScopedPointer<QSettings> settings(CreateSettings(scope));
+    if (settings->status() != QSettings::NoError) {
+        // Writing now would replace a store we could not read.
+        APP_LOG_AT(where) << "settings store unreadable, not written, key=" << keysOf(values);
+    } else {
+        // Qt's default, relied on here: the new file replaces the old one
+        // whole (a rename), so a process ended meanwhile leaves the old one.
+        settings->setAtomicSyncRequired(true);
+        for (const auto& entry : values)
+            settings->setValue(entry.first, entry.second);
+        settings->sync();
+        if (settings->status() != QSettings::NoError)
+            APP_LOG_AT(where) << "settings store not written, key=" << keysOf(values);
+    }
 }
 
 QString ReadSetting(QSettings::Scope scope, const QString& key)

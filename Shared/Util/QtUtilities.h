@@ -1,11 +1,13 @@
 #pragma once
 
+#include <QPair>
 #include <QScopedPointer>
 #include <QSettings>
 #include <QString>
+#include <QVariant>
+#include <QVector>
 
 #include <chrono>
-#include <mutex>
 #include <string>
 
 namespace QtUtil {
@@ -37,11 +39,20 @@ bool VerifyPath(const std::wstring& path);
 // returns, so any thread may use them and nothing is cached.
 QScopedPointer<QSettings> CreateSettings(QSettings::Scope scope);
 
-// Waits up to timeout for a write in progress to reach the file, and keeps
-// every write from starting while the returned lock is held (one that
-// does not own its mutex: the write did not end in time). The exit holds it
-// when it ends the process without waiting for its threads.
-std::unique_lock<std::timed_mutex> HoldSettingsWrites(std::chrono::milliseconds timeout);
+// The largest store file the program writes to: a write to a larger one is
+// refused with a log line, so that every write ends within SettingsWriteBound.
+// Above what the dialogs write with every text field at its longest (about
+// 2 MiB as the store escapes text).
+constexpr qint64 MaxSettingsStoreBytes = 4 * 1024 * 1024;
+// How long the exit waits for a write in progress to reach the file: five
+// times what one to a store of MaxSettingsStoreBytes took on a busy machine
+// (a read and an atomic rewrite of the file, 0.3 to 0.45 s).
+constexpr std::chrono::milliseconds SettingsWriteBound{2000};
+
+// Writes every value in one write of the store: its file then holds all of
+// them or, if the process ends meanwhile, none. Refused with a log line once
+// the exit has begun (SettingsWriteGate) or when the file is too large.
+void WriteSettings(QSettings::Scope scope, const QVector<QPair<QString, QVariant>>& values);
 
 // An absent key reads as the empty text, false or 0. Each accessor comes with
 // QString, std::string (UTF-8) and plain C string keys.

@@ -11,6 +11,7 @@
 #include "Shared/Util/AppLogPlace.h"
 #include "Shared/Util/QtUtilities.h"
 #include "Shared/Util/SettingsKeys.h"
+#include "Shared/Util/SettingsWriteBatch.h"
 
 #include <QFile>
 #include <QTextCodec>
@@ -119,6 +120,7 @@ void ConfigReader::writeSettings() const
     using QtUtil::WriteIntSetting;
     using QtUtil::WriteSetting;
     const QSettings::Scope user = QSettings::UserScope;
+    const SettingsWriteBatch batch;
     WriteSetting(user, SettingsKeys::VelkUrl, m_velkUrl);
     WriteBoolSetting(user, SettingsKeys::AdAuth, m_adAuth);
     WriteBoolSetting(user, SettingsKeys::OnAnswer, m_onAnswer);

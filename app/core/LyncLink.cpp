@@ -42,7 +42,10 @@ bool LyncLink::setUp()
     if (info.id == LyncPluginId)
         m_pluginInfo = info;
 
-    const int instance = m_plugins.getLyncInstance(m_callbacks.presenceChanged, m_callbacks.stateChanged);
+    const int instance = [this] {
+        const platform::UnboundedWait inside("the GUI thread, inside the chat-client plug-in's set-up call");
+        return m_plugins.getLyncInstance(m_callbacks.presenceChanged, m_callbacks.stateChanged);
+    }();
     if (instance == 0) {
         APP_LOG_AT("QtUiThread::initLyncConnector") << "unable to init Lync connector";
         return false;

@@ -311,6 +311,48 @@ TEST(ProgramShutdown, SigtermWhileAHandedOverCallWaitsForTheServerEndsInOrder)
     expectSigtermEndsInOrder(*program);
 }
 
+// SIGTERM while the GUI thread is held inside a call into the chat-client
+// plug-in (its set-up, a stand-in of 60 s): no event loop reads the signal,
+// so only the arming from the signal handler ends the program, at the exit's
+// deadline, with exit code 0 and one line naming that call.
+TEST(ProgramShutdown, ASignalWhileTheGuiThreadIsHeldInsideAPluginCallEndsTheProgramAtTheExitsDeadline)
+{
+    {
+        QScopedPointer<QSettings> settings(QtUtil::CreateSettings(QSettings::UserScope));
+        settings->setValue("Plugins/lync/Id", "1");
+        settings->setValue("Plugins/lync/Path", FAKE_LYNC_PLUGIN_PATH);
+    }
+    const QString held = QDir(qEnvironmentVariable("HOME")).filePath("plugin-set-up-held");
+    QProcessEnvironment heldSetUp;
+    heldSetUp.insert("FAKE_LYNC_CREATE_HOLD_MS", "60000");
+    heldSetUp.insert("FAKE_LYNC_CREATE_HELD", held);
+    const auto program = ProgramProcess::start({}, QProcess::ForwardedChannels, heldSetUp);
+    ASSERT_TRUE(program->waitForStarted(10000));
+    const bool inside = waitUntil([&held] { return QFile::exists(held); }, 30000);
+    if (!inside)
+        program->kill();
+    ASSERT_TRUE(inside) << ProgramProcess::logText().toStdString();
+
+    ::kill(static_cast<pid_t>(program->processId()), SIGTERM);
+    // Far less than the held call's 60 s.
+    const bool ended = program->waitForFinished(20000);
+    if (!ended)
+        program->kill();
+    ASSERT_TRUE(ended) << ProgramProcess::logText().toStdString();
+    EXPECT_EQ(program->exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program->exitCode(), 0);
+
+    const QString log = ProgramProcess::logText();
+    EXPECT_EQ(log.count(QStringLiteral("ExitWatchdog; the exit did not end within 4000 ms; the process ends now, "
+                                       "leaving running: the GUI thread, inside the chat-client plug-in's set-up "
+                                       "call")),
+              1)
+        << log.toStdString();
+    EXPECT_EQ(log.count(QStringLiteral("ExitWatchdog;")), 1) << log.toStdString();
+    // The held event loop never began the ordered stop.
+    EXPECT_FALSE(log.contains("WM_DESTROY")) << log.toStdString();
+}
+
 #ifdef SLOW_XML_PARSE_PATH
 
 // A termination signal while a thread is inside a wait the program cannot

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
@@ -89,6 +90,20 @@ int32_t presenceDelayFromEnvironment()
     return text ? static_cast<int32_t>(std::strtol(text, nullptr, 10)) : 0;
 }
 
+// A program started by a test may have its set-up call held, as a chat
+// client that never answers would: FAKE_LYNC_CREATE_HOLD_MS, with the file
+// FAKE_LYNC_CREATE_HELD made once the call is held.
+void holdCreateFromEnvironment()
+{
+    const char* hold = std::getenv("FAKE_LYNC_CREATE_HOLD_MS");
+    if (!hold)
+        return;
+    if (const char* held = std::getenv("FAKE_LYNC_CREATE_HELD"))
+        if (std::FILE* file = std::fopen(held, "w"))
+            std::fclose(file);
+    std::this_thread::sleep_for(std::chrono::milliseconds(std::strtol(hold, nullptr, 10)));
+}
+
 struct Number
 {
     int32_t type;
@@ -152,6 +167,7 @@ FAKE_EXPORT int32_t CreatePluginInstance(const LyncPluginCallbacks* callbacks, c
 {
     if (!callbacks)
         return 0;
+    holdCreateFromEnvironment();
     try {
         std::lock_guard<std::mutex> lock(state().mutex);
         state().logPath.assign(logPath ? logPath : "", logPath ? logPathLength : 0);

@@ -1,5 +1,8 @@
 #include "Shared/Util/QtUtilities.h"
 #include "Shared/Util/SettingsKeys.h"
+#include "Shared/Util/SettingsWriteBatch.h"
+#include "support/AppLogRecorder.h"
+#include "support/ChildProcess.h"
 #include "support/FileModes.h"
 
 #include <gtest/gtest.h>
@@ -8,10 +11,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLockFile>
 #include <QProcess>
 
+#include <chrono>
 #include <functional>
-
+#include <future>
 #include <string>
 #include <thread>
 #include <vector>
@@ -246,6 +251,66 @@ TEST_F(SettingsStoreTest, ReadsSeeTheFileAsItIsNowAndWritesReachItAtOnce)
         EXPECT_EQ(stored(SettingsKeys::VelkUrl), c.expected);
         EXPECT_EQ(stored(SettingsKeys::VelkUrl), c.expected) << "a second read";
     }
+}
+
+// A set of options goes to the file in one write when its batch ends, so a
+// process ended meanwhile leaves none of it; a batch begun inside another
+// joins it.
+TEST_F(SettingsStoreTest, ABatchReachesTheStoreWholeWhenItEnds)
+{
+    {
+        const SettingsWriteBatch batch;
+        QtUtil::WriteSetting(User, SettingsKeys::CrmLogin, "first");
+        {
+            const SettingsWriteBatch inner;
+            QtUtil::WriteIntSetting(User, SettingsKeys::LastDigits, 7);
+        }
+        QtUtil::WriteEncryptedSetting(User, SettingsKeys::CrmPassword, "secret", CipherKey);
+        QtUtil::WriteSetting(User, SettingsKeys::CrmLogin, "last");
+        EXPECT_EQ(stored(SettingsKeys::CrmLogin), "");
+        EXPECT_EQ(stored(SettingsKeys::LastDigits), "");
+    }
+    EXPECT_EQ(stored(SettingsKeys::CrmLogin), "last");
+    EXPECT_EQ(QtUtil::ReadIntSetting(User, SettingsKeys::LastDigits), 7);
+    EXPECT_EQ(QtUtil::ReadEncryptedSetting(User, SettingsKeys::CrmPassword, CipherKey), "secret");
+}
+
+// A write to a store past its bound could outlast the exit's wait for it: it
+// is not begun, and the log says why.
+TEST_F(SettingsStoreTest, AStoreLargerThanItsBoundIsNotWritten)
+{
+    {
+        QScopedPointer<QSettings> settings(QtUtil::CreateSettings(User));
+        settings->setValue("Padding", QString(static_cast<int>(QtUtil::MaxSettingsStoreBytes), QLatin1Char('p')));
+        settings->sync();
+    }
+    AppLogRecorder log;
+    QtUtil::WriteSetting(User, SettingsKeys::CrmLogin, "anything");
+    EXPECT_EQ(stored(SettingsKeys::CrmLogin), "");
+    EXPECT_EQ(log.count("QtUtil::WriteSetting; settings store of "), 1u);
+    EXPECT_EQ(log.count(", not written, key=CrmLogin"), 1u);
+}
+
+// QSettings' lock file, left by a process ended inside a write, holds no
+// later write.
+TEST_F(SettingsStoreTest, ALockLeftByAProcessEndedInsideAWriteHoldsNoLaterWrite)
+{
+    const QString lockFile = QScopedPointer<QSettings>(QtUtil::CreateSettings(User))->fileName() + ".lock";
+    ChildProcess child([&lockFile](const auto& tell) {
+        QLockFile lock(lockFile);
+        tell(lock.tryLock(0) ? 'y' : 'n');
+        // Ended without its destructors, as the exit's deadline ends it.
+        ::_exit(0);
+        return 0;
+    });
+    ASSERT_EQ(child.hear(), 'y');
+    ASSERT_EQ(child.exitCode(), 0);
+    ASSERT_TRUE(QFile::exists(lockFile));
+
+    auto write = std::async(std::launch::async, [] { QtUtil::WriteSetting(User, SettingsKeys::CrmLogin, "next"); });
+    ASSERT_EQ(write.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    EXPECT_EQ(stored(SettingsKeys::CrmLogin), "next");
+    EXPECT_FALSE(QFile::exists(lockFile));
 }
 
 // The store holds the enciphered passwords: nobody but the user may read it

@@ -1,6 +1,7 @@
 #include "ui/QtCad.h"
 
 #include "Shared/Util/QtUtilities.h"
+#include "ui/WheelGuard.h"
 #include "ui_cad.h"
 
 #include <QComboBox>
@@ -32,6 +33,7 @@ QtCad::QtCad(const QString& cad, QWidget* parent)
     , m_ui(new Ui::Cad)
 {
     m_ui->setupUi(this);
+    m_wheelGuard = new WheelGuard(this);
     QTableWidget* table = m_ui->tableWidget;
     table->horizontalHeader()->setStretchLastSection(true);
     table->verticalHeader()->setVisible(false);
@@ -70,6 +72,8 @@ void QtCad::addRow()
     QComboBox* action = makeActionBox();
     action->setCurrentIndex(0);
     table->setCellWidget(row, ActionColumn, action);
+    m_wheelGuard->guard(type);
+    m_wheelGuard->guard(action);
 }
 
 void QtCad::removeRow()

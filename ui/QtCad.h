@@ -14,6 +14,7 @@ class Cad;
 
 class QComboBox;
 class QMessageBox;
+class WheelGuard;
 
 // The editor of the configured call-attached data fields: one table row per
 // field with its name, type, default value and action bits. OK emits the
@@ -54,6 +55,8 @@ private:
 
     QVector<CadDefinition> m_definitions;
     QScopedPointer<Ui::Cad> m_ui;
+    // Each row's boxes take the wheel only once chosen; the table scrolls.
+    WheelGuard* m_wheelGuard = nullptr;
     // The refusal on screen, if any; it deletes itself when closed.
     QPointer<QMessageBox> m_refusal;
 };

@@ -13,6 +13,7 @@
 #include "ui/QtCad.h"
 #include "ui/QtPresenceMapping.h"
 #include "ui/Ui_Options.h"
+#include "ui/WheelGuard.h"
 
 #include <QDir>
 #include <QEvent>
@@ -88,6 +89,9 @@ QtOptions::QtOptions(bool connected_, const DialogContext& context_, QWidget* pa
     AppResources::ensureLoaded();
     ui->setupUi(this);
     ui->retranslateUi(this);
+    // The Parameters page scrolls on a laptop's screen: its combo boxes and
+    // the digits box pass under the pointer then.
+    new WheelGuard(this);
 
     std::wstring company, product, version;
     WinUtil::GetPrimaryModuleProductInfo(company, product, version);
@@ -748,16 +752,15 @@ QSize QtOptions::screenRoom() const
 void QtOptions::setVisible(bool visible)
 {
     // Qt would place the window's inside where it means its frame to go (at
-    // the top of the area, the title bar under a top panel): the frame is
-    // placed within the area here, centred where there is room, the title
-    // bar above the dialog.
+    // the top of the area, the title bar under a top panel): the dialog is
+    // placed within the area here, centred where there is room, with the
+    // title bar's room above it. Before its first show the window has no
+    // frame yet, so that room is what frameHeight() allows for one.
     const QRect area = screenArea();
     if (visible && !isVisible() && !testAttribute(Qt::WA_Moved) && !area.isEmpty()) {
-        const int below = frameGeometry().bottom() - geometry().bottom();
-        const int above = frameHeight() - below;
-        const int sides = geometry().left() - frameGeometry().left();
-        const int x = area.left() + sides + std::max(0, (area.width() - 2 * sides - width()) / 2);
-        const int y = area.top() + above + std::max(0, (area.height() - frameHeight() - height()) / 2);
+        const int titleBar = frameHeight();
+        const int x = area.left() + std::max(0, (area.width() - width()) / 2);
+        const int y = area.top() + titleBar + std::max(0, (area.height() - titleBar - height()) / 2);
         setGeometry(QRect(QPoint(x, y), size()));
     }
     QDialog::setVisible(visible);

@@ -2,6 +2,7 @@
 
 #include "Shared/Util/AppLogger.h"
 #include "Shared/Util/QtUtilities.h"
+#include "ui/WheelGuard.h"
 #include "ui_presence_mapping.h"
 
 #include <QComboBox>
@@ -65,6 +66,7 @@ QtPresenceMapping::QtPresenceMapping(const std::vector<PresenceInfo>& customPres
     lyncCombos = {ui->lyncCombo_1, ui->lyncCombo_2, ui->lyncCombo_3, ui->lyncCombo_4, ui->lyncCombo_5,
                   ui->lyncCombo_6, ui->lyncCombo_7, ui->lyncCombo_8, ui->lyncCombo_9};
     fillCombos(customPresences);
+    new WheelGuard(this);
     loadLyncToVelk(lyncToVelk ? *lyncToVelk : QString());
     loadVelkToLync(velkToLync ? *velkToLync : QString());
     QTUTIL_CHECK(connect(this, &QDialog::accepted, this, &QtPresenceMapping::buildPresenceStr),

@@ -75,6 +75,7 @@ TEST_P(DialogGalleryRun, WritesEachDialogAtItsSize)
         {"options-general-after-scrolled-parameters", {566, 635}, false},
         {"options-credentials-after-scrolled-parameters", {566, 635}, false},
         {"options-credentials-admin-connected", {566, 635}, false},
+        {"options-parameters-after-wheel", {566, 635}, false},
         // At 96 dpi; a text that scrolls makes its pop-up the tallest.
         {"popup-error", {200, 145}, true},
         {"popup-error-noto-sans", {200, 145}, true},

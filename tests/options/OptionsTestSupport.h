@@ -20,6 +20,7 @@
 #include <QWidget>
 
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace options_test {
@@ -30,6 +31,89 @@ struct Notice
     QString text;
     int milliseconds;
 };
+
+// Stores that hold every key the dialog shows, each of them away from what
+// the dialog shows by default in at least one: a start and an end action of
+// each kind with their program or address and their command line, the
+// digits to pass, a binding, both presence mappings and call data.
+struct SettingsSet
+{
+    const char* name;
+    std::vector<std::pair<const char*, QVariant>> values;
+};
+
+inline const std::vector<SettingsSet>& everySetting()
+{
+    static const std::vector<SettingsSet> sets{
+        {"programs, own credentials",
+         {{"VelkLogin", "alice"},
+          {"VelkPassword", "s3cr=t"},
+          {"VelkUrl", "pbx.example.com"},
+          {"AdAuth", false},
+          {"CrmLogin", "crm-user"},
+          {"CrmPassword", "crm-pw"},
+          {"AutoLogin", false},
+          {"AutoReconnect", false},
+          {"PresenceSetting", false},
+          {"AutoLaunch", true},
+          {"BindType", "device"},
+          {"BindValue", "201"},
+          {"Inbound", true},
+          {"Outbound", false},
+          {"OnAnswer", true},
+          {"OnAppearance", false},
+          {"Prompt", true},
+          {"AppUsed", 1},
+          {"AppPathSetting", "/opt/crm/bin/crm-client"},
+          {"CmdLineSetting", "--caller %CallerNumber% --call %GlobalCallId%"},
+          {"EnabledEnd", true},
+          {"AppUsedEnd", 1},
+          {"AppPathEndSetting", "/opt/crm/bin/crm-close"},
+          {"CmdLineEndSetting", "--call %CallId% --took %CallDuration%"},
+          {"EnabledLD", false},
+          {"LastDigits", 7},
+          {"CallerIdEmpty", true},
+          {"CallerIdMatch", true},
+          {"CallerIdPattern", "^0049"},
+          {"PresenceLyncToVelk", "3500|Free|0=Busy;6500|Busy|0=Available;"},
+          {"PresenceVelktoLync", "6500|Busy|0=Available;3500|Free|0=OnThePhone;"},
+          {"CadData", "Name=CustomerId:Type=0:Value=0:Action=3;Name=Priority:Type=1:Value=low:Action=5;"}}},
+        {"addresses, session credentials",
+         {{"VelkLogin", "bob"},
+          {"VelkPassword", "pw"},
+          {"VelkUrl", "10.0.0.1"},
+          {"AdAuth", true},
+          {"CrmLogin", "crm2"},
+          {"CrmPassword", "crm2-pw"},
+          {"AutoLogin", true},
+          {"AutoReconnect", true},
+          {"PresenceSetting", true},
+          {"AutoLaunch", false},
+          {"BindType", "address"},
+          {"BindValue", "+49301234567"},
+          {"Inbound", false},
+          {"Outbound", true},
+          {"OnAnswer", false},
+          {"OnAppearance", true},
+          {"Prompt", false},
+          {"AppUsed", 0},
+          {"AppPathSetting", "https://crm.example.com/call"},
+          {"CmdLineSetting", "?n=%CallerNumber%&id=%GlobalCallId%"},
+          {"EnabledEnd", true},
+          {"AppUsedEnd", 0},
+          {"AppPathEndSetting", "https://crm.example.com/end"},
+          {"CmdLineEndSetting", "?id=%CallId%&d=%CallDuration%"},
+          {"EnabledLD", true},
+          {"LastDigits", 15},
+          {"CallerIdEmpty", false},
+          {"CallerIdMatch", false},
+          {"CallerIdPattern", "^\\+1"},
+          {"PresenceLyncToVelk", "3500|Free|0=AtLunch;"},
+          {"PresenceVelktoLync", "15500|Away|0=Available;"},
+          {"CadData", "Name=Ticket:Type=1:Value=none:Action=1;"}}},
+    };
+    return sets;
+}
 
 class OptionsDialogTest : public testing::Test
 {
@@ -97,6 +181,11 @@ protected:
             break;
         }
         return QtUtil::ReadSetting(user, key);
+    }
+    static void storeAll(const SettingsSet& set)
+    {
+        for (const auto& [key, value] : set.values)
+            store(key, value);
     }
     static bool isStored(const char* key) { return QtUtil::CreateSettings(QSettings::UserScope)->contains(key); }
 

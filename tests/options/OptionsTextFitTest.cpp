@@ -6,7 +6,10 @@
 #include "options/OptionsTestSupport.h"
 #include "support/AtResolution.h"
 #include "support/DesktopFont.h"
+#include "support/OpenboxDesktop.h"
+#include "support/QtPrinters.h"
 #include "support/TextFit.h"
+#include "support/WaitUntil.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -25,6 +28,7 @@
 
 #include <cstdlib>
 #include <map>
+#include <optional>
 #include <string>
 #include <tuple>
 
@@ -228,30 +232,59 @@ TEST_F(OptionsTextFit, EachPageScrollsOnItsOwnAndOpensAtItsTop)
     }
 }
 
-// Below a top panel, the dialog is placed with its frame inside the
-// available area: its title bar has room above it, and the dialog ends
-// inside the area, whether it takes the whole height or less.
-TEST_F(OptionsTextFit, ItsFrameLiesWithinTheAvailableArea)
+// Below a top panel, on a display with a real window manager: the frame it
+// draws (title bar and borders as it measures them) lies within the work
+// area it publishes, whether the dialog takes the whole height or less, and
+// is centred across. Run by the test below, on that display.
+TEST_F(OptionsTextFit, DISABLED_ItsFrameLiesWithinTheWorkAreaOnThisDisplay)
 {
-    const QRect screens[] = {QRect(0, 30, 1366, 738), QRect(0, 30, 1920, 1050)};
-    for (const QRect& screen : screens) {
-        for (const auto& face : DesktopFont::common) {
-            const DesktopFont desktop(QFont(QString::fromLatin1(face.family), face.points));
-            SCOPED_TRACE(std::string(face.family) + " " + std::to_string(face.points) + " pt on " +
-                         std::to_string(screen.width()) + "x" + std::to_string(screen.height()));
-            screenArea = screen;
-            openShown();
-            const QRect inside = dialog->geometry();
-            EXPECT_GE(inside.top() - TitleBar, screen.top());
-            EXPECT_LE(inside.bottom(), screen.bottom());
-            EXPECT_GE(inside.left(), screen.left());
-            EXPECT_LE(inside.right(), screen.right());
-            // Centred across.
-            EXPECT_LE(std::abs(inside.center().x() - screen.center().x()), 1);
-            dialog.reset();
-        }
+    const QString display = qEnvironmentVariable("DISPLAY");
+    const QRect area = OpenboxDesktop::workAreaOf(display);
+    ASSERT_FALSE(area.isEmpty()) << "no work area on " << display.toStdString();
+    for (const auto& face : DesktopFont::common) {
+        const DesktopFont desktop(QFont(QString::fromLatin1(face.family), face.points));
+        SCOPED_TRACE(std::string(face.family) + " " + std::to_string(face.points) + " pt at " + std::to_string(dpi()) +
+                     " dpi in " + testing::PrintToString(area));
+        openShown();
+        std::optional<QRect> frame;
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                frame = OpenboxDesktop::frameOf(display, dialog->winId());
+                return frame.has_value();
+            },
+            20000))
+            << "the window manager showed no frame around the dialog";
+        EXPECT_TRUE(area.contains(*frame)) << "frame " << testing::PrintToString(*frame);
+        EXPECT_GT(frame->height(), dialog->height()) << "no title bar";
+        EXPECT_LE(std::abs(frame->center().x() - area.center().x()), 1) << "frame " << testing::PrintToString(*frame);
+        dialog.reset();
     }
 }
+
+// Openbox on a private X screen, its top margin standing for a panel: a
+// laptop's screen, where the dialog takes the whole height in the larger
+// faces at 120 dpi, and a common desktop's, where it is centred.
+class OptionsUnderAWindowManager : public testing::TestWithParam<std::tuple<QSize, int>>
+{
+};
+
+TEST_P(OptionsUnderAWindowManager, ItsFrameLiesWithinTheWorkArea)
+{
+    const auto [screen, dpi] = GetParam();
+    const OpenboxDesktop desktop(screen, 30);
+    ASSERT_TRUE(desktop.started()) << desktop.error().toStdString();
+    EXPECT_TRUE(passesAtResolution("OptionsTextFit.DISABLED_ItsFrameLiesWithinTheWorkAreaOnThisDisplay", dpi, 100000,
+                                   desktop.display()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Desktops, OptionsUnderAWindowManager,
+                         testing::Combine(testing::Values(QSize(1366, 768), QSize(1920, 1080)),
+                                          testing::Values(96, 120)),
+                         [](const testing::TestParamInfo<std::tuple<QSize, int>>& run) {
+                             const QSize& screen = std::get<0>(run.param);
+                             return std::to_string(screen.width()) + "x" + std::to_string(screen.height()) + "At" +
+                                    std::to_string(std::get<1>(run.param));
+                         });
 
 // The same at 96 and 120 dots per inch, each in a process of its own.
 class OptionsTextFitAtResolution : public testing::TestWithParam<std::tuple<std::string, int>>
@@ -266,8 +299,7 @@ TEST_P(OptionsTextFitAtResolution, Passes)
 INSTANTIATE_TEST_SUITE_P(Dpi, OptionsTextFitAtResolution,
                          testing::Combine(testing::Values("OptionsTextFit.EveryTextFitsInEachDesktopFont",
                                                           "OptionsTextFit.KeepsToTheScreensHeightInEachDesktopFont",
-                                                          "OptionsTextFit.EachPageScrollsOnItsOwnAndOpensAtItsTop",
-                                                          "OptionsTextFit.ItsFrameLiesWithinTheAvailableArea"),
+                                                          "OptionsTextFit.EachPageScrollsOnItsOwnAndOpensAtItsTop"),
                                           testing::Values(96, 120)),
                          [](const testing::TestParamInfo<std::tuple<std::string, int>>& run) {
                              const std::string& test = std::get<0>(run.param);

@@ -8,6 +8,7 @@
 #include "options/OptionsTestSupport.h"
 #include "support/AppLogRecorder.h"
 #include "support/DefaultPresenceMappings.h"
+#include "support/FileContents.h"
 #include "support/QtPrinters.h"
 #include "support/WaitUntil.h"
 
@@ -32,6 +33,8 @@
 #include <QTest>
 
 #include <functional>
+#include <set>
+#include <string>
 
 using namespace options_test;
 
@@ -109,6 +112,45 @@ TEST_F(OptionsDialogTest, EverySettingRoundTripsThroughItsControl)
         dialog->accept();
         EXPECT_EQ(stored(c.key), c.saved);
         dialog.reset();
+    }
+}
+
+// OK without a change writes every key the dialog shows as it was: the
+// settings file is the same byte for byte, and no rebinding is asked.
+TEST_F(OptionsDialogTest, OkWithoutAChangeWritesEveryKeyUnchanged)
+{
+    std::set<std::string> awayFromDefault;
+    for (const SettingsSet& set : everySetting()) {
+        SCOPED_TRACE(set.name);
+        QtUtil::CreateSettings(QSettings::UserScope)->clear();
+        storeAll(set);
+        std::set<std::string> keys;
+        for (const auto& [key, value] : set.values) {
+            keys.insert(key);
+            if (stored(key) != SettingsKeys::find(key)->shownWhenAbsent)
+                awayFromDefault.insert(key);
+        }
+        const QString file = QtUtil::CreateSettings(QSettings::UserScope)->fileName();
+        const QByteArray before = fileContents(file);
+        ASSERT_FALSE(before.isEmpty());
+
+        open();
+        QSignalSpy rebinds(dialog.get(), &QtOptions::rebind);
+        dialog->accept();
+        dialog.reset();
+
+        EXPECT_EQ(fileContents(file), before);
+        EXPECT_EQ(rebinds.count(), 0);
+        for (const auto& [key, value] : set.values)
+            EXPECT_EQ(stored(key), value) << key;
+        // The set holds every key the dialog shows.
+        for (const SettingsKeys::Key& key : SettingsKeys::all())
+            EXPECT_EQ(keys.count(key.name), key.shownWhenAbsent.isValid() ? 1U : 0U) << key.name;
+    }
+    for (const SettingsKeys::Key& key : SettingsKeys::all()) {
+        if (key.shownWhenAbsent.isValid()) {
+            EXPECT_EQ(awayFromDefault.count(key.name), 1U) << key.name << " keeps its default in every set";
+        }
     }
 }
 

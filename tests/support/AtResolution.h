@@ -4,22 +4,37 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QString>
+#include <QStringList>
 
 #include <gtest/gtest.h>
 
 // Runs the tests of this binary that filter names again, in a process of its
 // own at dpi dots per inch: Qt reads the resolution once, when the
 // application starts. Passes when they all pass there; else says why, with
-// the child's output.
-inline testing::AssertionResult passesAtResolution(const char* filter, int dpi, int timeoutMs = 100000)
+// the child's output. With an X display, they run there on Qt's X11
+// platform, disabled ones too (those run only so), and without the leak
+// check: X11's libraries keep blocks until the process ends.
+inline testing::AssertionResult passesAtResolution(const char* filter, int dpi, int timeoutMs = 100000,
+                                                   const QString& display = QString())
 {
     QProcess child;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("QT_FONT_DPI"), QString::number(dpi));
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    QStringList arguments{QStringLiteral("--gtest_filter=") + QLatin1String(filter)};
+    if (display.isEmpty()) {
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    } else {
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        environment.insert(QStringLiteral("DISPLAY"), display);
+        const QString sanitizer = environment.value(QStringLiteral("ASAN_OPTIONS"));
+        environment.insert(QStringLiteral("ASAN_OPTIONS"),
+                           (sanitizer.isEmpty() ? QString() : sanitizer + QLatin1Char(':')) +
+                               QStringLiteral("detect_leaks=0"));
+        arguments << QStringLiteral("--gtest_also_run_disabled_tests");
+    }
     child.setProcessEnvironment(environment);
     child.setProcessChannelMode(QProcess::MergedChannels);
-    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=") + QLatin1String(filter)});
+    child.start(QCoreApplication::applicationFilePath(), arguments);
     if (!child.waitForFinished(timeoutMs)) {
         child.kill();
         child.waitForFinished(10000);

@@ -21,7 +21,8 @@
 class PrivateXServer
 {
 public:
-    explicit PrivateXServer(int timeoutMs = 20000)
+    // screen: WIDTHxHEIGHTxDEPTH of its one screen.
+    explicit PrivateXServer(int timeoutMs = 20000, const QByteArray& screen = QByteArrayLiteral("1280x1024x24"))
     {
         const QString program = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
         if (program.isEmpty()) {
@@ -39,7 +40,7 @@ public:
         const QByteArray path = QFile::encodeName(program);
         const QByteArray displayFd = QByteArray::number(fds[1]);
         const char* const argv[] = {path.constData(), "-displayfd", displayFd.constData(), "-nolisten", "tcp",
-                                    "-screen",        "0",          "1280x1024x24",        nullptr};
+                                    "-screen",        "0",          screen.constData(),    nullptr};
         m_pid = ::fork();
         if (m_pid == 0) {
             ::fcntl(fds[1], F_SETFD, 0);

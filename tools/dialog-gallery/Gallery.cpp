@@ -24,6 +24,8 @@
 #include <QRect>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QtTest/qtestspontaneevent.h>
+#include <QWheelEvent>
 
 #include <cstdio>
 
@@ -40,6 +42,21 @@ QSize galleryScreen(1920, 1080);
 QRect screenArea()
 {
     return QRect(QPoint(0, 0), galleryScreen);
+}
+
+// Notches of the wheel with the pointer at pos of window, as the window
+// system delivers them: to the widget under the pointer, spontaneous, so Qt
+// offers one left unaccepted to its parents.
+void wheelNotches(QWidget* window, const QPoint& pos, int notches)
+{
+    QWidget* receiver = window->childAt(pos);
+    if (!receiver)
+        receiver = window;
+    QWheelEvent event(receiver->mapFrom(window, pos), window->mapToGlobal(pos), QPoint(),
+                      QPoint(0, QWheelEvent::DefaultDeltasPerStep * notches), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QSpontaneKeyEvent::setSpontaneous(&event);
+    QApplication::instance()->notify(receiver, &event);
 }
 
 } // namespace
@@ -149,6 +166,46 @@ std::vector<GalleryShot> optionsShots()
         shots.push_back(
             {QString::fromLatin1(afterScrolled[row]), owned(new QtOptions(false, user)), scrollParametersThenOpen});
     }
+    // Both actions set, then a notch of the wheel each way over each action's
+    // kind, as a user scrolling the page gives them: the kinds, programs and
+    // command lines stay as they were.
+    QtUtil::WriteIntSetting(QSettings::UserScope, SettingsKeys::AppUsed, 1);
+    QtUtil::WriteSetting(QSettings::UserScope, SettingsKeys::AppPathSetting, QStringLiteral("/opt/crm/bin/crm-client"));
+    QtUtil::WriteSetting(QSettings::UserScope, SettingsKeys::CmdLineSetting,
+                         QStringLiteral("--caller %CallerNumber% --call %GlobalCallId%"));
+    QtUtil::WriteBoolSetting(QSettings::UserScope, SettingsKeys::EnabledEnd, true);
+    QtUtil::WriteIntSetting(QSettings::UserScope, SettingsKeys::AppUsedEnd, 0);
+    QtUtil::WriteSetting(QSettings::UserScope, SettingsKeys::AppPathEndSetting,
+                         QStringLiteral("https://crm.example.com/end"));
+    QtUtil::WriteSetting(QSettings::UserScope, SettingsKeys::CmdLineEndSetting,
+                         QStringLiteral("?id=%CallId%&d=%CallDuration%"));
+    const auto wheelOverEachKind = [](QWidget* dialog) {
+        auto* list = dialog->findChild<QListWidget*>(QStringLiteral("listWidget"));
+        auto* scroller = dialog->findChild<QScrollArea*>(QStringLiteral("pageScrollArea"));
+        if (!list || !scroller)
+            return;
+        list->setCurrentRow(2);
+        QApplication::processEvents();
+        for (const char* name : {"comboApp", "comboEndApp"}) {
+            auto* kind = dialog->findChild<QWidget*>(QString::fromLatin1(name));
+            if (!kind)
+                continue;
+            scroller->ensureWidgetVisible(kind);
+            QApplication::processEvents();
+            const QPoint centre = kind->mapTo(dialog, kind->rect().center());
+            for (const int notches : {-1, 1, 1, -1})
+                wheelNotches(dialog, centre, notches);
+            QApplication::processEvents();
+        }
+        // Both actions in sight.
+        if (auto* start = dialog->findChild<QWidget*>(QStringLiteral("groupAction_2"))) {
+            scroller->verticalScrollBar()->setValue(start->mapTo(scroller->widget(), QPoint(0, 0)).y());
+            QApplication::processEvents();
+        }
+    };
+    shots.push_back(
+        {QStringLiteral("options-parameters-after-wheel"), owned(new QtOptions(false, user)), wheelOverEachKind});
+
     DialogContext admin;
     admin.isAdmin = [] { return true; };
     admin.screenArea = screenArea;

@@ -21,7 +21,10 @@
 class PrivateXServer
 {
 public:
-    explicit PrivateXServer(int timeoutMs = 20000)
+    // dpi: the screen's resolution (its size in millimetres follows), as
+    // clients that read no resolution setting (Xft through Pango) take it;
+    // 0 for Xvfb's own.
+    explicit PrivateXServer(int timeoutMs = 20000, int dpi = 0)
     {
         const QString program = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
         if (program.isEmpty()) {
@@ -38,8 +41,18 @@ public:
         // calls that are safe in a child of a threaded process.
         const QByteArray path = QFile::encodeName(program);
         const QByteArray displayFd = QByteArray::number(fds[1]);
-        const char* const argv[] = {path.constData(), "-displayfd", displayFd.constData(), "-nolisten", "tcp",
-                                    "-screen",        "0",          "1280x1024x24",        nullptr};
+        const QByteArray resolution = QByteArray::number(dpi);
+        const char* const argv[] = {path.constData(),
+                                    "-displayfd",
+                                    displayFd.constData(),
+                                    "-nolisten",
+                                    "tcp",
+                                    "-screen",
+                                    "0",
+                                    "1280x1024x24",
+                                    dpi > 0 ? "-dpi" : nullptr,
+                                    resolution.constData(),
+                                    nullptr};
         m_pid = ::fork();
         if (m_pid == 0) {
             ::fcntl(fds[1], F_SETFD, 0);

@@ -2,6 +2,8 @@
 
 #include "platform/XdgDirs.h"
 
+#include <QTextCodec>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -76,6 +78,13 @@ std::string escapeValue(const std::string& text)
     return out;
 }
 
+bool isUtf8(const std::string& text)
+{
+    QTextCodec::ConverterState state(QTextCodec::ConvertInvalidToNull);
+    QTextCodec::codecForMib(106)->toUnicode(text.data(), static_cast<int>(text.size()), &state);
+    return state.invalidChars == 0 && state.remainingChars == 0;
+}
+
 } // namespace
 
 std::string AutoStart::entryPath(const std::string& name)
@@ -88,12 +97,14 @@ std::string AutoStart::execValue(const std::vector<std::string>& command)
     // Each argument in double quotes: inside them ", `, $ and \ take a
     // backslash; % is a field code unless doubled.
     std::string quoted;
-    // GLib and KDE look the first word up as a program before they turn
-    // %% into % (GLib refuses the entry, KDE the start): a program whose path
-    // holds a % is started by env, found on every PATH, which runs it in its
-    // place with the same arguments and environment.
-    if (!command.empty() && command.front().find('%') != std::string::npos)
-        quoted = "env";
+    // GLib and KDE look the first word up as a program before they turn %%
+    // into % (GLib refuses the entry, KDE the start), and KDE takes the first
+    // word without a '=' for the program. A program whose path holds either
+    // is started by "nice -n 0", found on every PATH, which runs it in its
+    // place with the same arguments, environment and priority. (env would
+    // take a path with a '=' for a variable, even after "--".)
+    if (!command.empty() && command.front().find_first_of("%=") != std::string::npos)
+        quoted = "nice -n 0";
     for (const std::string& argument : command) {
         if (!quoted.empty())
             quoted += ' ';
@@ -117,6 +128,14 @@ bool AutoStart::enable(const std::string& name, const std::vector<std::string>& 
         errno = EINVAL;
         return failWith(error, "no command for " + path);
     }
+    // An entry holds UTF-8 text only: GLib and KDE skip one that does not.
+    for (const std::string& argument : command)
+        if (!isUtf8(argument)) {
+            if (error)
+                *error = "no entry to start at login written: \"" + argument +
+                         "\" is no UTF-8 text, which the desktop's entries must be";
+            return false;
+        }
     const std::string dir = path.substr(0, path.rfind('/'));
     if (!makeDirs(dir))
         return failWith(error, "cannot create " + dir);

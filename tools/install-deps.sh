@@ -14,6 +14,8 @@ packages=(
   lldb  # the crash tests open the dumps they make in it
   # the pop-up tests lay notices out with each common desktop face
   fonts-dejavu-core fonts-noto-core fonts-liberation2
+  # and the title-bar tests GNOME's face too
+  fonts-cantarell
   # the pop-up tests show a window under X11 on a private display
   xvfb
   # the title-bar and wheel tests run a real window manager on that display

@@ -30,7 +30,8 @@ fi
 
 if [[ -z "${DISPLAY:-}" && -z "${WAYLAND_DISPLAY:-}" && -z "${QT_QPA_PLATFORM:-}" ]]; then
     echo "No display (neither DISPLAY nor WAYLAND_DISPLAY is set): the tray icon and its windows cannot be"
-    echo "shown, so the program runs on Qt's offscreen platform. Follow it in its log."
+    echo "shown, so the program runs on Qt's offscreen platform. Follow it in its log. A call's pop-up cannot be"
+    echo "accepted there, so only the line of a call's end prints."
     export QT_QPA_PLATFORM=offscreen
 fi
 echo "Program log: $data_dir/VelkTavoZavudidiredo.log"
@@ -78,8 +79,9 @@ for _ in $(seq 50); do
     sleep 0.1
 done
 echo "Demo server on 127.0.0.1:$demo_port (log: $demo_log); it plays an incoming call every 30 s."
-echo "Each call starts the configured call actions, which print here: the caller and the global call id when"
-echo "it rings, the call id and the duration when it ends (two different ids of one call; see README.md)."
+echo "Each call pops up above the tray icon while it rings. The call actions print here: the caller and the"
+echo "global call id when you accept the pop-up, the call id and the duration when the call ends (two different"
+echo "ids of one call; see README.md)."
 
 status=0
 "$program" "$@" || status=$?

@@ -17,16 +17,26 @@ namespace {
 // The dialog without the plug-in's lines.
 constexpr int HeightWithoutPlugins = 200;
 
-// The width a desktop's title bar needs to show title whole in face.
+// The width a desktop's title bar needs to show title whole, bold in face:
+// the title and the widest of the window managers' decorations beside it.
 int titleBarWidth(const QString& title, const QFont& face)
 {
-    // Title bars draw the title bold in the desktop's face, beside the
-    // window's icon and its three buttons, each about a line and a half
-    // wide, and a line's width of margins: seven lines besides the title.
     QFont bold = face;
     bold.setBold(true);
     const QFontMetrics metrics(bold);
-    return metrics.horizontalAdvance(title) + 7 * metrics.height();
+    // Breeze (KWin): up to six buttons (menu, on all desktops; help,
+    // minimize, maximize, close) of two grid units each, the grid unit being
+    // the height of an "M" made even, and sixteen small spacings (a quarter
+    // grid unit, at least 2 px) at the edges, between the buttons and beside
+    // the title; one more grid unit of margin.
+    int grid = metrics.boundingRect(QLatin1Char('M')).height();
+    grid += grid % 2;
+    const int breeze = 13 * grid + 16 * std::max(2, grid / 4);
+    // openbox's default theme: its icon and buttons are as high as a line,
+    // and were measured at up to 8.2 lines beside the title (Noto Sans's tall
+    // lines); nine lines.
+    const int openbox = 9 * metrics.height();
+    return metrics.horizontalAdvance(title) + std::max(breeze, openbox);
 }
 
 } // namespace

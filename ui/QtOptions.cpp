@@ -461,8 +461,11 @@ void QtOptions::setAutoLaunch(bool on)
             APP_LOG << "QtOptions::setAutoLaunch; the program's path is unknown";
             return;
         }
-        if (!platform::AutoStart::enable(AutoStartName, command, &error))
+        if (!platform::AutoStart::enable(AutoStartName, command, &error)) {
             APP_LOG << "QtOptions::setAutoLaunch; " << error;
+            context.notify(2, tr("The program cannot be started at login: %1").arg(QString::fromStdString(error)),
+                           20000);
+        }
     } else if (!platform::AutoStart::disable(AutoStartName, &error)) {
         APP_LOG << "QtOptions::setAutoLaunch; " << error;
     }

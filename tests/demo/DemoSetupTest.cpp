@@ -1,12 +1,15 @@
 #include "tools/demo-server/DemoSetup.h"
 
 #include "app/core/AppConstants.h"
+#include "app/core/CallActions.h"
 #include "platform/SingleInstanceLock.h"
 #include "Shared/Util/QtUtilities.h"
 #include "Shared/Util/SettingsKeys.h"
 
 #include "support/FileContents.h"
+#include "support/RecordingLauncher.h"
 
+#include <QDateTime>
 #include <QFile>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -41,18 +44,50 @@ TEST_F(DemoSetupTest, SeedsOnlyWhenThereIsNoSettingsFileAndKeepsWhatTheUserChang
     EXPECT_EQ(QtUtil::ReadSetting(User, SettingsKeys::VelkLogin), "demo");
     EXPECT_EQ(QtUtil::ReadEncryptedSetting(User, SettingsKeys::VelkPassword, SettingsKeys::PasswordCipherKey), "demo");
     EXPECT_TRUE(QtUtil::ReadBoolSetting(User, SettingsKeys::AutoLogin));
-    EXPECT_FALSE(QtUtil::ReadBoolSetting(User, SettingsKeys::Prompt));
     // The ring and end lines print different ids of a call; each says which.
     EXPECT_TRUE(QtUtil::ReadSetting(User, SettingsKeys::CmdLineSetting).contains("global call id %GlobalCallId%"));
     EXPECT_TRUE(QtUtil::ReadSetting(User, SettingsKeys::CmdLineEndSetting).contains("call id %CallId%"));
 
-    // The user asks to be prompted; the next run keeps that.
-    QtUtil::WriteBoolSetting(User, SettingsKeys::Prompt, true);
+    // The user turns the pop-up off; the next run keeps that.
+    QtUtil::WriteBoolSetting(User, SettingsKeys::Prompt, false);
     QtUtil::WriteSetting(User, SettingsKeys::CmdLineSetting, "mine %CallerNumber%");
     const QByteArray edited = fileContents(settingsFile());
     ASSERT_EQ(DemoSetup::seedSettings(&message), DemoSetup::Settings::DemoKept) << message;
     EXPECT_EQ(fileContents(settingsFile()), edited);
-    EXPECT_TRUE(QtUtil::ReadBoolSetting(User, SettingsKeys::Prompt));
+    EXPECT_FALSE(QtUtil::ReadBoolSetting(User, SettingsKeys::Prompt));
+}
+
+// With the demo settings the program does what the read-me's first lines
+// say: a ringing demo call pops up, its Accept prints the ring line, and the
+// call's end prints the end line.
+TEST_F(DemoSetupTest, ADemoCallPopsUpAndPrintsItsTwoLines)
+{
+    std::string message;
+    ASSERT_EQ(DemoSetup::seedSettings(&message), DemoSetup::Settings::Seeded) << message;
+    RecordingLauncher launcher;
+    const QDateTime rang = QDateTime::fromSecsSinceEpoch(1767225600, Qt::UTC);
+    QDateTime now = rang;
+    CallActions actions(&launcher, [&now] { return now; });
+    CallEventData ringing;
+    ringing.leg = {"1767225600001", "demo", true, "+4930123456", rang};
+    ringing.globalCallId = "276664684545";
+    ringing.callerNumber = "+4930123456";
+    ringing.callerName = "Ada Lindqvist";
+    ringing.calledNumber = "demo";
+
+    CallActions::StartAction action;
+    ASSERT_EQ(actions.handleCallEvent(ringing, false, &action), CallActions::StartDecision::Prompt);
+    EXPECT_TRUE(launcher.launches.isEmpty()) << "nothing starts before the pop-up is accepted";
+    actions.triggerStartAction(action);
+    ASSERT_EQ(launcher.launches.size(), 1);
+    EXPECT_EQ(launcher.launches[0].program, "echo");
+    EXPECT_EQ(launcher.launches[0].arguments.join(' '),
+              "Demo call from Ada Lindqvist +4930123456 rings, global call id 276664684545");
+
+    now = rang.addSecs(10);
+    actions.handleCallEnd(ringing.leg);
+    ASSERT_EQ(launcher.launches.size(), 2);
+    EXPECT_EQ(launcher.launches[1].arguments.join(' '), "Demo call with call id 1767225600001 ended after 10 s");
 }
 
 TEST_F(DemoSetupTest, AnExistingFileIsNeverWritten)

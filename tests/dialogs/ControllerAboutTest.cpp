@@ -61,7 +61,7 @@ TEST(ControllerAbout, EachAboutIsANewDialogShownWithoutBlocking)
     EXPECT_TRUE(first->isVisible());
     EXPECT_FALSE(first->isModal());
     EXPECT_EQ(first->parent(), nullptr);
-    EXPECT_EQ(first->size(), QSize(249, 200));
+    EXPECT_EQ(first->size(), QSize(299, 200));
     first->close();
 
     // Chosen again: the previous dialog goes, a fresh one shows.
@@ -118,7 +118,7 @@ TEST(ControllerAbout, ALoadedPluginShowsItsLine)
         controller.ui->showAbout();
         QtAbout* dialog = controller.ui->aboutDialog();
         ASSERT_NE(dialog, nullptr);
-        EXPECT_EQ(dialog->size(), QSize(249, 246));
+        EXPECT_EQ(dialog->size(), QSize(299, 246));
         auto* lync = dialog->findChild<QLabel*>("lblLync");
         ASSERT_NE(lync, nullptr);
         EXPECT_TRUE(lync->isVisible());

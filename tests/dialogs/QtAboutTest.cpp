@@ -2,6 +2,7 @@
 
 #include "support/AtResolution.h"
 #include "support/DesktopFont.h"
+#include "support/OpenboxDisplay.h"
 #include "support/QtPrinters.h"
 #include "support/RecordingLauncher.h"
 #include "support/TextFit.h"
@@ -11,11 +12,11 @@
 #include <QApplication>
 #include <QFont>
 #include <QFontInfo>
-#include <QFontMetrics>
 #include <QGridLayout>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QProcess>
 #include <QScreen>
 #include <QTest>
 #include <QTextBlock>
@@ -105,10 +106,11 @@ TEST(QtAbout, VersionsAndSizeFollowThePlugin)
         QSize size;
         QString lyncText;
     } cases[] = {
-        {true, "3.2.1", {249, 246}, "Tavo Lync version 3.2.1"},
+        // The design's height; as wide as a title bar needs for the title.
+        {true, "3.2.1", {299, 246}, "Tavo Lync version 3.2.1"},
         // A plug-in without a version of its own.
-        {true, "", {249, 246}, "Tavo Lync version "},
-        {false, "3.2.1", {249, 200}, "Tavo Lync version %1"},
+        {true, "", {299, 246}, "Tavo Lync version "},
+        {false, "3.2.1", {299, 200}, "Tavo Lync version %1"},
     };
     // The face the design is drawn for (9 pt at 96 dpi), in which it has its designed size.
     QFont face("DejaVu Sans");
@@ -150,39 +152,53 @@ TEST(QtAbout, EveryLineAndTheLogoFitInEachDesktopFont)
     }
 }
 
-// The window manager shows the whole title: the box is as wide as a title
-// bar needs for it, the title bold in the desktop's face beside the window's
-// icon and three buttons, each about a line and a half wide, and a line of
-// margins. At this process's resolution (see below for others).
-TEST(QtAbout, TheTitleHasRoomInTheTitleBar)
-{
-    const int dpi = static_cast<int>(QGuiApplication::primaryScreen()->logicalDotsPerInch());
-    for (const auto& face : DesktopFont::common) {
-        const DesktopFont desktop(QFont(QString::fromLatin1(face.family), face.points));
-        for (const bool plugin : {true, false}) {
-            QtAbout dialog(contextWith(plugin, "10.20.30.40"));
-            dialog.show();
-            ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
-            QFont bold = QApplication::font();
-            bold.setBold(true);
-            const QFontMetrics metrics(bold);
-            const int titleBar = metrics.horizontalAdvance(dialog.windowTitle()) + 7 * metrics.height();
-            EXPECT_GE(dialog.width(), titleBar) << face.family << " " << face.points << " pt at " << dpi << " dpi";
-            EXPECT_EQ(dialog.minimumSize(), dialog.size());
-        }
-    }
-}
+#ifdef ABOUT_TITLE_CHILD_PATH
 
-class QtAboutTitleAtResolution : public testing::TestWithParam<int>
+// The window manager shows the whole title: openbox with Debian's default
+// theme, drawing titles bold in the desktop's face, at each resolution. The
+// title's ink in the box's title bar is as wide as on a wide window's; a title
+// cut short ends in an ellipsis, narrower.
+class QtAboutUnderOpenbox : public testing::TestWithParam<int>
 {
 };
 
-TEST_P(QtAboutTitleAtResolution, TheTitleHasRoomInTheTitleBar)
+TEST_P(QtAboutUnderOpenbox, TheTitleBarShowsTheWholeTitle)
 {
-    EXPECT_TRUE(passesAtResolution("QtAbout.TheTitleHasRoomInTheTitleBar", GetParam()));
+    const int dpi = GetParam();
+    // The common faces, and GNOME's.
+    const struct
+    {
+        const char* family;
+        int points;
+    } faces[] = {{"DejaVu Sans", 9},     {"DejaVu Sans", 10},     {"Noto Sans", 9}, {"Noto Sans", 10},
+                 {"Liberation Sans", 9}, {"Liberation Sans", 10}, {"Cantarell", 11}};
+    for (const auto& face : faces) {
+        const QString family = QString::fromLatin1(face.family);
+        const std::string where =
+            std::string(face.family) + " " + std::to_string(face.points) + " pt at " + std::to_string(dpi) + " dpi";
+        SCOPED_TRACE(where);
+        ASSERT_EQ(QFontInfo(QFont(family)).family(), family) << "the face is not installed";
+        const OpenboxDisplay display(dpi, family, face.points);
+        ASSERT_TRUE(display.started()) << display.error().toStdString();
+        QProcess child;
+        child.setProcessEnvironment(display.clientEnvironment(dpi));
+        child.start(QStringLiteral(ABOUT_TITLE_CHILD_PATH),
+                    {family, QString::number(face.points), QStringLiteral("about")});
+        ASSERT_TRUE(child.waitForFinished(60000)) << "the box was not measured within 60 s";
+        const QString said = QString::fromLocal8Bit(child.readAllStandardOutput());
+        ASSERT_EQ(child.exitCode(), 0) << said.toStdString() << child.readAllStandardError().toStdString();
+        // "about <ink> whole <ink> width <px>"
+        const QStringList words = said.simplified().split(QLatin1Char(' '));
+        ASSERT_EQ(words.size(), 6) << said.toStdString();
+        EXPECT_GT(words[3].toInt(), 0) << said.toStdString();
+        EXPECT_EQ(words[1].toInt(), words[3].toInt())
+            << "the title is cut in a box " << words[5].toStdString() << " px wide";
+    }
 }
 
-INSTANTIATE_TEST_SUITE_P(Dpi, QtAboutTitleAtResolution, testing::Values(96, 120, 144));
+INSTANTIATE_TEST_SUITE_P(Dpi, QtAboutUnderOpenbox, testing::Values(96, 120, 144));
+
+#endif
 
 // The same at 96 and 120 dots per inch, each in a process of its own.
 class QtAboutAtResolution : public testing::TestWithParam<int>

@@ -893,6 +893,20 @@ TEST_F(OptionsDialogTest, LaunchAtStartupWritesAndRemovesTheAutostartEntry)
     launch->setChecked(false);
     dialog->accept();
     EXPECT_FALSE(QFile::exists(entry));
+
+    // An entry that cannot be written is reported on screen and in the log.
+    ASSERT_TRUE(QDir(config.filePath("autostart")).removeRecursively());
+    QFile blocker(config.filePath("autostart"));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    AppLogRecorder log;
+    launch->setChecked(true);
+    dialog->accept();
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_EQ(notices[0].severity, 2);
+    EXPECT_TRUE(notices[0].text.startsWith("The program cannot be started at login: cannot create "))
+        << notices[0].text.toStdString();
+    EXPECT_TRUE(log.contains("QtOptions::setAutoLaunch; cannot create "));
 }
 
 TEST_F(OptionsDialogTest, TheLyncPageIsHiddenWithoutThePlugin)

@@ -2,6 +2,7 @@
 #include "platform/ModulePath.h"
 
 #include "platform/SavedEnvironment.h"
+#include "support/LoaderCopy.h"
 
 #include <gtest/gtest.h>
 
@@ -51,7 +52,7 @@ protected:
 // Undoes the two levels of escaping a desktop environment applies to Exec:
 // the string value's, then the argument quoting's (with %% for %, unless
 // raw: the words as KDE and GLib look the program up, before they expand
-// field codes). Each argument must be quoted, but for a leading plain word.
+// field codes). Each argument must be quoted, but for leading plain words.
 std::vector<std::string> unquoteExec(const std::string& value, bool raw = false)
 {
     std::string unescaped;
@@ -64,11 +65,21 @@ std::vector<std::string> unquoteExec(const std::string& value, bool raw = false)
         }
     }
     std::vector<std::string> arguments;
+    // Leading plain words: letters, digits and '-', each followed by a blank.
     std::size_t plain = 0;
-    while (plain < unescaped.size() && (std::isalnum(static_cast<unsigned char>(unescaped[plain])) != 0))
+    while (plain < unescaped.size() && unescaped[plain] != '"') {
+        const std::size_t word = plain;
+        while (plain < unescaped.size() &&
+               (std::isalnum(static_cast<unsigned char>(unescaped[plain])) != 0 || unescaped[plain] == '-'))
+            ++plain;
+        if (plain == word || plain == unescaped.size() || unescaped[plain] != ' ')
+            return {"<not quoted: " + unescaped + ">"};
+        arguments.push_back(unescaped.substr(word, plain - word));
         ++plain;
-    if (plain > 0)
-        arguments.push_back(unescaped.substr(0, plain));
+    }
+    // The quoted arguments, each after a blank but the first of all.
+    if (!arguments.empty())
+        --plain;
     for (std::size_t i = plain; i < unescaped.size(); ++i) {
         if (!arguments.empty() && unescaped[i++] != ' ')
             return {"<arguments not apart>"};
@@ -96,13 +107,13 @@ std::vector<std::string> unquoteExec(const std::string& value, bool raw = false)
     return arguments;
 }
 
-// What the entry's Exec runs: command, through env where the program's
-// path holds a %.
+// What the entry's Exec runs: command, through "nice -n 0" where the
+// program's path holds a % or a =.
 std::vector<std::string> startedBy(const std::vector<std::string>& command)
 {
     std::vector<std::string> words = command;
-    if (!command.empty() && command.front().find('%') != std::string::npos)
-        words.insert(words.begin(), "env");
+    if (!command.empty() && command.front().find_first_of("%=") != std::string::npos)
+        words.insert(words.begin(), {"nice", "-n", "0"});
     return words;
 }
 
@@ -165,8 +176,16 @@ TEST_F(AutoStartTest, EnableWritesAnEntryAndDisableRemovesIt)
 TEST_F(AutoStartTest, ExecQuotesHostilePaths)
 {
     const std::string paths[] = {
-        "/opt/My Programs/Prog",   "/home/o'neil/\"quoted\"/Prog", "/a\\b/Prog",      "/tmp/$HOME/`id`/Prog",
-        "/tmp/100%/%f %U %%/Prog", "/tmp/tab\there/new\nline",     "/tmp/semi;amp&|", "/tmp/#hash/~tilde/*?",
+        "/opt/My Programs/Prog",
+        "/home/o'neil/\"quoted\"/Prog",
+        "/a\\b/Prog",
+        "/tmp/$HOME/`id`/Prog",
+        "/tmp/100%/%f %U %%/Prog",
+        "/tmp/tab\there/new\nline",
+        "/tmp/semi;amp&|",
+        "/tmp/#hash/~tilde/*?",
+        "/apps=old/Tools 100%/Prog",
+        "/a=b/Prog",
     };
     for (const std::string& path : paths) {
         // Alone, and as the program a loader of the same name starts with its options.
@@ -179,7 +198,8 @@ TEST_F(AutoStartTest, ExecQuotesHostilePaths)
     }
     // The documented form of a backslash inside a quoted argument.
     EXPECT_EQ(AutoStart::execValue({"/a\\b"}), "\"/a\\\\\\\\b\"");
-    EXPECT_EQ(AutoStart::execValue({"/100%"}), "env \"/100%%\"");
+    EXPECT_EQ(AutoStart::execValue({"/100%"}), "nice -n 0 \"/100%%\"");
+    EXPECT_EQ(AutoStart::execValue({"/a=b/Prog"}), "nice -n 0 \"/a=b/Prog\"");
     EXPECT_EQ(AutoStart::execValue({"/opt/prog", "100%"}), "\"/opt/prog\" \"100%%\"");
     EXPECT_EQ(AutoStart::execValue({"/lib/ld copy", "/opt/prog"}), "\"/lib/ld copy\" \"/opt/prog\"");
 }
@@ -223,64 +243,124 @@ TEST_F(AutoStartTest, UnwritableFolderIsReported)
 }
 
 // GLib's loader (the one GNOME's session reads autostart entries with) loads
-// the entry and starts the program with its arguments, wherever it lies; and
-// the word KDE looks the program up by, the first without a '=' before field
-// codes are expanded, names a program too.
+// the entry and starts the program with its arguments, wherever it lies, also
+// through a bundle's copy of the loader beside it; and the word KDE looks the
+// program up by, the first without a '=' before field codes are expanded,
+// names a program too.
 TEST_F(AutoStartTest, GLibAndKdeStartTheProgramFromAnyFolder)
 {
     const QString gio = QStandardPaths::findExecutable("gio");
     ASSERT_FALSE(gio.isEmpty()) << "gio is not installed (tools/install-deps.sh installs libglib2.0-bin)";
+    const QString loader = programLoader();
+    ASSERT_FALSE(loader.isEmpty());
     QTemporaryDir root;
     ASSERT_TRUE(root.isValid());
     const QString record = root.filePath("record");
-    const std::string folders[] = {"100%", "50%d %f",         "two words",  "$HOME",
-                                   "a&b",  "it's \"quoted\"", "semi;colon", "all % $ & ' \" ; of them"};
+    const std::string folders[] = {"100%",
+                                   "50%d %f",
+                                   "two words",
+                                   "$HOME",
+                                   "a&b",
+                                   "it's \"quoted\"",
+                                   "semi;colon",
+                                   "all % $ & ' \" ; of them",
+                                   "apps=old/Tools 100%",
+                                   "a=b",
+                                   "=",
+                                   "x=1 %f"};
     for (const std::string& name : folders) {
-        SCOPED_TRACE(name);
-        const QString folder = root.filePath(QString::fromStdString(name));
-        ASSERT_TRUE(QDir().mkpath(folder));
-        const QString program = folder + "/Prog";
-        QFile script(program);
-        ASSERT_TRUE(script.open(QIODevice::WriteOnly));
-        script.write("#!/bin/sh\nprintf '%s\\0' \"$0\" \"$@\" > \"$AUTOSTART_RECORD\"\n");
-        script.close();
-        ASSERT_TRUE(script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
-        const std::vector<std::string> command{program.toStdString(), "--at", name + "/100%"};
-        std::string error;
-        ASSERT_TRUE(AutoStart::enable("Prog", command, &error)) << error;
-
-        const QByteArray text = entryText();
-        const int exec = text.indexOf("\nExec=");
-        ASSERT_GE(exec, 0) << text.constData();
-        const std::string value = text.mid(exec + 6, text.indexOf('\n', exec + 1) - exec - 6).toStdString();
-        std::string kdeLooksUp;
-        for (const std::string& word : unquoteExec(value, true))
-            if (word.find('=') == std::string::npos) {
-                kdeLooksUp = word;
-                break;
-            }
-        EXPECT_FALSE(QStandardPaths::findExecutable(QString::fromStdString(kdeLooksUp)).isEmpty())
-            << kdeLooksUp << " in " << value;
-        EXPECT_EQ(unquoteExec(value), startedBy(command)) << value;
-
-        ASSERT_EQ(mkfifo(QFile::encodeName(record).constData(), 0600), 0);
-        QProcess launch;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert("AUTOSTART_RECORD", record);
-        launch.setProcessEnvironment(environment);
-        launch.setProcessChannelMode(QProcess::MergedChannels);
-        launch.start(gio, {"launch", entryFile()});
-        // gio ends once it has started the program, which then writes to
-        // the FIFO that waits for it.
-        ASSERT_TRUE(launch.waitForFinished(20000));
-        const QByteArray said = launch.readAll();
-        EXPECT_EQ(launch.exitCode(), 0) << said.constData();
-        if (launch.exitCode() == 0) {
+        for (const bool throughLoader : {false, true}) {
+            SCOPED_TRACE(name + (throughLoader ? ", through a copy of the loader" : ""));
+            const QString folder = root.filePath(QString::fromStdString(name));
+            ASSERT_TRUE(QDir().mkpath(folder));
+            std::vector<std::string> command;
             std::string expected;
-            for (const std::string& argument : command)
-                expected += argument + '\0';
-            EXPECT_EQ(readRecord(record, 20000), expected) << said.constData();
+            if (throughLoader) {
+                // The loader starts ELF programs only: the shell, which writes
+                // what it was given.
+                const QString copy = folder + "/bundled-linker";
+                ASSERT_TRUE(QFile::exists(copy) || QFile::copy(loader, copy));
+                ASSERT_TRUE(QFile::setPermissions(copy, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+                command = {copy.toStdString(),
+                           "--library-path",
+                           folder.toStdString(),
+                           "--argv0",
+                           "sh",
+                           "/bin/sh",
+                           "-c",
+                           "printf '%s\\0' \"$@\" > \"$AUTOSTART_RECORD\"",
+                           "sh",
+                           "--at",
+                           name + "/100%"};
+                expected = std::string("--at") + '\0' + name + "/100%" + '\0';
+            } else {
+                const QString program = folder + "/Prog";
+                QFile script(program);
+                ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+                script.write("#!/bin/sh\nprintf '%s\\0' \"$0\" \"$@\" > \"$AUTOSTART_RECORD\"\n");
+                script.close();
+                ASSERT_TRUE(script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+                command = {program.toStdString(), "--at", name + "/100%"};
+                for (const std::string& argument : command)
+                    expected += argument + '\0';
+            }
+            std::string error;
+            ASSERT_TRUE(AutoStart::enable("Prog", command, &error)) << error;
+
+            const QByteArray text = entryText();
+            const int exec = text.indexOf("\nExec=");
+            ASSERT_GE(exec, 0) << text.constData();
+            const std::string value = text.mid(exec + 6, text.indexOf('\n', exec + 1) - exec - 6).toStdString();
+            std::string kdeLooksUp;
+            for (const std::string& word : unquoteExec(value, true))
+                if (word.find('=') == std::string::npos) {
+                    kdeLooksUp = word;
+                    break;
+                }
+            EXPECT_FALSE(QStandardPaths::findExecutable(QString::fromStdString(kdeLooksUp)).isEmpty())
+                << kdeLooksUp << " in " << value;
+            EXPECT_EQ(unquoteExec(value), startedBy(command)) << value;
+
+            ASSERT_EQ(mkfifo(QFile::encodeName(record).constData(), 0600), 0);
+            QProcess launch;
+            QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+            environment.insert("AUTOSTART_RECORD", record);
+            launch.setProcessEnvironment(environment);
+            launch.setProcessChannelMode(QProcess::MergedChannels);
+            launch.start(gio, {"launch", entryFile()});
+            // gio ends once it has started the program, which then writes to
+            // the FIFO that waits for it.
+            ASSERT_TRUE(launch.waitForFinished(20000));
+            const QByteArray said = launch.readAll();
+            EXPECT_EQ(launch.exitCode(), 0) << said.constData();
+            if (launch.exitCode() == 0) {
+                EXPECT_EQ(readRecord(record, 20000), expected) << said.constData();
+            }
+            ASSERT_TRUE(QFile::remove(record));
         }
-        ASSERT_TRUE(QFile::remove(record));
     }
+}
+
+// An entry holds UTF-8 text only, and GLib and KDE skip one that does not: a
+// program in a folder whose name is not UTF-8 gets no entry, and says why.
+TEST_F(AutoStartTest, AProgramWhosePathIsNotUtf8GetsNoEntry)
+{
+    std::string error;
+    ASSERT_TRUE(AutoStart::enable("Prog", {"/opt/Prog"}, &error)) << error;
+    const QByteArray before = entryText();
+    const std::string paths[] = {"/home/u/caf\xe9/Prog", "/opt/\xff\xfe/Prog", "/opt/\xed\xa0\x80/Prog",
+                                 "/opt/\xc0\xaf/Prog", "/opt/cut\xe2\x82"};
+    for (const std::string& path : paths) {
+        for (const std::vector<std::string>& command :
+             {std::vector<std::string>{path},
+              std::vector<std::string>{"/lib/ld copy", "--library-path", path, "/opt/Prog"}}) {
+            error.clear();
+            EXPECT_FALSE(AutoStart::enable("Prog", command, &error)) << path;
+            EXPECT_NE(error.find("is no UTF-8 text"), std::string::npos) << error;
+            EXPECT_EQ(entryText(), before) << "the earlier entry stays as it was";
+        }
+    }
+    // UTF-8 of every length is written.
+    ASSERT_TRUE(AutoStart::enable("Prog", {"/home/u/café ☎ 𝄞/Prog"}, &error)) << error;
+    EXPECT_TRUE(entryText().contains("\nExec=\"/home/u/café ☎ 𝄞/Prog\"\n")) << entryText().constData();
 }

@@ -21,8 +21,11 @@
 class PrivateXServer
 {
 public:
-    // screen: WIDTHxHEIGHTxDEPTH of its one screen.
-    explicit PrivateXServer(int timeoutMs = 20000, const QByteArray& screen = QByteArrayLiteral("1280x1024x24"))
+    // screen: WIDTHxHEIGHTxDEPTH of its one screen; dpi: its resolution
+    // (its size in millimetres follows), as clients that read no resolution
+    // setting (Xft through Pango) take it; 0 for Xvfb's own.
+    explicit PrivateXServer(int timeoutMs = 20000, const QByteArray& screen = QByteArrayLiteral("1280x1024x24"),
+                            int dpi = 0)
     {
         const QString program = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
         if (program.isEmpty()) {
@@ -39,8 +42,18 @@ public:
         // calls that are safe in a child of a threaded process.
         const QByteArray path = QFile::encodeName(program);
         const QByteArray displayFd = QByteArray::number(fds[1]);
-        const char* const argv[] = {path.constData(), "-displayfd", displayFd.constData(), "-nolisten", "tcp",
-                                    "-screen",        "0",          screen.constData(),    nullptr};
+        const QByteArray resolution = QByteArray::number(dpi);
+        const char* const argv[] = {path.constData(),
+                                    "-displayfd",
+                                    displayFd.constData(),
+                                    "-nolisten",
+                                    "tcp",
+                                    "-screen",
+                                    "0",
+                                    screen.constData(),
+                                    dpi > 0 ? "-dpi" : nullptr,
+                                    resolution.constData(),
+                                    nullptr};
         m_pid = ::fork();
         if (m_pid == 0) {
             ::fcntl(fds[1], F_SETFD, 0);

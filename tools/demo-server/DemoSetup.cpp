@@ -24,15 +24,16 @@ void writeDemoSettings()
     // Bound to the current device.
     QtUtil::WriteSetting(scope, SettingsKeys::BindType, QString());
     QtUtil::WriteSetting(scope, SettingsKeys::BindValue, QString());
-    // On ringing, start "echo" with the caller, so each demo call shows on the
-    // terminal. The two lines of a call name different ids: the ring line the
-    // global call id (all that the start action has), the end line the call
-    // id (all that the end action has); each line says which it prints.
+    // A ringing call pops up; its Accept starts "echo" with the caller, so
+    // the call shows on the terminal too, and its end does the same. The two
+    // lines of a call name different ids: the ring line the global call id
+    // (all that the start action has), the end line the call id (all that
+    // the end action has); each line says which it prints.
     QtUtil::WriteBoolSetting(scope, SettingsKeys::Inbound, false);
     QtUtil::WriteBoolSetting(scope, SettingsKeys::Outbound, false);
     QtUtil::WriteBoolSetting(scope, SettingsKeys::OnAnswer, false);
     QtUtil::WriteBoolSetting(scope, SettingsKeys::OnAppearance, true);
-    QtUtil::WriteBoolSetting(scope, SettingsKeys::Prompt, false);
+    QtUtil::WriteBoolSetting(scope, SettingsKeys::Prompt, true);
     QtUtil::WriteIntSetting(scope, SettingsKeys::AppUsed, 1);
     QtUtil::WriteSetting(scope, SettingsKeys::AppPathSetting, QStringLiteral("echo"));
     QtUtil::WriteSetting(

@@ -8,11 +8,19 @@
 #include "Shared/Util/QtUtilities.h"
 
 #include <QCoreApplication>
+#include <QEvent>
 
 namespace {
 // The power events' numbers, as the log has always shown them.
 constexpr int SuspendEvent = 4;
 constexpr int ResumeEvent = 7;
+
+// The event that runs the ordered stop.
+QEvent::Type exitEventType()
+{
+    static const QEvent::Type type = static_cast<QEvent::Type>(QEvent::registerEventType());
+    return type;
+}
 } // namespace
 
 EventRouter::EventRouter(SystemTrayIcon* trayIcon, platform::SleepWatcher* sleepWatcher,
@@ -72,13 +80,16 @@ void EventRouter::exitProgram()
     APP_LOG << "WM_DESTROY";
     emit exitBegins();
     // The tray icon whose menu asked for this may be among what is destroyed:
-    // leave its signal first.
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            Application::destroyInstance();
-            emit exiting();
-            QCoreApplication::exit(0);
-        },
-        Qt::QueuedConnection);
+    // leave its signal first. Ahead of the events already queued, however
+    // many a burst left there.
+    QCoreApplication::postEvent(this, new QEvent(exitEventType()), Qt::HighEventPriority);
+}
+
+void EventRouter::customEvent(QEvent* event)
+{
+    if (event->type() != exitEventType())
+        return;
+    Application::destroyInstance();
+    emit exiting();
+    QCoreApplication::exit(0);
 }

@@ -26,6 +26,10 @@ public slots:
     void exitProgram();
     void powerEvent(int event);
 
+protected:
+    // The exit's ordered stop, posted ahead of other events.
+    void customEvent(QEvent* event) override;
+
 signals:
     // Before anything of the exit is stopped.
     void exitBegins();

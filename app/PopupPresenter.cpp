@@ -93,6 +93,10 @@ void PopupPresenter::scheduleBuild()
 void PopupPresenter::buildPending()
 {
     m_buildQueued = false;
+    if (m_holdBuilds && m_holdBuilds()) {
+        scheduleBuild();
+        return;
+    }
     if (m_pendingAlert) {
         const AlertRequest request = std::move(*m_pendingAlert);
         m_pendingAlert.reset();

@@ -11,6 +11,7 @@
 #include <QString>
 #include <QVector>
 
+#include <functional>
 #include <optional>
 
 class QtCallNotificationWindow;
@@ -34,7 +35,8 @@ class OrvaNotificationWindow;
 // for one queued build, which runs from the event loop once the requests
 // already queued there are handled. A burst thus builds one window of each
 // kind, and the replaced window goes at once: a build never runs inside a
-// window's own handler.
+// window's own handler. Events that the GUI thread takes in slices
+// (holdBuildsWhile) hold the build until the last of them is handled.
 class PopupPresenter : public QObject
 {
     Q_OBJECT
@@ -61,6 +63,9 @@ public:
     void callCleared(const CallLeg& leg);
     // The chooser of one of phones; the caller connects its choice.
     QtPhones* showPhones(const PhoneCollection& phones);
+    // A queued build waits while waiting() is true: for the call events that
+    // the GUI thread handles in slices, between which the build would run.
+    void holdBuildsWhile(std::function<bool()> waiting) { m_holdBuilds = std::move(waiting); }
 
     // The windows built and not replaced, if any.
     Orva::OrvaNotificationWindow* alertWindow() const;
@@ -107,6 +112,7 @@ private:
     std::optional<AlertRequest> m_pendingAlert;
     std::optional<CallRequest> m_pendingCall;
     bool m_buildQueued = false;
+    std::function<bool()> m_holdBuilds;
 
     Orva::NotificationInfoPtr m_alertInfo;
     QPointer<Orva::OrvaNotificationWindow> m_alertWindow;

@@ -34,10 +34,15 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <chrono>
 
 using namespace boost::placeholders;
 
 namespace {
+
+// The longest the GUI thread handles call events before it serves the user
+// again: well under what a person notices in a menu that opens.
+constexpr std::chrono::milliseconds CallEventSlice{10};
 
 QString fromUtf8(const std::string& text)
 {
@@ -58,6 +63,7 @@ QtUiThread::QtUiThread(boost::function<void()> onLoggedIn, boost::function<void(
     , m_pendingCallEvents("call events", options.callEvents, [this] { m_heapTrim.request(); })
     , m_pendingErrorReports("error reports", options.errorReports, [this] { m_heapTrim.request(); })
     , m_pendingCallRequests("call requests", options.callRequests, [this] { m_heapTrim.request(); })
+    , m_callEventQueue(std::make_unique<SlicedQueue>(CallEventSlice))
 {
     const char* const where = "QtUiThread::QtUiThread";
     qRegisterMetaType<PhoneCollection>("PhoneCollection");
@@ -71,10 +77,12 @@ QtUiThread::QtUiThread(boost::function<void()> onLoggedIn, boost::function<void(
         launcher = m_ownLauncher.get();
     }
     m_popups = std::make_unique<PopupPresenter>();
+    // A burst of call events builds one pop-up of each kind, after its last.
+    m_popups->holdBuildsWhile([this] { return m_pendingCallEvents.pending() > 0; });
     // Accept on the call pop-up runs the start action with the pop-up's data.
     QTUTIL_CHECK(connect(m_popups.get(), &PopupPresenter::accepted, this, &QtUiThread::triggerActionSlot),
                  "QtUiThread::showAlert");
-    m_callActions = new CallActions(launcher, CallActions::Clock(), this);
+    m_callActions = new CallActions(launcher, CallActions::Clock(), this, m_options.callActionRate);
     QTUTIL_CHECK(connect(m_callActions, &CallActions::launchFailed, this,
                          [this](const QString& text) { m_popups->showErrorPopup(text); }),
                  where);
@@ -173,6 +181,8 @@ QtUiThread::QtUiThread(boost::function<void()> onLoggedIn, boost::function<void(
 
 QtUiThread::~QtUiThread()
 {
+    // No call event is handled from here on: the exit goes ahead of a burst.
+    m_callEventQueue->stop();
     // No handed-over call begins from here on, whoever asks for one.
     m_handoverCalls->cancel();
     // Then the connection: no handler runs after this, and a binding or a

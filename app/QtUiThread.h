@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/core/ActionRateBound.h"
 #include "app/core/AgentRoleList.h"
 #include "app/core/AgentStateQuery.h"
 #include "app/core/CallActions.h"
@@ -12,6 +13,7 @@
 #include "app/core/PendingGuiEvents.h"
 #include "app/core/PhoneCollection.h"
 #include "app/core/PresenceInfo.h"
+#include "app/core/SlicedQueue.h"
 #include "app/PopupPresenter.h"
 #include "protocol/connector/ConnectorOptions.h"
 #include "protocol/events/EventParams.h"
@@ -93,6 +95,8 @@ struct QtUiThreadOptions
     StoreLimits callRequests{100, 1u << 20};
     // Handed-over calls waiting for the thread that places them.
     StoreLimits handoverCalls{100, 1u << 20};
+    // How fast the call events start their actions by themselves.
+    ActionRateBound::Options callActionRate;
     // Gives the heap back after a burst that waited for the GUI thread, on a
     // thread of its own; empty: platform::HeapTrim::release(). Tests observe it.
     std::function<void()> heapTrim;
@@ -265,7 +269,7 @@ private:
         emit(this->*signal)(value);
         // Counted out after its handler: the heap is given back after the
         // burst's last event, not before it.
-        GuiThread::run(this, [this, slot, value, bytes] {
+        m_callEventQueue->push([this, slot, value, bytes] {
             (this->*slot)(value);
             m_pendingCallEvents.done(bytes);
         });
@@ -312,6 +316,8 @@ private:
     PendingGuiEvents m_pendingCallEvents;
     PendingGuiEvents m_pendingErrorReports;
     PendingGuiEvents m_pendingCallRequests;
+    // The call events, handled in slices between the user's input.
+    std::unique_ptr<SlicedQueue> m_callEventQueue;
     std::unique_ptr<platform::Launcher> m_ownLauncher;
     CallActions* m_callActions = nullptr;
     std::unique_ptr<PopupPresenter> m_popups;

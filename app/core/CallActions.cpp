@@ -2,6 +2,7 @@
 
 #include "app/core/AppConstants.h"
 #include "app/core/CommandLineExpander.h"
+#include "platform/UnboundedWait.h"
 #include "Shared/Util/AppLogPlace.h"
 #include "Shared/Util/LogRecordText.h"
 #include "Shared/Util/QtUtilities.h"
@@ -34,11 +35,31 @@ int readInt(const char* key)
 
 } // namespace
 
-CallActions::CallActions(platform::Launcher* launcher, Clock clock, QObject* parent)
+CallActions::CallActions(platform::Launcher* launcher, Clock clock, QObject* parent, ActionRateBound::Options rate)
     : QObject(parent)
     , m_launcher(launcher)
     , m_clock(std::move(clock))
-{}
+    , m_rate(std::move(rate))
+{
+    m_floodEnd.setSingleShot(true);
+    connect(&m_floodEnd, &QTimer::timeout, this, &CallActions::settleFlood);
+}
+
+bool CallActions::admitAction()
+{
+    if (m_rate.admit())
+        return true;
+    if (!m_floodEnd.isActive())
+        m_floodEnd.start(m_rate.untilFull());
+    return false;
+}
+
+void CallActions::settleFlood()
+{
+    // Actions taken meanwhile kept the bucket from filling: wait for it again.
+    if (!m_rate.settle() && m_rate.leftOut() > 0)
+        m_floodEnd.start(m_rate.untilFull());
+}
 
 QDateTime CallActions::now() const
 {
@@ -95,6 +116,8 @@ QString CallActions::alertText(bool inbound, const QString& callerName, const QS
 
 void CallActions::triggerStartAction(const StartAction& action)
 {
+    if (!admitAction())
+        return;
     triggerAction(action.globalCallId, action.callerNumber, action.callerName, action.calledNumber, action.appIndex,
                   action.appPath, action.cmdLine, action.cad);
 }
@@ -147,7 +170,7 @@ void CallActions::handleCallEnd(const CallLeg& leg)
     const bool ignoreEmpty = readBool(SettingsKeys::CallerIdEmpty);
     const bool ignoreMatch = readBool(SettingsKeys::CallerIdMatch);
     const QString pattern = readText(SettingsKeys::CallerIdPattern);
-    if (callerIdFilterPasses(leg.remoteNumber, ignoreEmpty, ignoreMatch, pattern))
+    if (callerIdFilterPasses(leg.remoteNumber, ignoreEmpty, ignoreMatch, pattern) && admitAction())
         triggerEndAction(leg.callId, duration, appIndex, appPath, cmdLine);
 }
 
@@ -165,6 +188,9 @@ void CallActions::launch(int appIndex, const QString& appPath, const QString& cm
 {
     platform::Launcher::Result result;
     QString failure;
+    // A program on a folder that does not answer (a network mount) holds its
+    // start, and a desktop's handler its page.
+    const platform::UnboundedWait inside("the GUI thread, inside a call action's launch");
     if (appIndex == ApplicationIndex) {
         const CommandLineExpander::Arguments line = expander.expandArguments(cmdLine);
         if (logged)

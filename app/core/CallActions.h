@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/core/ActionRateBound.h"
 #include "app/core/CadDefinition.h"
 #include "app/core/CallEventData.h"
 #include "app/core/CallLeg.h"
@@ -9,6 +10,7 @@
 #include <QDateTime>
 #include <QObject>
 #include <QString>
+#include <QTimer>
 #include <QUrl>
 
 #include <functional>
@@ -18,6 +20,11 @@ class CommandLineExpander;
 // The configured start and end actions of a call, on the GUI thread: whether
 // an event's action is due, filling the call's data into the command line
 // and launching it. Settings are read at each use.
+//
+// The actions a call event runs by itself (a start action without a prompt,
+// every end action) share one ActionRateBound: a burst of calls starts a few
+// programs a second, and one log line counts what it left out. An action the
+// user asks for on the pop-up always runs.
 //
 // For administrators: a program started with "%CrmPassword%" in its command
 // line receives the password in its argv, which every local user can read
@@ -54,8 +61,9 @@ public:
     static constexpr int ApplicationIndex = 1;
 
     // launcher must outlive this object; clock gives the local time (empty:
-    // the system clock).
-    explicit CallActions(platform::Launcher* launcher, Clock clock = Clock(), QObject* parent = nullptr);
+    // the system clock); rate bounds the actions the events run by themselves.
+    explicit CallActions(platform::Launcher* launcher, Clock clock = Clock(), QObject* parent = nullptr,
+                         ActionRateBound::Options rate = ActionRateBound::Options());
 
     // The launch decision for a delivered (answered false) or established
     // (answered true) event; action is filled unless Nothing comes back.
@@ -64,12 +72,12 @@ public:
     // The call pop-up's text, plain text.
     static QString alertText(bool inbound, const QString& callerName, const QString& callerNumber);
 
-    // triggerAction with the data of a decision.
+    // triggerAction with the data of a decision, within the rate bound.
     void triggerStartAction(const StartAction& action);
 
     // A leg has ended: runs the end action when "EnabledEnd" is set, the leg
     // has a start, the "Inbound" rule lets it through and the remote number
-    // passes the caller-number filter.
+    // passes the caller-number filter, within the rate bound.
     void handleCallEnd(const CallLeg& leg);
 
     static bool callerIdFilterPasses(const QString& number, bool ignoreEmpty, bool ignoreMatch, const QString& pattern);
@@ -108,7 +116,13 @@ private:
     void launch(int appIndex, const QString& appPath, const QString& cmdLine, const CommandLineExpander& expander,
                 bool logged);
     QDateTime now() const;
+    // Whether the rate bound lets an action of an event run now.
+    bool admitAction();
+    // The flood's count once its bucket is full again, with no call to wait for.
+    void settleFlood();
 
     platform::Launcher* m_launcher;
     Clock m_clock;
+    ActionRateBound m_rate;
+    QTimer m_floodEnd;
 };

@@ -24,6 +24,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <functional>
 #include <iterator>
 #include <memory>
@@ -48,13 +49,22 @@ void setText(const char* key, const QString& value)
 }
 
 // The tracker and the actions wired as the controller wires them, with one
-// clock for both and a launcher that records.
+// clock for both and a launcher that records. The rate bound's clock stands
+// still, so what it lets through does not hang on the machine's pace.
 class CallActionsTest : public ::testing::Test
 {
 protected:
+    static ActionRateBound::Options stoppedRateClock()
+    {
+        ActionRateBound::Options rate;
+        rate.clock = [] { return std::chrono::steady_clock::time_point(); };
+        return rate;
+    }
+
     CallActionsTest()
         : tracker([this] { return clock; })
-        , actions(&launcher, [this] { return clock; })
+        , actions(
+              &launcher, [this] { return clock; }, nullptr, stoppedRateClock())
     {
         QtUtil::CreateSettings(QSettings::UserScope)->clear();
         setInt(SettingsKeys::AppUsed, CallActions::ApplicationIndex);
@@ -562,6 +572,28 @@ TEST_F(CallActionsTest, EndActionRules)
     clear(clearing("C6"));
     clear(clearing("C7"));
     EXPECT_EQ(onlyArguments(), QStringList({"C7", "0"}));
+}
+
+// The start and end actions that calls run by themselves share one bound of
+// 6 at once; what the user accepts on the pop-up is not counted.
+TEST_F(CallActionsTest, ABurstsStartAndEndActionsShareTheRateBoundAndAcceptIsNotCounted)
+{
+    setBool(SettingsKeys::EnabledEnd, true);
+    setText(SettingsKeys::AppPathEndSetting, "/opt/crm/bin/end");
+    setInt(SettingsKeys::AppUsedEnd, 1);
+    for (int i = 0; i < 4; ++i)
+        ASSERT_EQ(deliver(inboundCall("B" + std::to_string(i))), Decision::Launch);
+    for (int i = 0; i < 4; ++i)
+        ASSERT_TRUE(clear(clearing("B" + std::to_string(i))));
+    ASSERT_EQ(launcher.launches.size(), 6);
+    EXPECT_EQ(launcher.launches[3].program, "/opt/crm/bin/crm");
+    EXPECT_EQ(launcher.launches[5].program, "/opt/crm/bin/end");
+
+    setBool(SettingsKeys::Prompt, true);
+    ASSERT_EQ(deliver(inboundCall("B9")), Decision::Prompt);
+    actions.triggerAction(prompted.globalCallId, prompted.callerNumber, prompted.callerName, prompted.calledNumber,
+                          prompted.appIndex, prompted.appPath, prompted.cmdLine, prompted.cad);
+    EXPECT_EQ(launcher.launches.size(), 7);
 }
 
 TEST_F(CallActionsTest, AClearingAfterALostConnectionStillGetsItsDuration)

@@ -2,8 +2,10 @@
 #include "app/core/LyncHandover.h"
 #include "app/core/LyncLink.h"
 #include "app/core/PluginManager.h"
+#include "app/EventRouter.h"
 #include "app/QtUiThread.h"
 #include "platform/NamedEvent.h"
+#include "platform/TerminationSignalNotifier.h"
 #include "protocol/connector/AsyncResponseParams.h"
 #include "protocol/connector/CstaClient.h"
 #include "Shared/Util/AppLogger.h"
@@ -26,15 +28,18 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QCoreApplication>
 #include <QLabel>
 #include <QPointer>
 #include <QTextBrowser>
 #include <QThread>
+#include <QTimer>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <csignal>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -157,6 +162,7 @@ protected:
         QtUiThread::Options options;
         options.beginLogin = false;
         options.launcher = &m_launcher;
+        options.callActionRate.clock = [this] { return m_rateClock; };
         if (adjust)
             adjust(options);
         m_controller = std::make_unique<QtUiThread>(boost::function<void()>(), boost::function<void()>(), options);
@@ -192,6 +198,10 @@ protected:
     }
 
     bool m_promptSet = false;
+    // The call actions' rate bound goes by this clock: a burst starts as many
+    // programs as the bound lets through at once, and a call once the test
+    // moved it on finds the bound full again.
+    std::chrono::steady_clock::time_point m_rateClock = std::chrono::steady_clock::time_point() + 1h;
     LoggingLauncher m_launcher;
     FakeServer m_server;
     // The chat-client plug-in, for the tests of calls it hands over.
@@ -288,14 +298,52 @@ TEST_F(ControllerCallsTest, CallEventsWaitingForTheGuiThreadAreBounded)
     EXPECT_EQ(log.count("call events of"), 1u);
     EXPECT_TRUE(m_launcher.launches.isEmpty());
 
-    // The GUI thread runs: what waited is handled, then a new call.
+    // The GUI thread runs: what waited is handled, as many actions at once
+    // as the rate bound lets through, then a new call a few seconds later.
     ASSERT_TRUE(waitUntil([&] { return pending.pending() == 0; }));
     const int launched = m_launcher.launches.size();
-    EXPECT_GT(launched, 0);
+    EXPECT_EQ(launched, 6);
+    m_rateClock += 3s;
     ASSERT_TRUE(m_server.sendEvent(fixtureFile("events/DeliveredEvent.xml")));
     ASSERT_TRUE(waitUntil([&] { return m_launcher.launches.size() == launched + 1; }));
     EXPECT_EQ(m_launcher.launches.back().arguments[1], "+4930123456");
     EXPECT_EQ(log.count("call events of"), 1u);
+    // The burst's actions left out, counted in one line when the next came.
+    EXPECT_EQ(log.count("call actions of a burst were left out"), 1u);
+}
+
+// SIGTERM while 1,000 ringing calls wait for the GUI thread, wired as the
+// program wires it: the GUI thread reads the signal between two slices of
+// the burst, not after it, and the exit's ordered stop runs ahead of the
+// next slice, which waits in the event queue already.
+TEST_F(ControllerCallsTest, ASignalsExitIsTakenInABurstAndGoesAheadOfItsNextSlice)
+{
+    connectController();
+    ErrorReportMarkers markers(m_controller.get());
+    const int burst = 1000;
+    for (int i = 0; i < burst; ++i)
+        ASSERT_TRUE(m_server.sendEvent(ringingCall(i)));
+    ASSERT_TRUE(m_server.sendEvent(ErrorReportMarkers::Frame));
+    ASSERT_TRUE(markers.waitFor(1, 60s));
+    const PendingGuiEvents& pending = m_controller->pendingCallEvents();
+    ASSERT_EQ(pending.pending(), size_t(burst));
+
+    platform::TerminationSignalNotifier notifier;
+    ASSERT_TRUE(notifier.isActive());
+    EventRouter router(nullptr, nullptr, &notifier);
+    std::optional<size_t> atExit;
+    std::optional<size_t> atStop;
+    QObject::connect(&router, &EventRouter::exitBegins, [&] { atExit = pending.pending(); });
+    QObject::connect(&router, &EventRouter::exiting, [&] { atStop = pending.pending(); });
+    ASSERT_EQ(::raise(SIGTERM), 0);
+    // A loop that does not end in time fails the test instead of hanging it.
+    QTimer::singleShot(60000, [] { QCoreApplication::exit(3); });
+    EXPECT_EQ(QCoreApplication::exec(), 0);
+    ASSERT_TRUE(atExit.has_value());
+    ASSERT_TRUE(atStop.has_value());
+    EXPECT_GT(*atExit, 0u) << "the signal was read after the burst";
+    EXPECT_EQ(*atStop, *atExit) << "a slice ran between the exit's start and its ordered stop";
+    EXPECT_LE(m_launcher.launches.size(), 6);
 }
 
 // A burst that waited while the GUI thread was busy: 1,000 errors from the
@@ -710,6 +758,7 @@ TEST_F(ControllerCallsTest, TheHeapIsGivenBackAfterTheBurstsLastEventOffTheGuiTh
     EXPECT_EQ(pending.pending(), 0u);
     const int handled = m_launcher.launches.size();
     EXPECT_GT(handled, 0);
+    m_rateClock += 3s;
     ASSERT_TRUE(m_server.sendEvent(ringingCall(1000)));
     ASSERT_TRUE(waitUntil([&] { return m_launcher.launches.size() == handled + 1; }));
     {

@@ -169,9 +169,10 @@ TEST_F(OptionsWheel, AWheelOverAControlWithoutFocusChangesNothing)
             list->setCurrentRow(page);
             settle();
             scrolled = scrolled || bar->maximum() > 0;
-            // Every position a notch of the wheel stops at, and the end.
+            // Every position the wheel stops at from the top, and the end.
+            const int notch = QApplication::wheelScrollLines() * bar->singleStep();
             std::vector<int> positions;
-            for (int position = 0; position < bar->maximum(); position += bar->singleStep())
+            for (int position = 0; position < bar->maximum(); position += notch)
                 positions.push_back(position);
             positions.push_back(bar->maximum());
             for (const int position : positions) {

@@ -235,13 +235,15 @@ TEST_F(OptionsTextFit, EachPageScrollsOnItsOwnAndOpensAtItsTop)
 // Below a top panel, on a display with a real window manager: the frame it
 // draws (title bar and borders as it measures them) lies within the work
 // area it publishes, whether the dialog takes the whole height or less, and
-// is centred across. Run by the test below, on that display.
+// is centred across; in the smallest and the largest common desktop face.
+// Run by the test below, on that display.
 TEST_F(OptionsTextFit, DISABLED_ItsFrameLiesWithinTheWorkAreaOnThisDisplay)
 {
     const QString display = qEnvironmentVariable("DISPLAY");
     const QRect area = OpenboxDesktop::workAreaOf(display);
     ASSERT_FALSE(area.isEmpty()) << "no work area on " << display.toStdString();
-    for (const auto& face : DesktopFont::common) {
+    const DesktopFont::Face faces[] = {{"DejaVu Sans", 9}, {"Noto Sans", 10}};
+    for (const auto& face : faces) {
         const DesktopFont desktop(QFont(QString::fromLatin1(face.family), face.points));
         SCOPED_TRACE(std::string(face.family) + " " + std::to_string(face.points) + " pt at " + std::to_string(dpi()) +
                      " dpi in " + testing::PrintToString(area));

@@ -146,11 +146,13 @@ protected:
 
 // On each page, scrolled to each position, a notch each way at the centre of
 // every combo box and spin box changes no value and no text and leaves Apply
-// disabled, in each common desktop face; then OK keeps the file as it was.
+// disabled, in the smallest and the largest common desktop face (the pages
+// scroll least and most).
 TEST_F(OptionsWheel, AWheelOverAControlWithoutFocusChangesNothing)
 {
     bool scrolled = false;
-    for (const auto& face : DesktopFont::common) {
+    const DesktopFont::Face faces[] = {{"DejaVu Sans", 9}, {"Noto Sans", 10}};
+    for (const auto& face : faces) {
         const DesktopFont desktop(QFont(QString::fromLatin1(face.family), face.points));
         const std::string where =
             std::string(face.family) + " " + std::to_string(face.points) + " pt at " + std::to_string(dpi()) + " dpi";
@@ -169,9 +171,10 @@ TEST_F(OptionsWheel, AWheelOverAControlWithoutFocusChangesNothing)
             list->setCurrentRow(page);
             settle();
             scrolled = scrolled || bar->maximum() > 0;
-            // Every position a notch of the wheel stops at, and the end.
+            // Every position the wheel stops at from the top, and the end.
+            const int notch = QApplication::wheelScrollLines() * bar->singleStep();
             std::vector<int> positions;
-            for (int position = 0; position < bar->maximum(); position += bar->singleStep())
+            for (int position = 0; position < bar->maximum(); position += notch)
                 positions.push_back(position);
             positions.push_back(bar->maximum());
             for (const int position : positions) {

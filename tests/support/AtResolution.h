@@ -12,8 +12,10 @@
 // own at dpi dots per inch: Qt reads the resolution once, when the
 // application starts. Passes when they all pass there; else says why, with
 // the child's output. With an X display, they run there on Qt's X11
-// platform, disabled ones too (those run only so), and without the leak
-// check: X11's libraries keep blocks until the process ends.
+// platform, disabled ones too (those run only so), without the leak check
+// (X11's libraries keep blocks until the process ends) and without the
+// strict string check, which refuses the keymap reader's strndup of a name
+// that is not NUL-terminated within its length (libxkbcommon-x11).
 inline testing::AssertionResult passesAtResolution(const char* filter, int dpi, int timeoutMs = 100000,
                                                    const QString& display = QString())
 {
@@ -29,7 +31,7 @@ inline testing::AssertionResult passesAtResolution(const char* filter, int dpi, 
         const QString sanitizer = environment.value(QStringLiteral("ASAN_OPTIONS"));
         environment.insert(QStringLiteral("ASAN_OPTIONS"),
                            (sanitizer.isEmpty() ? QString() : sanitizer + QLatin1Char(':')) +
-                               QStringLiteral("detect_leaks=0"));
+                               QStringLiteral("detect_leaks=0:strict_string_checks=0"));
         arguments << QStringLiteral("--gtest_also_run_disabled_tests");
     }
     child.setProcessEnvironment(environment);

@@ -21,19 +21,15 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <memory>
 #include <optional>
 
 class OpenboxDesktop
 {
 public:
     OpenboxDesktop(const QSize& screen, int topPanel)
-        : m_server(20000, QByteArray::number(screen.width()) + "x" + QByteArray::number(screen.height()) + "x24")
-        , m_workArea(0, topPanel, screen.width(), screen.height() - topPanel)
+        : m_workArea(0, topPanel, screen.width(), screen.height() - topPanel)
     {
-        if (!m_server.started()) {
-            m_error = m_server.error();
-            return;
-        }
         for (const char* tool : {"openbox", "xprop", "xwininfo"})
             if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty()) {
                 m_error = QStringLiteral("no %1 on the PATH (tools/install-deps.sh installs it)").arg(tool);
@@ -50,45 +46,25 @@ public:
             return;
         }
         config.close();
-        m_openbox.setProcessEnvironment(environment());
-        m_openbox.setProcessChannelMode(QProcess::MergedChannels);
-        m_openbox.start(QStringLiteral("openbox"),
-                        {QStringLiteral("--sm-disable"), QStringLiteral("--config-file"), config.fileName()});
-        if (!m_openbox.waitForStarted(10000)) {
-            m_error = QStringLiteral("openbox did not start");
-            return;
+        // Under a loaded suite, with other tests starting X servers side by
+        // side, openbox now and then cannot reach a server that just said it
+        // was ready; the desktop is then made anew, at most three times.
+        const QByteArray size = QByteArray::number(screen.width()) + "x" + QByteArray::number(screen.height()) + "x24";
+        for (int attempt = 0; attempt < 3 && !m_started; ++attempt) {
+            stopOpenbox();
+            m_server = std::make_unique<PrivateXServer>(20000, size);
+            m_started = startOpenbox(config.fileName());
         }
-        // Ready once it publishes the work area its margin leaves.
-        const QDeadlineTimer deadline(20000);
-        while (rootWorkArea() != m_workArea) {
-            if (deadline.hasExpired() || m_openbox.state() != QProcess::Running) {
-                m_error =
-                    QStringLiteral("openbox published no work area of the panel's on %1 within 20 s: ").arg(display()) +
-                    QString::fromLocal8Bit(m_openbox.readAll());
-                return;
-            }
-            QTest::qWait(20);
-        }
-        m_started = true;
     }
 
-    ~OpenboxDesktop()
-    {
-        if (m_openbox.state() == QProcess::NotRunning)
-            return;
-        m_openbox.terminate();
-        if (!m_openbox.waitForFinished(10000)) {
-            m_openbox.kill();
-            m_openbox.waitForFinished(10000);
-        }
-    }
+    ~OpenboxDesktop() { stopOpenbox(); }
 
     OpenboxDesktop(const OpenboxDesktop&) = delete;
     OpenboxDesktop& operator=(const OpenboxDesktop&) = delete;
 
     bool started() const { return m_started; }
     QString error() const { return m_error; }
-    QString display() const { return m_server.display(); }
+    QString display() const { return m_server ? m_server->display() : QString(); }
     // The screen less the panel, as the window manager publishes it.
     QRect workArea() const { return m_workArea; }
 
@@ -96,7 +72,7 @@ public:
     QProcessEnvironment environment() const
     {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("DISPLAY"), m_server.display());
+        environment.insert(QStringLiteral("DISPLAY"), display());
         return environment;
     }
 
@@ -132,7 +108,45 @@ public:
     }
 
 private:
-    QRect rootWorkArea() const { return workAreaOf(m_server.display()); }
+    // Ready once openbox publishes the work area its margin leaves.
+    bool startOpenbox(const QString& config)
+    {
+        if (!m_server->started()) {
+            m_error = m_server->error();
+            return false;
+        }
+        m_openbox = std::make_unique<QProcess>();
+        m_openbox->setProcessEnvironment(environment());
+        m_openbox->setProcessChannelMode(QProcess::MergedChannels);
+        m_openbox->start(QStringLiteral("openbox"),
+                         {QStringLiteral("--sm-disable"), QStringLiteral("--config-file"), config});
+        if (!m_openbox->waitForStarted(10000)) {
+            m_error = QStringLiteral("openbox did not start");
+            return false;
+        }
+        const QDeadlineTimer deadline(20000);
+        while (workAreaOf(display()) != m_workArea) {
+            if (deadline.hasExpired() || m_openbox->state() != QProcess::Running) {
+                m_error =
+                    QStringLiteral("openbox published no work area of the panel's on %1 within 20 s: ").arg(display()) +
+                    QString::fromLocal8Bit(m_openbox->readAll());
+                return false;
+            }
+            QTest::qWait(20);
+        }
+        return true;
+    }
+
+    void stopOpenbox()
+    {
+        if (!m_openbox || m_openbox->state() == QProcess::NotRunning)
+            return;
+        m_openbox->terminate();
+        if (!m_openbox->waitForFinished(10000)) {
+            m_openbox->kill();
+            m_openbox->waitForFinished(10000);
+        }
+    }
 
     static QByteArray run(const QString& display, const QString& program, const QStringList& arguments)
     {
@@ -141,7 +155,7 @@ private:
         environment.insert(QStringLiteral("DISPLAY"), display);
         tool.setProcessEnvironment(environment);
         tool.start(program, arguments);
-        if (!tool.waitForFinished(10000)) {
+        if (!tool.waitForFinished(5000)) {
             tool.kill();
             tool.waitForFinished(10000);
             return QByteArray();
@@ -166,10 +180,10 @@ private:
         return numbers;
     }
 
-    PrivateXServer m_server;
     QRect m_workArea;
     QTemporaryDir m_folder;
-    QProcess m_openbox;
+    std::unique_ptr<PrivateXServer> m_server;
+    std::unique_ptr<QProcess> m_openbox;
     bool m_started = false;
     QString m_error;
 };

@@ -333,10 +333,10 @@ TEST_F(AutoStartTest, GLibAndKdeStartTheProgramFromAnyFolder)
             ASSERT_TRUE(launch.waitForFinished(20000));
             const QByteArray said = launch.readAll();
             EXPECT_EQ(launch.exitCode(), 0) << said.constData();
-            if (launch.exitCode() == 0) {
-                EXPECT_EQ(readRecord(record, 20000), expected) << said.constData();
-            }
+            // A program that never starts ends the test here.
+            const std::string recorded = launch.exitCode() == 0 ? readRecord(record, 10000) : expected;
             ASSERT_TRUE(QFile::remove(record));
+            ASSERT_EQ(recorded, expected) << said.constData();
         }
     }
 }

@@ -64,7 +64,7 @@ protected:
     // handled meanwhile; false once they stood still for Standstill.
     template <typename Wait> bool whileReportsMove(Wait wait)
     {
-        for (int seen = -1;;) {
+        for (int seen = presences.load();;) {
             if (wait(Standstill))
                 return true;
             const int now = presences.load();
@@ -211,7 +211,7 @@ TEST_F(DispatchBackpressure, TimeReadingIsHeldIsNotTakenForASilentServer)
 
     gate.open();
     ASSERT_TRUE(callsCome(1)) << presences.load() << " reports handled, no call";
-    EXPECT_EQ(calls.values(), std::vector<std::string>{"4711 after " + std::to_string(burst)});
+    ASSERT_EQ(calls.values(), std::vector<std::string>{"4711 after " + std::to_string(burst)});
     EXPECT_TRUE(written.get());
     EXPECT_TRUE(server.waitForFrameContaining("<keepalive/>").has_value());
     // The connection goes on: the next event is handled.

@@ -261,8 +261,15 @@ void WriteSettings(QSettings::Scope scope, const QVector<QPair<QString, QVariant
         for (const auto& entry : values)
             settings->setValue(entry.first, entry.second);
         settings->sync();
-        if (settings->status() != QSettings::NoError)
+        if (settings->status() != QSettings::NoError) {
             APP_LOG_AT(where) << "settings store not written, key=" << keysOf(values);
+            // Qt keeps the unwritten values with the file while any store on
+            // it is open: the open store goes, so that reads show the file.
+            settings.reset();
+            OpenStore& store = openStore(scope);
+            std::lock_guard<std::mutex> lock(store.mutex);
+            store.settings.reset();
+        }
     }
 }
 

@@ -154,7 +154,8 @@ TEST(ProgramShutdown, ABurstOfRingingCallsLeavesTheTrayAndTheExitServed)
         RecordProperty(exit == Exit::TrayMenu ? "trayExitMs" : "sigtermExitMs", int(exitMs));
         std::cout << (exit == Exit::TrayMenu ? "tray Exit" : "SIGTERM") << ": ended " << exitMs
                   << " ms after the exit was asked, " << burstMs << " ms after the burst; " << handled
-                  << " calls handled, " << launched << " programs started" << std::endl;
+                  << " calls handled, " << launched << " programs started, " << log.count('\n') << " log lines"
+                  << std::endl;
     }
 }
 

@@ -320,10 +320,13 @@ TEST_F(ControllerCallsTest, ASignalsExitIsTakenInABurstAndGoesAheadOfItsNextSlic
     connectController();
     ErrorReportMarkers markers(m_controller.get());
     const int burst = 1000;
+    std::string frames;
     for (int i = 0; i < burst; ++i)
-        ASSERT_TRUE(m_server.sendEvent(ringingCall(i)));
-    ASSERT_TRUE(m_server.sendEvent(ErrorReportMarkers::Frame));
-    ASSERT_TRUE(markers.waitFor(1, 60s));
+        frames += FakeServer::frameBytes(9999, ringingCall(i));
+    ASSERT_TRUE(m_server.sendRaw(frames + FakeServer::frameBytes(9999, ErrorReportMarkers::Frame)));
+    // Bounded for a loaded machine running many suites side by side under
+    // the sanitizers: 1,000 frames, each parsed and checked.
+    ASSERT_TRUE(markers.waitFor(1, 150s));
     const PendingGuiEvents& pending = m_controller->pendingCallEvents();
     ASSERT_EQ(pending.pending(), size_t(burst));
 

@@ -6,6 +6,7 @@
 
 #include "app/core/CallActions.h"
 #include "app/core/CallLegTracker.h"
+#include "platform/UnboundedWait.h"
 #include "Shared/Util/LogRecordText.h"
 #include "Shared/Util/QtUtilities.h"
 #include "Shared/Util/SettingsKeys.h"
@@ -617,6 +618,34 @@ TEST_F(CallActionsTest, AClearingAfterALostConnectionStillGetsItsDuration)
     EXPECT_TRUE(clear(clearing("C1")));
     EXPECT_TRUE(log.contains("QtUiThread::clearedAsync; Unexpected line, callId=C1, deviceId=201"));
     EXPECT_EQ(onlyArguments(), QStringList({"C1", "60"}));
+}
+
+// A launch may hang (a program on a mount that does not answer, a desktop's
+// handler of a page): while it runs, the exit's deadline line names it.
+TEST_F(CallActionsTest, ALaunchIsMarkedForTheExitsDeadlineWhileItRuns)
+{
+    class MarksAtLaunch : public RecordingLauncher
+    {
+    public:
+        Result startProgram(const QString& program, const QStringList& arguments) override
+        {
+            held.push_back(platform::UnboundedWait::held());
+            return RecordingLauncher::startProgram(program, arguments);
+        }
+        Result openUrl(const QUrl& url) override
+        {
+            held.push_back(platform::UnboundedWait::held());
+            return RecordingLauncher::openUrl(url);
+        }
+        std::vector<std::string> held;
+    };
+    MarksAtLaunch marking;
+    CallActions marked(
+        &marking, [this] { return clock; }, nullptr, stoppedRateClock());
+    for (const int appIndex : {CallActions::ApplicationIndex, 0})
+        marked.triggerAction("G1", "+4930123", "A", "201", appIndex, "/opt/crm/bin/crm", "%CallerNumber%", {});
+    EXPECT_EQ(marking.held, std::vector<std::string>(2, "the GUI thread, inside a call action's launch"));
+    EXPECT_EQ(platform::UnboundedWait::held(), "");
 }
 
 TEST_F(CallActionsTest, AFailedLaunchIsReportedAndLogged)

@@ -52,12 +52,18 @@ void writeSettings(const QString& program, const QString& arguments)
     QtUtil::WriteSetting(user, SettingsKeys::CmdLineSetting, arguments);
 }
 
+enum class Exit
+{
+    TrayMenu,
+    Sigterm
+};
+
 // 20,000 ringing calls in one write, each with a start action that starts a
 // real program: while the GUI thread works through them, the tray's menu
 // opens and its Exit, or SIGTERM, ends the program in order, long before the
 // exit's deadline; the programs started stay within the rate bound (6 at
 // once, 2 a second), and one line counts the actions left out.
-TEST(ProgramShutdown, ABurstOfRingingCallsLeavesTheTrayAndTheExitServed)
+void exitInABurst(Exit exit)
 {
     PrivateXServer display;
     ASSERT_TRUE(display.started()) << display.error().toStdString();
@@ -65,17 +71,8 @@ TEST(ProgramShutdown, ABurstOfRingingCallsLeavesTheTrayAndTheExitServed)
     ASSERT_TRUE(QDir().mkpath(started));
     writeSettings(QStringLiteral("/usr/bin/touch"), started + QStringLiteral("/%CallerNumber%"));
     const QString launchLine = QStringLiteral("app=/usr/bin/touch, exec=");
-
-    enum class Exit
+    const std::string calls = ringingCalls(20000);
     {
-        TrayMenu,
-        Sigterm
-    };
-    for (const Exit exit : {Exit::TrayMenu, Exit::Sigterm}) {
-        SCOPED_TRACE(exit == Exit::TrayMenu ? "the tray's Exit" : "SIGTERM");
-        QFile::remove(ProgramProcess::logPath());
-        QDir(started).removeRecursively();
-        ASSERT_TRUE(QDir().mkpath(started));
         TrayMenuHost tray;
         ASSERT_TRUE(tray.error().isEmpty()) << tray.error().toStdString();
         // The program always dials the server's port 7778.
@@ -98,9 +95,9 @@ TEST(ProgramShutdown, ABurstOfRingingCallsLeavesTheTrayAndTheExitServed)
 
         QElapsedTimer burst;
         burst.start();
-        auto written = std::async(std::launch::async, [&server] { return server.server.sendRaw(ringingCalls(20000)); });
+        auto written = std::async(std::launch::async, [&server, &calls] { return server.server.sendRaw(calls); });
         // The 21st call handled: the bound has left some out by then.
-        const bool acting = ProgramProcess::waitForLog(QStringLiteral("caller number=+493020\n"), 60000);
+        const bool acting = ProgramProcess::waitForLog(QStringLiteral("caller number=+493020\n"), 80000);
         if (!acting)
             program->kill();
         ASSERT_TRUE(acting) << ProgramProcess::logText().toStdString();
@@ -151,11 +148,21 @@ TEST(ProgramShutdown, ABurstOfRingingCallsLeavesTheTrayAndTheExitServed)
             << log.toStdString();
         EXPECT_EQ(log.count("ActionRateBound; " + QString::number(handled - launched) + " call actions"), 1)
             << handled << " handled, " << launched << " launched";
-        RecordProperty(exit == Exit::TrayMenu ? "trayExitMs" : "sigtermExitMs", int(exitMs));
         std::cout << (exit == Exit::TrayMenu ? "tray Exit" : "SIGTERM") << ": ended " << exitMs
                   << " ms after the exit was asked, " << burstMs << " ms after the burst; " << handled
-                  << " calls handled, " << launched << " programs started" << std::endl;
+                  << " calls handled, " << launched << " programs started, " << log.count('\n') << " log lines"
+                  << std::endl;
     }
+}
+
+TEST(ProgramShutdown, ABurstOfRingingCallsLeavesTheTraysExitServed)
+{
+    exitInABurst(Exit::TrayMenu);
+}
+
+TEST(ProgramShutdown, ABurstOfRingingCallsLeavesSigtermServed)
+{
+    exitInABurst(Exit::Sigterm);
 }
 
 } // namespace

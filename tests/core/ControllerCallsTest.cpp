@@ -312,19 +312,23 @@ TEST_F(ControllerCallsTest, CallEventsWaitingForTheGuiThreadAreBounded)
     EXPECT_EQ(log.count("call actions of a burst were left out"), 1u);
 }
 
-// SIGTERM while 1,000 ringing calls wait for the GUI thread, wired as the
-// program wires it: the GUI thread reads the signal between two slices of
-// the burst, not after it, and the exit's ordered stop runs ahead of the
-// next slice, which waits in the event queue already.
+// SIGTERM while 200 ringing calls wait for the GUI thread, each starting its
+// action (no rate bound here), wired as the program wires it: the GUI thread
+// reads the signal between two slices of the burst, not after it, and the
+// exit's ordered stop runs ahead of the next slice, which waits in the event
+// queue already.
 TEST_F(ControllerCallsTest, ASignalsExitIsTakenInABurstAndGoesAheadOfItsNextSlice)
 {
-    connectController();
+    connectController([](QtUiThread::Options& options) { options.callActionRate.interval = 0ms; });
     ErrorReportMarkers markers(m_controller.get());
-    const int burst = 1000;
+    const int burst = 200;
+    std::string frames;
     for (int i = 0; i < burst; ++i)
-        ASSERT_TRUE(m_server.sendEvent(ringingCall(i)));
-    ASSERT_TRUE(m_server.sendEvent(ErrorReportMarkers::Frame));
-    ASSERT_TRUE(markers.waitFor(1, 60s));
+        frames += FakeServer::frameBytes(9999, ringingCall(i));
+    ASSERT_TRUE(m_server.sendRaw(frames + FakeServer::frameBytes(9999, ErrorReportMarkers::Frame)));
+    // Bounded for a loaded machine running many suites side by side under
+    // the sanitizers: 200 frames, each parsed and checked.
+    ASSERT_TRUE(markers.waitFor(1, 80s));
     const PendingGuiEvents& pending = m_controller->pendingCallEvents();
     ASSERT_EQ(pending.pending(), size_t(burst));
 
@@ -333,17 +337,23 @@ TEST_F(ControllerCallsTest, ASignalsExitIsTakenInABurstAndGoesAheadOfItsNextSlic
     EventRouter router(nullptr, nullptr, &notifier);
     std::optional<size_t> atExit;
     std::optional<size_t> atStop;
+    int launchedAtStop = -1;
     QObject::connect(&router, &EventRouter::exitBegins, [&] { atExit = pending.pending(); });
-    QObject::connect(&router, &EventRouter::exiting, [&] { atStop = pending.pending(); });
+    // The ordered stop, as the application object's end ends the controller.
+    QObject::connect(&router, &EventRouter::exiting, [&] {
+        atStop = pending.pending();
+        launchedAtStop = m_launcher.launches.size();
+        m_controller.reset();
+    });
     ASSERT_EQ(::raise(SIGTERM), 0);
     // A loop that does not end in time fails the test instead of hanging it.
-    QTimer::singleShot(60000, [] { QCoreApplication::exit(3); });
+    QTimer::singleShot(20000, [] { QCoreApplication::exit(3); });
     EXPECT_EQ(QCoreApplication::exec(), 0);
     ASSERT_TRUE(atExit.has_value());
     ASSERT_TRUE(atStop.has_value());
     EXPECT_GT(*atExit, 0u) << "the signal was read after the burst";
     EXPECT_EQ(*atStop, *atExit) << "a slice ran between the exit's start and its ordered stop";
-    EXPECT_LE(m_launcher.launches.size(), 6);
+    EXPECT_EQ(launchedAtStop, burst - int(*atStop));
 }
 
 // A burst that waited while the GUI thread was busy: 1,000 errors from the

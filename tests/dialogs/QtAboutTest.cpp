@@ -2,7 +2,7 @@
 
 #include "support/AtResolution.h"
 #include "support/DesktopFont.h"
-#include "support/OpenboxDisplay.h"
+#include "support/OpenboxDesktop.h"
 #include "support/QtPrinters.h"
 #include "support/RecordingLauncher.h"
 #include "support/TextFit.h"
@@ -178,10 +178,14 @@ TEST_P(QtAboutUnderOpenbox, TheTitleBarShowsTheWholeTitle)
             std::string(face.family) + " " + std::to_string(face.points) + " pt at " + std::to_string(dpi) + " dpi";
         SCOPED_TRACE(where);
         ASSERT_EQ(QFontInfo(QFont(family)).family(), family) << "the face is not installed";
-        const OpenboxDisplay display(dpi, family, face.points);
-        ASSERT_TRUE(display.started()) << display.error().toStdString();
+        OpenboxDesktop::Options options;
+        options.dpi = dpi;
+        options.titleFamily = family;
+        options.titlePoints = face.points;
+        const OpenboxDesktop desktop(options);
+        ASSERT_TRUE(desktop.started()) << desktop.error().toStdString();
         QProcess child;
-        child.setProcessEnvironment(display.clientEnvironment(dpi));
+        child.setProcessEnvironment(desktop.clientEnvironment());
         child.start(QStringLiteral(ABOUT_TITLE_CHILD_PATH),
                     {family, QString::number(face.points), QStringLiteral("about")});
         ASSERT_TRUE(child.waitForFinished(60000)) << "the box was not measured within 60 s";

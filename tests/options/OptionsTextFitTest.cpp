@@ -273,7 +273,10 @@ class OptionsUnderAWindowManager : public testing::TestWithParam<std::tuple<QSiz
 TEST_P(OptionsUnderAWindowManager, ItsFrameLiesWithinTheWorkArea)
 {
     const auto [screen, dpi] = GetParam();
-    const OpenboxDesktop desktop(screen, 30);
+    OpenboxDesktop::Options options;
+    options.screen = screen;
+    options.topPanel = 30;
+    const OpenboxDesktop desktop(options);
     ASSERT_TRUE(desktop.started()) << desktop.error().toStdString();
     EXPECT_TRUE(passesAtResolution("OptionsTextFit.DISABLED_ItsFrameLiesWithinTheWorkAreaOnThisDisplay", dpi, 100000,
                                    desktop.display()));

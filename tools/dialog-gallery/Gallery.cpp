@@ -17,6 +17,8 @@
 #include "ui/QtPresenceMapping.h"
 #include "ui/QtUserLogin.h"
 
+#include "support/WheelNotch.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QListWidget>
@@ -24,8 +26,6 @@
 #include <QRect>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QtTest/qtestspontaneevent.h>
-#include <QWheelEvent>
 
 #include <cstdio>
 
@@ -44,19 +44,17 @@ QRect screenArea()
     return QRect(QPoint(0, 0), galleryScreen);
 }
 
-// Notches of the wheel with the pointer at pos of window, as the window
-// system delivers them: to the widget under the pointer, spontaneous, so Qt
-// offers one left unaccepted to its parents.
-void wheelNotches(QWidget* window, const QPoint& pos, int notches)
+// The options dialog on its Parameters page, and the area its pages scroll
+// in; none when the dialog has no list of pages or no such area.
+QScrollArea* openParameters(QWidget* dialog)
 {
-    QWidget* receiver = window->childAt(pos);
-    if (!receiver)
-        receiver = window;
-    QWheelEvent event(receiver->mapFrom(window, pos), window->mapToGlobal(pos), QPoint(),
-                      QPoint(0, QWheelEvent::DefaultDeltasPerStep * notches), Qt::NoButton, Qt::NoModifier,
-                      Qt::NoScrollPhase, false);
-    QSpontaneKeyEvent::setSpontaneous(&event);
-    QApplication::instance()->notify(receiver, &event);
+    auto* list = dialog->findChild<QListWidget*>(QStringLiteral("listWidget"));
+    auto* scroller = dialog->findChild<QScrollArea*>(QStringLiteral("pageScrollArea"));
+    if (!list || !scroller)
+        return nullptr;
+    list->setCurrentRow(2);
+    QApplication::processEvents();
+    return scroller;
 }
 
 } // namespace
@@ -152,15 +150,12 @@ std::vector<GalleryShot> optionsShots()
                                          "options-credentials-after-scrolled-parameters"};
     for (int row = 0; row < 2; ++row) {
         const auto scrollParametersThenOpen = [row](QWidget* dialog) {
-            auto* list = dialog->findChild<QListWidget*>(QStringLiteral("listWidget"));
-            auto* scroller = dialog->findChild<QScrollArea*>(QStringLiteral("pageScrollArea"));
-            if (!list || !scroller)
+            QScrollArea* scroller = openParameters(dialog);
+            if (!scroller)
                 return;
-            list->setCurrentRow(2);
-            QApplication::processEvents();
             scroller->verticalScrollBar()->setValue(scroller->verticalScrollBar()->maximum());
             QApplication::processEvents();
-            list->setCurrentRow(row);
+            dialog->findChild<QListWidget*>(QStringLiteral("listWidget"))->setCurrentRow(row);
             QApplication::processEvents();
         };
         shots.push_back(
@@ -180,12 +175,9 @@ std::vector<GalleryShot> optionsShots()
     QtUtil::WriteSetting(QSettings::UserScope, SettingsKeys::CmdLineEndSetting,
                          QStringLiteral("?id=%CallId%&d=%CallDuration%"));
     const auto wheelOverEachKind = [](QWidget* dialog) {
-        auto* list = dialog->findChild<QListWidget*>(QStringLiteral("listWidget"));
-        auto* scroller = dialog->findChild<QScrollArea*>(QStringLiteral("pageScrollArea"));
-        if (!list || !scroller)
+        QScrollArea* scroller = openParameters(dialog);
+        if (!scroller)
             return;
-        list->setCurrentRow(2);
-        QApplication::processEvents();
         for (const char* name : {"comboApp", "comboEndApp"}) {
             auto* kind = dialog->findChild<QWidget*>(QString::fromLatin1(name));
             if (!kind)

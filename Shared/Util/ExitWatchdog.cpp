@@ -79,9 +79,8 @@ void ExitWatchdog::run()
 
 void ExitWatchdog::endProcess()
 {
-    // A settings write in progress reaches the file whole; one that takes
-    // longer than any store we write should leaves the old file (the store
-    // replaces it whole).
+    // A settings write in progress reaches the file whole. One that outlasts
+    // the bound leaves the old file: the store replaces it whole.
     if (!SettingsWriteGate::instance().waitIdle(QtUtil::SettingsWriteBound))
         APP_LOG_AT("ExitWatchdog") << "a settings write did not end within " << QtUtil::SettingsWriteBound.count()
                                    << " ms; the settings store keeps its file as it was before it";

@@ -226,14 +226,6 @@ void WriteSettings(QSettings::Scope scope, const QVector<QPair<QString, QVariant
     if (values.isEmpty())
         return;
     const char* const where = "QtUtil::WriteSetting";
-    // Checked before the write begins: a larger file could outlast the exit's
-    // wait for it.
-    const qint64 bytes = storeBytes(scope);
-    if (bytes > MaxSettingsStoreBytes) {
-        APP_LOG_AT(where) << "settings store of " << bytes << " bytes is larger than " << MaxSettingsStoreBytes
-                          << ", not written, key=" << keysOf(values);
-        return;
-    }
     struct Turn
     {
         SettingsWriteGate& gate = SettingsWriteGate::instance();
@@ -246,6 +238,13 @@ void WriteSettings(QSettings::Scope scope, const QVector<QPair<QString, QVariant
     } turn;
     if (!turn.taken) {
         APP_LOG_AT(where) << "the program is ending, settings not written, key=" << keysOf(values);
+        return;
+    }
+    // A larger file could outlast the exit's wait for the write.
+    const qint64 bytes = storeBytes(scope);
+    if (bytes > MaxSettingsStoreBytes) {
+        APP_LOG_AT(where) << "settings store of " << bytes << " bytes is larger than " << MaxSettingsStoreBytes
+                          << ", not written, key=" << keysOf(values);
         return;
     }
     // Writes are rare: each one opens the store at its current place and

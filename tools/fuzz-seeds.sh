@@ -151,7 +151,7 @@ pick() {
     done
 }
 # Near the bounds, small: nesting at and past libxml2's depth, a tag at the
-# attribute bound, CDATA sections, prefixed names, blank text.
+# attribute bound, CDATA sections, prefixed names, blank text, UTF-16.
 { many '<a>' 256; many '</a>' 256; } >"$seeds/xml/depth-256.xml"
 { many '<a>' 258; many '</a>' 258; } >"$seeds/xml/depth-258.xml"
 { printf '<DeliveredEvent'; for i in $(seq 0 255); do printf ' a%d=""' "$i"; done; printf '/>'; } \
@@ -159,6 +159,10 @@ pick() {
 printf '<message><![CDATA[a]]><text><![CDATA[<b/>]]>t</text><![CDATA[]]></message>' >"$seeds/xml/cdata-sections.xml"
 printf '<p:presence xmlns:p="urn:p" p:from="0" status="x"><p:note>n</p:note></p:presence>' >"$seeds/xml/prefixed.xml"
 printf '<contactList>\n  <contact id="1"/>\n\t<contact id="2">  </contact>\r\n</contactList>' >"$seeds/xml/blank-text.xml"
+# UTF-16 with a byte-order mark, as XML asks of UTF-16 without a declaration.
+presence='<presence from="100" status="Available"><note>Zo\xC3\xAB</note></presence>'
+{ printf '\xFF\xFE'; printf "$presence" | iconv -f UTF-8 -t UTF-16LE; } >"$seeds/xml/presence-utf16le.xml"
+{ printf '\xFE\xFF'; printf "$presence" | iconv -f UTF-8 -t UTF-16BE; } >"$seeds/xml/presence-utf16be.xml"
 cp "$seeds/xml/"* "$seeds/events/"
 cp "$seeds/xml/"* "$seeds/bounds/"
 rm -r "$seeds/xml"

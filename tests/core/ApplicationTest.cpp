@@ -211,22 +211,10 @@ void writeAutoLogin()
 void expectSigtermEndsInOrder(QProcess& program)
 {
     ::kill(static_cast<pid_t>(program.processId()), SIGTERM);
-    const bool ended = program.waitForFinished(15000);
-    if (!ended)
-        program.kill();
-    ASSERT_TRUE(ended) << ProgramProcess::logText().toStdString();
-    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(program.exitCode(), 0);
+    ASSERT_TRUE(ProgramProcess::endsWithCodeZero(program, 15000));
 
     const QString log = ProgramProcess::logText();
-    const int destroying = log.indexOf("WM_DESTROY");
-    const int stopped = log.indexOf("CSTA connector Disconnect Done", destroying);
-    const int gone = log.indexOf("CSTA connector object destroyed", stopped);
-    const int closed = log.indexOf("Application Finished", gone);
-    EXPECT_GE(destroying, 0) << log.toStdString();
-    EXPECT_GT(stopped, destroying) << log.toStdString();
-    EXPECT_GT(gone, stopped) << log.toStdString();
-    EXPECT_GT(closed, gone) << log.toStdString();
+    EXPECT_TRUE(ProgramProcess::stoppedInOrder(log));
 }
 
 // SIGTERM while the program waits for the server, in the login or for the
@@ -335,12 +323,7 @@ TEST(ProgramShutdown, ASignalWhileTheGuiThreadIsHeldInsideAPluginCallEndsTheProg
 
     ::kill(static_cast<pid_t>(program->processId()), SIGTERM);
     // Far less than the held call's 60 s.
-    const bool ended = program->waitForFinished(20000);
-    if (!ended)
-        program->kill();
-    ASSERT_TRUE(ended) << ProgramProcess::logText().toStdString();
-    EXPECT_EQ(program->exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(program->exitCode(), 0);
+    ASSERT_TRUE(ProgramProcess::endsWithCodeZero(*program, 20000));
 
     const QString log = ProgramProcess::logText();
     EXPECT_EQ(log.count(QStringLiteral("ExitWatchdog; the exit did not end within 4000 ms; the process ends now, "
@@ -416,12 +399,7 @@ TEST(ProgramShutdown, ASignalWhileAThreadWaitsWithoutBoundEndsTheProgramAtTheExi
 
         ::kill(static_cast<pid_t>(program->processId()), c.signal);
         // Far less than the stand-in's 60 s.
-        const bool ended = program->waitForFinished(20000);
-        if (!ended)
-            program->kill();
-        ASSERT_TRUE(ended) << ProgramProcess::logText().toStdString();
-        EXPECT_EQ(program->exitStatus(), QProcess::NormalExit);
-        EXPECT_EQ(program->exitCode(), 0);
+        ASSERT_TRUE(ProgramProcess::endsWithCodeZero(*program, 20000));
 
         const QString log = ProgramProcess::logText();
         const QString line = QStringLiteral("ExitWatchdog; the exit did not end within 4000 ms; the process ends "

@@ -126,14 +126,7 @@ void exitInABurst(Exit exit)
         written.wait();
 
         const QString log = ProgramProcess::logText();
-        const int destroying = log.indexOf("WM_DESTROY");
-        const int stopped = log.indexOf("CSTA connector Disconnect Done", destroying);
-        const int gone = log.indexOf("CSTA connector object destroyed", stopped);
-        const int closed = log.indexOf("Application Finished", gone);
-        EXPECT_GE(destroying, 0) << log.toStdString();
-        EXPECT_GT(stopped, destroying) << log.toStdString();
-        EXPECT_GT(gone, stopped) << log.toStdString();
-        EXPECT_GT(closed, gone) << log.toStdString();
+        EXPECT_TRUE(ProgramProcess::stoppedInOrder(log));
         EXPECT_EQ(log.count("ExitWatchdog"), 0) << log.toStdString();
 
         const int launched = log.count(launchLine);

@@ -11,6 +11,8 @@
 #include <QStringList>
 #include <QTest>
 
+#include <gtest/gtest.h>
+
 #include <memory>
 
 #ifdef QUORVAN_PROGRAM_PATH
@@ -57,6 +59,36 @@ inline std::unique_ptr<QProcess> start(const QStringList& arguments = {},
     process->setProcessChannelMode(channels);
     process->start(QUORVAN_PROGRAM_PATH, arguments);
     return process;
+}
+
+// Waits up to timeoutMs for the program to end, and kills it past that: it
+// ended by itself, normally, with exit code 0.
+inline testing::AssertionResult endsWithCodeZero(QProcess& program, int timeoutMs)
+{
+    if (!program.waitForFinished(timeoutMs)) {
+        program.kill();
+        program.waitForFinished(10000);
+        return testing::AssertionFailure() << "the program did not end within " << timeoutMs << " ms\n"
+                                           << logText().toStdString();
+    }
+    if (program.exitStatus() != QProcess::NormalExit || program.exitCode() != 0)
+        return testing::AssertionFailure()
+               << "the program ended with status " << program.exitStatus() << " and code " << program.exitCode() << "\n"
+               << logText().toStdString();
+    return testing::AssertionSuccess();
+}
+
+// The log shows the ordered stop: the window goes, then the connection is
+// stopped, then the connector is destroyed, then the program ends.
+inline testing::AssertionResult stoppedInOrder(const QString& log)
+{
+    const int destroying = log.indexOf("WM_DESTROY");
+    const int stopped = log.indexOf("CSTA connector Disconnect Done", destroying);
+    const int gone = log.indexOf("CSTA connector object destroyed", stopped);
+    const int closed = log.indexOf("Application Finished", gone);
+    if (destroying >= 0 && stopped > destroying && gone > stopped && closed > gone)
+        return testing::AssertionSuccess();
+    return testing::AssertionFailure() << "no ordered stop in the log\n" << log.toStdString();
 }
 
 } // namespace ProgramProcess

@@ -315,29 +315,17 @@ XmlBounds::Result XmlBounds::check(const char* data, size_t size)
         return Result{Verdict::NotWellFormed, 0, XML_ErrorString(XML_ERROR_NO_MEMORY)};
     XML_SetHashSalt(parser.get(), hashSalt());
     Scan scan(parser.get());
-    // Expat reads the text a piece at a time behind the pass that finds a
-    // tag past the attribute bound; it is given the text up to such a tag,
-    // so that a fault before it is still told as the fault, and a bound
-    // expat meets first ends the pass as well.
-    constexpr size_t kPiece = 256 * 1024;
-    XmlWideTag tags(data, size, MaxAttributesPerTag);
-    size_t fed = 0;
-    XML_Status status = XML_STATUS_OK;
-    for (;;) {
-        const bool wide = tags.readTo(fed + std::min(size - fed, kPiece));
-        const size_t until = wide ? tags.tagEnd() : tags.position();
-        const bool final = !wide && until == size;
-        status = feed(parser.get(), data + fed, until - fed, final);
-        fed = until;
-        if (scan.result.refused())
-            return scan.result;
-        if (status != XML_STATUS_OK)
-            break;
-        if (wide)
-            return Result{Verdict::TooManyAttributes, tags.tag(), nullptr};
-        if (final)
-            return Result{};
-    }
+    // A tag past the attribute bound: expat reads up to it, so that a fault
+    // before it is still told as the fault. Expat is given the text in one
+    // call otherwise: text given in parts costs it a second pass to count
+    // lines.
+    XmlWideTag::Found wide;
+    const bool hasWideTag = XmlWideTag::find(data, size, MaxAttributesPerTag, 2 * MaxNodes + 2, wide);
+    const XML_Status status = feed(parser.get(), data, hasWideTag ? wide.end : size, !hasWideTag);
+    if (scan.result.refused())
+        return scan.result;
+    if (status == XML_STATUS_OK)
+        return hasWideTag ? Result{Verdict::TooManyAttributes, wide.tag, nullptr} : Result{};
     const XML_Index offset = XML_GetCurrentByteIndex(parser.get());
     return Result{Verdict::NotWellFormed, offset > 0 ? static_cast<size_t>(offset) : 0,
                   XML_ErrorString(XML_GetErrorCode(parser.get()))};

@@ -163,6 +163,8 @@ printf '<contactList>\n  <contact id="1"/>\n\t<contact id="2">  </contact>\r\n</
 presence='<presence from="100" status="Available"><note>Zo\xC3\xAB</note></presence>'
 { printf '\xFF\xFE'; printf "$presence" | iconv -f UTF-8 -t UTF-16LE; } >"$seeds/xml/presence-utf16le.xml"
 { printf '\xFE\xFF'; printf "$presence" | iconv -f UTF-8 -t UTF-16BE; } >"$seeds/xml/presence-utf16be.xml"
+printf '\xFF\xFE<\0r\0/\0>\0' >"$seeds/xml/root-utf16le.xml"
+printf '\xFE\xFF\0<\0r\0/\0>' >"$seeds/xml/root-utf16be.xml"
 cp "$seeds/xml/"* "$seeds/events/"
 cp "$seeds/xml/"* "$seeds/bounds/"
 rm -r "$seeds/xml"

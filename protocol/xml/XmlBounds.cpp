@@ -315,10 +315,12 @@ XmlBounds::Result XmlBounds::check(const char* data, size_t size)
         return Result{Verdict::NotWellFormed, 0, XML_ErrorString(XML_ERROR_NO_MEMORY)};
     XML_SetHashSalt(parser.get(), hashSalt());
     Scan scan(parser.get());
-    // A tag past the attribute bound: expat reads up to it, so that a
-    // fault before it is still told as the fault.
+    // A tag past the attribute bound: expat reads up to it, so that a fault
+    // before it is still told as the fault. Expat is given the text in one
+    // call otherwise: text given in parts costs it a second pass to count
+    // lines.
     XmlWideTag::Found wide;
-    const bool hasWideTag = XmlWideTag::find(data, size, MaxAttributesPerTag, wide);
+    const bool hasWideTag = XmlWideTag::find(data, size, MaxAttributesPerTag, 2 * MaxNodes + 2, wide);
     const XML_Status status = feed(parser.get(), data, hasWideTag ? wide.end : size, !hasWideTag);
     if (scan.result.refused())
         return scan.result;

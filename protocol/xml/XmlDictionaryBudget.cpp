@@ -17,14 +17,12 @@ bool XmlDictionaryBudget::add(Kind kind, std::string_view text)
     if (kind == Kind::Name)
         cost *= 1 + std::min<size_t>(2, static_cast<size_t>(std::count(text.begin(), text.end(), ':')));
     if (!m_seen && m_counted + cost > kByOccurrence)
-        m_seen = std::make_unique<std::unordered_set<std::string>>();
+        m_seen = std::make_unique<Seen>();
     if (m_seen) {
-        std::string key;
-        key.reserve(text.size() + 1);
-        key += kind == Kind::Name ? 'n' : 't';
-        key.append(text);
-        if (!m_seen->insert(std::move(key)).second)
+        std::set<std::string_view>& seen = kind == Kind::Name ? m_seen->names : m_seen->texts;
+        if (seen.count(text) > 0)
             return m_counted <= XmlBounds::MaxDictionaryBytes;
+        seen.insert(m_seen->kept.emplace_back(text));
     }
     m_counted += cost;
     return m_counted <= XmlBounds::MaxDictionaryBytes;

@@ -1,10 +1,11 @@
 #pragma once
 
 #include <cstddef>
+#include <deque>
 #include <memory>
+#include <set>
 #include <string>
 #include <string_view>
-#include <unordered_set>
 
 // What a document puts into libxml2's dictionary, counted from above.
 // libxml2 2.9 keeps each distinct name once in pools that grow fourfold,
@@ -39,6 +40,13 @@ public:
 
 private:
     size_t m_counted = 0;
-    // Keyed by kind and text, once counting by occurrence has ended.
-    std::unique_ptr<std::unordered_set<std::string>> m_seen;
+    // Each string once, by kind, once counting by occurrence has ended.
+    // Ordered, not hashed: a sender cannot make its names collide.
+    struct Seen
+    {
+        std::set<std::string_view> names;
+        std::set<std::string_view> texts;
+        std::deque<std::string> kept;
+    };
+    std::unique_ptr<Seen> m_seen;
 };

@@ -5,37 +5,39 @@
 
 namespace {
 
-// Where needle starts at or after from, or size.
-size_t findFrom(std::string_view text, size_t from, std::string_view needle)
+bool startsWith(const char* data, size_t size, size_t at, std::string_view prefix)
 {
-    const size_t at = text.find(needle, from);
-    return at == std::string_view::npos ? text.size() : at;
+    return size - at >= prefix.size() && std::memcmp(data + at, prefix.data(), prefix.size()) == 0;
 }
 
 } // namespace
 
-bool XmlWideTag::find(const char* data, size_t size, size_t maxAttributes, Found& found)
+bool XmlWideTag::find(const char* data, size_t size, size_t maxAttributes, size_t maxMarkup, Found& found)
 {
     const std::string_view text(data, size);
+    // Where the first end after from ends, or the end of the text.
+    const auto past = [&text](size_t from, std::string_view end) {
+        const size_t at = text.find(end, from);
+        return at == std::string_view::npos ? text.size() : at + end.size();
+    };
+    size_t markup = 0;
     size_t i = 0;
     while (i < size) {
         const void* open = std::memchr(data + i, '<', size - i);
-        if (!open)
+        if (!open || ++markup > maxMarkup)
             return false;
         i = static_cast<size_t>(static_cast<const char*>(open) - data);
-        const std::string_view rest = text.substr(i);
-        if (rest.substr(0, 4) == "<!--") {
-            i = findFrom(text, i + 4, "-->") + 3;
+        if (i + 1 < size && data[i + 1] == '!') {
+            if (startsWith(data, size, i, "<!--"))
+                i = past(i + 4, "-->");
+            else if (startsWith(data, size, i, "<![CDATA["))
+                i = past(i + 9, "]]>");
+            else
+                return false;
             continue;
         }
-        if (rest.substr(0, 9) == "<![CDATA[") {
-            i = findFrom(text, i + 9, "]]>") + 3;
-            continue;
-        }
-        if (rest.substr(0, 2) == "<!")
-            return false;
-        if (rest.substr(0, 2) == "<?") {
-            i = findFrom(text, i + 2, "?>") + 2;
+        if (i + 1 < size && data[i + 1] == '?') {
+            i = past(i + 2, "?>");
             continue;
         }
         // A start tag, or an end tag, which holds no '='.

@@ -274,9 +274,15 @@ TEST(WellFormedCheck, LargeDocumentsAreReadWhole)
     for (int i = 0; i < 10; ++i)
         entries += "<e>" + std::string(1050000, 'a') + "</e>";
     const std::string event = "<DeliveredEvent>" + entries;
+    std::string many = "<r>";
+    for (int i = 0; i < 300; ++i)
+        many += "<" + std::string(40000, 'n') + "/>";
+    many += "</r>";
     const Case cases[] = {
         {"600 blanks after the root", event + "</DeliveredEvent>" + std::string(600, ' '), nullptr},
         {"a last tag of 600 bytes", event + "<e" + emptyAttributes(60) + "/></DeliveredEvent>", nullptr},
+        // libxml2 keeps a name once, however often it occurs.
+        {"one name of 40,000 bytes 300 times", many, nullptr},
         {"an end-tag name of 500 bytes",
          "<" + std::string(500, 'n') + ">" + entries + "</" + std::string(500, 'n') + ">", nullptr},
     };

@@ -113,6 +113,28 @@ std::string calledNumberOf(const std::string& request)
     return request.substr(from, request.find('<', from) - from);
 }
 
+// The requests the server receives, "bind" for a binding and the called
+// number for a call, up to the call to last (or the server's time-out);
+// onCall sees each called number as it comes.
+std::vector<std::string> requestsUpToTheCallTo(FakeServer& server, const std::string& last,
+                                               const std::function<void(const std::string&)>& onCall = {})
+{
+    std::vector<std::string> requests;
+    while (const std::optional<FakeServer::Frame> frame = server.waitForFrame()) {
+        if (frame->body.find("<AssignDevice") != std::string::npos)
+            requests.push_back("bind");
+        const std::string called = calledNumberOf(frame->body);
+        if (called.empty())
+            continue;
+        requests.push_back(called);
+        if (onCall)
+            onCall(called);
+        if (called == last)
+            break;
+    }
+    return requests;
+}
+
 std::string makeCallAnswer(const std::string& number)
 {
     return "<MakeCallResponse><callingDevice><callID>1</callID><deviceID>201</deviceID></callingDevice>"
@@ -633,18 +655,11 @@ TEST_F(ControllerCallsTest, HandedOverCallsArePlacedInTheOrderTheyCameWithinThei
     // A call handed over once the last one waiting was placed comes next: a
     // dropped one placed all the same would come before it.
     const int last = 100;
-    std::vector<std::string> requests;
-    while (const std::optional<FakeServer::Frame> frame = m_server.waitForFrame()) {
-        if (frame->body.find("<AssignDevice") != std::string::npos)
-            requests.push_back("bind");
-        const std::string called = calledNumberOf(frame->body);
-        if (!called.empty())
-            requests.push_back(called);
-        if (called == number(int(limits.entries)).toStdString())
-            m_controller->makeCallPhone(number(last));
-        if (called == number(last).toStdString())
-            break;
-    }
+    const std::vector<std::string> requests =
+        requestsUpToTheCallTo(m_server, number(last).toStdString(), [&](const std::string& called) {
+            if (called == number(int(limits.entries)).toStdString())
+                m_controller->makeCallPhone(number(last));
+        });
     std::vector<std::string> expected;
     for (int i = 1; i <= int(limits.entries); ++i) {
         expected.push_back("bind");
@@ -704,16 +719,7 @@ TEST_F(ControllerCallsTest, HandedOverCallsWaitingAtLogoutAreDroppedWithOneLine)
         m_controller->makeCallPhone(number(9));
         // The calls are placed one after another: once this one is asked for,
         // every one before it has ended.
-        std::vector<std::string> requests;
-        while (const std::optional<FakeServer::Frame> frame = m_server.waitForFrame()) {
-            if (frame->body.find("<AssignDevice") != std::string::npos)
-                requests.push_back("bind");
-            const std::string called = calledNumberOf(frame->body);
-            if (!called.empty())
-                requests.push_back(called);
-            if (called == number(9).toStdString())
-                break;
-        }
+        const std::vector<std::string> requests = requestsUpToTheCallTo(m_server, number(9).toStdString());
         EXPECT_EQ(requests, (std::vector<std::string>{"bind", number(9).toStdString()}));
         EXPECT_EQ(log.count(c.dropped), 1u);
         EXPECT_EQ(log.count("handed-over calls dropped"), 1u);
